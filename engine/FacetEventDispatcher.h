@@ -1,0 +1,38 @@
+// Delivers events synchronously to the handlers registered for each event code, in registration
+// order. The core, input, timers, tweens, screens, scenes and entities are dispatchers.
+#pragma once
+
+#include <vector>
+
+#include "FacetEvent.h"
+#include "FacetEventHandler.h"
+
+namespace Facet {
+
+struct EventEntry {
+    EventHandler* handler;
+    int eventCode;
+};
+
+class EventDispatcher : public EventHandler {
+public:
+    EventDispatcher();
+    virtual ~EventDispatcher();
+
+    // Appends a registration; the same handler and code may be registered more than once.
+    void addEventListener(EventHandler* handler, int eventCode);
+    // Removes every registration of this handler for this code.
+    void removeEventListener(EventHandler* handler, int eventCode);
+    void removeAllHandlersForListener(EventHandler* handler);
+    void removeAllHandlers();
+
+    // Delivers the event, then deletes it (the event must come from new).
+    virtual void dispatchEvent(Event* event, int eventCode);
+    // Delivers the event; the caller keeps it.
+    virtual void dispatchEventNoDelete(Event* event, int eventCode);
+    void __dispatchEvent(Event* event, int eventCode);
+
+    std::vector<EventEntry> handlerEntries;
+};
+
+} // namespace Facet

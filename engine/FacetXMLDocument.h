@@ -1,0 +1,37 @@
+// The engine's XML document: the XML library's document model, loaded and saved only through the
+// engine's file layer, so the library itself never opens a file. Object trees, configuration,
+// materials and the application read and write their XML through this class.
+#pragma once
+
+#include <tinyxml.h>
+
+class OSFILE;
+
+// Opens a file for the XML code through OSBasics::open (search path first, else the disk).
+OSFILE* TiXmlFOpen(const char* filename, const char* mode);
+
+namespace Facet {
+
+class XMLDocument : public TiXmlDocument {
+public:
+    XMLDocument();
+    explicit XMLDocument(const char* documentName);
+
+    // Prints "Reading xml from %s\n", reads the whole file through the file layer, folds CR LF and
+    // lone CR to LF and parses. False with the library's error set (open failure, empty document or
+    // the parse error) when anything fails.
+    bool LoadFile(const char* filename, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    // The same from a handle already open; the caller closes it.
+    bool LoadFile(OSFILE* file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    // Writes the document to the disk through the file layer, with CR LF line ends and the UTF-8
+    // signature when the loaded text had one. False when the file cannot be opened, written or
+    // closed.
+    bool SaveFile(const char* filename) const;
+    // Saves under the name of the last LoadFile.
+    bool SaveFile() const;
+
+    // Set when the loaded text began with the UTF-8 signature bytes EF BB BF.
+    bool hasUTF8Signature;
+};
+
+} // namespace Facet
