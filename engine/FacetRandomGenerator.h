@@ -9,7 +9,7 @@ namespace Facet {
 
 class RandomGenerator {
 public:
-    static const int MAX_VALUE = 32767;
+    static constexpr int MAX_VALUE = 32767;
 
     // Restarts the sequence; the generator starts as if seeded with 1.
     static void seed(uint32_t value);

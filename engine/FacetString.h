@@ -13,10 +13,10 @@ public:
     // Positions and lengths are 32-bit, as on the platform the engine's files and scripts were made
     // for: a search that finds nothing gives 0xFFFFFFFF.
     typedef uint32_t size_type;
-    static const size_type npos = 0xFFFFFFFFu;
+    static constexpr size_type npos = 0xFFFFFFFFu;
 
     // Encoding code of UTF-8, the only encoding the type knows.
-    static const int ENCODING_UTF8 = 0;
+    static constexpr int ENCODING_UTF8 = 0;
 
     String();
     String(const char* text);
