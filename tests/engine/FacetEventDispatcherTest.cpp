@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FacetEventDispatcher.h"
+
+using Facet::Event;
+using Facet::EventDispatcher;
+using Facet::EventHandler;
+
+namespace {
+
+// Records every delivery into a shared log and runs an optional action inside handleEvent.
+class Recorder : public EventHandler {
+public:
+    Recorder(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+    void handleEvent(Event* event) override {
+        log.push_back(name + ":" + std::to_string(event->getEventCode()));
+        lastDispatcher = event->getDispatcher();
+        if (action) action(event);
+    }
+    std::string name;
+    std::vector<std::string>& log;
+    std::function<void(Event*)> action;
+    EventDispatcher* lastDispatcher = nullptr;
+};
+
+// Counts its own destruction so tests can tell whether dispatchEvent deleted it.
+class CountedEvent : public Event {
+public:
+    explicit CountedEvent(int* deletions) : deletions(deletions) {}
+    ~CountedEvent() override { (*deletions)++; }
+    int* deletions;
+};
+
+} // namespace
+
+TEST(FacetEventDispatcher, DeliversInRegistrationOrderToMatchingCodesOnly) {
+    std::vector<std::string> log;
+    Recorder a("a", log), b("b", log), c("c", log);
+    EventDispatcher dispatcher;
+    dispatcher.addEventListener(&a, 2);
+    dispatcher.addEventListener(&b, 3);
+    dispatcher.addEventListener(&c, 2);
+    dispatcher.addEventListener(&a, 2);
+
+    // A code given to the constructor is overwritten by the dispatch.
+    dispatcher.dispatchEvent(new Event(5), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:2", "c:2", "a:2"}));
+    EXPECT_EQ(a.lastDispatcher, &dispatcher);
+
+    log.clear();
+    dispatcher.removeEventListener(&a, 2);
+    dispatcher.dispatchEvent(new Event(), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:2"}));
+}
+
+TEST(FacetEventDispatcher, RemovalKeepsOtherCodesUntilAllHandlersForListener) {
+    std::vector<std::string> log;
+    Recorder a("a", log), b("b", log);
+    EventDispatcher dispatcher;
+    dispatcher.addEventListener(&a, 1);
+    dispatcher.addEventListener(&b, 1);
+    dispatcher.addEventListener(&a, 2);
+    dispatcher.removeEventListener(&a, 1);
+    ASSERT_EQ(dispatcher.handlerEntries.size(), 2u);
+    EXPECT_EQ(dispatcher.handlerEntries[0].handler, &b);
+    EXPECT_EQ(dispatcher.handlerEntries[1].eventCode, 2);
+    dispatcher.removeAllHandlersForListener(&a);
+    ASSERT_EQ(dispatcher.handlerEntries.size(), 1u);
+    EXPECT_EQ(dispatcher.handlerEntries[0].handler, &b);
+    dispatcher.removeAllHandlers();
+    EXPECT_TRUE(dispatcher.handlerEntries.empty());
+}
+
+TEST(FacetEventDispatcher, ListenerRemovingItselfSkipsTheOneThatMovesIntoItsPlace) {
+    std::vector<std::string> log;
+    Recorder a("a", log), b("b", log), c("c", log);
+    EventDispatcher dispatcher;
+    a.action = [&](Event*) { dispatcher.removeEventListener(&a, 1); };
+    dispatcher.addEventListener(&a, 1);
+    dispatcher.addEventListener(&b, 1);
+    dispatcher.addEventListener(&c, 1);
+
+    dispatcher.dispatchEvent(new Event(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "c:1"}));
+    log.clear();
+    dispatcher.dispatchEvent(new Event(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:1", "c:1"}));
+}
+
+TEST(FacetEventDispatcher, ChangesDuringDeliveryTakeEffectAtOnce) {
+    std::vector<std::string> log;
+    Recorder a("a", log), late("late", log), b("b", log), c("c", log);
+    EventDispatcher dispatcher;
+    // a adds a listener for the same code: it hears this very event.
+    a.action = [&](Event*) { dispatcher.addEventListener(&late, 1); a.action = nullptr; };
+    dispatcher.addEventListener(&a, 1);
+    dispatcher.dispatchEvent(new Event(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "late:1"}));
+
+    // b clears every registration: delivery ends after b.
+    log.clear();
+    EventDispatcher other;
+    b.action = [&](Event*) { other.removeAllHandlers(); };
+    other.addEventListener(&b, 4);
+    other.addEventListener(&c, 4);
+    other.dispatchEvent(new Event(), 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:4"}));
+}
+
+TEST(FacetEventDispatcher, DispatchEventDeletesAndNoDeleteKeeps) {
+    int deletions = 0;
+    EventDispatcher dispatcher;
+    CountedEvent* kept = new CountedEvent(&deletions);
+    kept->deleteOnDispatch = false;
+    // No registrations: the event is still stamped and, under dispatchEvent, deleted.
+    dispatcher.dispatchEventNoDelete(kept, 9);
+    EXPECT_EQ(kept->getEventCode(), 9);
+    EXPECT_EQ(kept->getDispatcher(), &dispatcher);
+    dispatcher.__dispatchEvent(kept, 8);
+    EXPECT_EQ(kept->getEventCode(), 8);
+    EXPECT_EQ(deletions, 0);
+    dispatcher.dispatchEvent(kept, 7);
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST(FacetEvent, DefaultsToPlainEventType) {
+    Event event;
+    EXPECT_EQ(event.getEventType(), Facet::String("Event"));
+    EXPECT_TRUE(event.deleteOnDispatch);
+    EXPECT_EQ(Event(5).getEventCode(), 5);
+}
