@@ -8,6 +8,12 @@
 class OSFILE;
 
 // Opens a file for the XML code through OSBasics::open (search path first, else the disk).
+// The shared XML library exports a function of the same mangled name (returning FILE*) and calls it
+// from its own LoadFile/SaveFile: this one stays hidden inside the program so that it never
+// replaces the library's.
+#if defined(__GNUC__)
+__attribute__((visibility("hidden")))
+#endif
 OSFILE* TiXmlFOpen(const char* filename, const char* mode);
 
 namespace Facet {
@@ -25,7 +31,7 @@ public:
     bool LoadFile(OSFILE* file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     // Writes the document to the disk through the file layer, with CR LF line ends and the UTF-8
     // signature when the loaded text had one. False when the file cannot be opened, written or
-    // closed.
+    // closed. Nothing is logged: the caller names the file in its own message.
     bool SaveFile(const char* filename) const;
     // Saves under the name of the last LoadFile.
     bool SaveFile() const;

@@ -1,0 +1,249 @@
+#include "OSBasics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+
+using Facet::String;
+
+namespace {
+
+enum class SearchPathItem { None, File, Folder };
+
+// What the name is on the archive search path. PhysicsFS must not be asked anything before it is
+// initialised (its lock does not exist yet), and then nothing is on the search path.
+SearchPathItem searchPathItem(const char* name) {
+    if (!PHYSFS_isInit() || !PHYSFS_exists(name)) return SearchPathItem::None;
+    PHYSFS_Stat stat;
+    if (!PHYSFS_stat(name, &stat)) return SearchPathItem::None;
+    return stat.filetype == PHYSFS_FILETYPE_DIRECTORY ? SearchPathItem::Folder : SearchPathItem::File;
+}
+
+bool isListed(const char* name, bool showHidden) {
+    if (name[0] == '.' && !showHidden) return false;
+    return std::strcmp(name, "..") != 0;
+}
+
+// Path lengths as the Windows layer's buffers allowed them.
+constexpr size_t kLongestSearchPathFolder = 127;
+constexpr size_t kLongestDiskFolder = 4095;
+
+} // namespace
+
+void OSFILE::debugDump() {
+    int32_t position = OSBasics::tell(this);
+    OSBasics::seek(this, 0, SEEK_SET);
+    char byte;
+    while (OSBasics::read(&byte, 1, 1, this) > 0) std::fputc(byte, stdout);
+    OSBasics::seek(this, position, SEEK_SET);
+}
+
+OSFileEntry::OSFileEntry(const String& path, const String& name, int32_t type) : type(type) {
+    init(path, name, type);
+}
+
+OSFileEntry::OSFileEntry(const String& fullPath, int32_t type) : type(type) {
+    std::vector<String> parts = fullPath.split("/");
+    if (parts.size() < 2) return;
+    String path = parts[0];
+    for (size_t i = 1; i + 1 < parts.size(); i++) path += String("/") + parts[i];
+    init(path, parts.back(), type);
+}
+
+void OSFileEntry::init(const String& path, const String& name, int32_t type) {
+    basePath = path;
+    fullPath = path + "/" + name;
+    this->name = name;
+    this->type = type;
+    String::size_type dot = name.rfind(".");
+    if (dot != String::npos) {
+        extension = name.substr(dot + 1);
+        nameWithoutExtension = name.substr(0, dot);
+    } else {
+        extension = "";
+        nameWithoutExtension = name;
+    }
+}
+
+OSFILE* OSBasics::open(const String& filename, const String& opts) {
+    const std::string& mode = opts.getSTLString();
+    if (searchPathItem(filename.c_str()) == SearchPathItem::File) {
+        PHYSFS_File* handle;
+        if (mode.find('a') != std::string::npos)
+            handle = PHYSFS_openAppend(filename.c_str());
+        else if (mode.find('w') != std::string::npos)
+            handle = PHYSFS_openWrite(filename.c_str());
+        else
+            handle = PHYSFS_openRead(filename.c_str());
+        if (!handle) {
+            std::printf("Error opening file from archive (%s)\n", filename.c_str());
+            return nullptr;
+        }
+        OSFILE* file = new OSFILE();
+        file->fileType = OSFILE::TYPE_ARCHIVE;
+        file->physFSFile = handle;
+        return file;
+    }
+
+    FILE* stream = std::fopen(filename.c_str(), opts.c_str());
+    if (!stream) return nullptr;
+    // fopen opens a folder for reading here, where the Windows runtime refused it.
+    struct stat info;
+    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    OSFILE* file = new OSFILE();
+    file->fileType = OSFILE::TYPE_DISK;
+    file->file = stream;
+    return file;
+}
+
+int32_t OSBasics::close(OSFILE* file) {
+    if (!file) return 0;
+    int32_t result = 0;
+    switch (file->fileType) {
+    case OSFILE::TYPE_DISK:
+        result = std::fclose(file->file);
+        break;
+    case OSFILE::TYPE_ARCHIVE:
+        result = PHYSFS_close(file->physFSFile);
+        break;
+    }
+    delete file;
+    return result;
+}
+
+int32_t OSBasics::read(void* ptr, uint32_t size, uint32_t count, OSFILE* file) {
+    if (!file) return 0;
+    switch (file->fileType) {
+    case OSFILE::TYPE_DISK:
+        return static_cast<int32_t>(std::fread(ptr, size, count, file->file));
+    case OSFILE::TYPE_ARCHIVE: {
+        if (size == 0) return 0;
+        PHYSFS_sint64 bytes =
+            PHYSFS_readBytes(file->physFSFile, ptr, static_cast<PHYSFS_uint64>(size) * count);
+        return bytes < 0 ? -1 : static_cast<int32_t>(bytes / size);
+    }
+    }
+    return 0;
+}
+
+int32_t OSBasics::write(const void* ptr, uint32_t size, uint32_t count, OSFILE* file) {
+    if (!file) return 0;
+    switch (file->fileType) {
+    case OSFILE::TYPE_DISK:
+        return static_cast<int32_t>(std::fwrite(ptr, size, count, file->file));
+    case OSFILE::TYPE_ARCHIVE: {
+        if (size == 0) return 0;
+        PHYSFS_sint64 bytes =
+            PHYSFS_writeBytes(file->physFSFile, ptr, static_cast<PHYSFS_uint64>(size) * count);
+        return bytes < 0 ? -1 : static_cast<int32_t>(bytes / size);
+    }
+    }
+    return 0;
+}
+
+int32_t OSBasics::seek(OSFILE* file, int32_t offset, int origin) {
+    if (!file) return 0;
+    switch (file->fileType) {
+    case OSFILE::TYPE_DISK:
+        return std::fseek(file->file, offset, origin);
+    case OSFILE::TYPE_ARCHIVE: {
+        PHYSFS_sint64 position;
+        switch (origin) {
+        case SEEK_SET:
+            position = offset;
+            break;
+        case SEEK_CUR:
+            position = PHYSFS_tell(file->physFSFile) + offset;
+            break;
+        case SEEK_END:
+            // A positive offset counts back from the end, as the Windows layer did.
+            position = PHYSFS_fileLength(file->physFSFile) - offset;
+            break;
+        default:
+            return 0;
+        }
+        if (position < 0) return 0;
+        return PHYSFS_seek(file->physFSFile, static_cast<PHYSFS_uint64>(position));
+    }
+    }
+    return 0;
+}
+
+int32_t OSBasics::tell(OSFILE* file) {
+    if (!file) return 0;
+    switch (file->fileType) {
+    case OSFILE::TYPE_DISK:
+        return static_cast<int32_t>(std::ftell(file->file));
+    case OSFILE::TYPE_ARCHIVE:
+        return static_cast<int32_t>(PHYSFS_tell(file->physFSFile));
+    }
+    return 0;
+}
+
+std::vector<OSFileEntry> OSBasics::parsePhysFSFolder(const String& pathString, bool showHidden) {
+    std::vector<OSFileEntry> entries;
+    if (!PHYSFS_isInit()) return entries;
+    char** names = PHYSFS_enumerateFiles(pathString.c_str());
+    if (!names) return entries;
+    std::vector<std::string> listed;
+    for (char** name = names; *name; name++)
+        if (isListed(*name, showHidden)) listed.push_back(*name);
+    PHYSFS_freeList(names);
+    std::sort(listed.begin(), listed.end());
+    for (const std::string& name : listed) {
+        String childPath = pathString + "/" + name.c_str();
+        int32_t type = searchPathItem(childPath.c_str()) == SearchPathItem::Folder ? OSFileEntry::TYPE_FOLDER
+                                                                                   : OSFileEntry::TYPE_FILE;
+        entries.push_back(OSFileEntry(pathString, String(name), type));
+    }
+    return entries;
+}
+
+std::vector<OSFileEntry> OSBasics::parseFolder(const String& pathString, bool showHidden) {
+    if (pathString.size() <= kLongestSearchPathFolder &&
+        searchPathItem(pathString.c_str()) == SearchPathItem::Folder)
+        return parsePhysFSFolder(pathString, showHidden);
+
+    // The disk: the folder named relative to the working directory, which stays as it is.
+    std::vector<OSFileEntry> entries;
+    if (pathString.size() > kLongestDiskFolder) return entries;
+    DIR* folder = opendir(pathString.c_str());
+    if (!folder) return entries;
+    std::vector<std::pair<std::string, bool>> listed;
+    while (struct dirent* entry = readdir(folder)) {
+        if (!isListed(entry->d_name, showHidden)) continue;
+        bool isFolder;
+        if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+            isFolder = entry->d_type == DT_DIR;
+        } else {
+            struct stat info;
+            isFolder = fstatat(dirfd(folder), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        listed.emplace_back(entry->d_name, isFolder);
+    }
+    closedir(folder);
+    std::sort(listed.begin(), listed.end());
+    for (const auto& item : listed)
+        entries.push_back(OSFileEntry(pathString, String(item.first),
+                                      item.second ? OSFileEntry::TYPE_FOLDER : OSFileEntry::TYPE_FILE));
+    return entries;
+}
+
+bool OSBasics::isFolder(const String&) { return false; }
+
+void OSBasics::createFolder(const String&) {}
+
+void OSBasics::removeItem(const String&) {}
+
+void wtoc(char* out, const char16_t* in) {
+    for (; *in; in++, out++) *out = static_cast<char>(*in & 0xFF);
+}
+
+void ctow(char16_t* out, const char* in) {
+    for (; *in; in++, out++) *out = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(*in)));
+}

@@ -1,0 +1,92 @@
+// The engine's file layer: every file the engine reads or writes by name comes either from the
+// archive search path (PhysicsFS, filled by the resource manager) or from the disk relative to the
+// working directory, behind one handle type with operations in the manner of the C file functions.
+// Stands in for the Windows file layer: PhysicsFS 3.0 replaces 2.0, opendir/readdir replaces
+// FindFirstFileW; it stands outside the Facet namespace, as the scripts and the XML code expect.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include <physfs.h>
+
+#include "FacetString.h"
+
+// One open file, created by OSBasics::open and released by OSBasics::close.
+class OSFILE {
+public:
+    // A bare record holds no file: its kind is neither disk nor archive, so every handle operation
+    // on it does nothing.
+    OSFILE() : fileType(-1), file(nullptr), physFSFile(nullptr) {}
+
+    // Prints the whole file to standard output byte by byte, then returns to the position it had.
+    void debugDump();
+
+    static constexpr int32_t TYPE_DISK = 0;
+    static constexpr int32_t TYPE_ARCHIVE = 1;
+
+    // 0 a disk file (file is set), 1 a file of the archive search path (physFSFile is set).
+    int32_t fileType;
+    FILE* file;
+    PHYSFS_File* physFSFile;
+};
+
+// One entry of a folder listing; a plain value.
+class OSFileEntry {
+public:
+    OSFileEntry() : type(TYPE_FILE) {}
+    OSFileEntry(const Facet::String& path, const Facet::String& name, int32_t type);
+    // Splits fullPath at its last "/" into folder and name; a path without "/" leaves every text
+    // empty and only sets the type.
+    OSFileEntry(const Facet::String& fullPath, int32_t type);
+
+    // Refills every field: fullPath is path + "/" + name, the extension is what follows the last
+    // "." of the name.
+    void init(const Facet::String& path, const Facet::String& name, int32_t type);
+
+    static constexpr int32_t TYPE_FILE = 0;
+    static constexpr int32_t TYPE_FOLDER = 1;
+
+    Facet::String name;
+    Facet::String extension;
+    Facet::String nameWithoutExtension;
+    Facet::String basePath;
+    Facet::String fullPath;
+    int32_t type;
+};
+
+class OSBasics {
+public:
+    // A name that is a file on the search path opens there (mode with "a": append, with "w":
+    // write, else read; failure prints "Error opening file from archive (%s)\n" to standard output);
+    // any other name goes to fopen with the mode. Null when the file cannot be opened; a disk folder
+    // never opens.
+    static OSFILE* open(const Facet::String& filename, const Facet::String& opts);
+    // Disk: fclose's result (0 on success); archive: PHYSFS_close's (non-zero on success). The
+    // record is released in every case.
+    static int32_t close(OSFILE* file);
+    // Whole items read or written; -1 on an archive error.
+    static int32_t read(void* ptr, uint32_t size, uint32_t count, OSFILE* file);
+    static int32_t write(const void* ptr, uint32_t size, uint32_t count, OSFILE* file);
+    // Origin 0 start, 1 current, 2 end. Disk: fseek's result (0 on success); archive: non-zero on
+    // success, and from the end the position is length - offset.
+    static int32_t seek(OSFILE* file, int32_t offset, int origin);
+    static int32_t tell(OSFILE* file);
+
+    // The folder's entries from the search path when the path (at most 127 bytes) is a folder there,
+    // else from the disk, sorted by name; names starting with "." only when showHidden, ".." never.
+    // Empty when the folder cannot be read.
+    static std::vector<OSFileEntry> parseFolder(const Facet::String& pathString, bool showHidden);
+    static std::vector<OSFileEntry> parsePhysFSFolder(const Facet::String& pathString, bool showHidden);
+
+    // Kept for the scripts' interface: false, and nothing done.
+    static bool isFolder(const Facet::String& pathString);
+    static void createFolder(const Facet::String& pathString);
+    static void removeItem(const Facet::String& pathString);
+};
+
+// Low byte of each 16-bit unit until a zero unit; no terminator written.
+void wtoc(char* out, const char16_t* in);
+// Each byte as a 16-bit unit of the same signed value until a zero byte; no terminator written.
+void ctow(char16_t* out, const char* in);
