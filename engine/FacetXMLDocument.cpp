@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "OSBasics.h"
@@ -70,20 +69,16 @@ bool XMLDocument::LoadFile(OSFILE* file, TiXmlEncoding encoding) {
     location.Clear();
     hasUTF8Signature = false;
 
-    OSBasics::seek(file, 0, SEEK_END);
-    int32_t length = OSBasics::tell(file);
-    OSBasics::seek(file, 0, SEEK_SET);
-    if (length <= 0) {
+    int32_t length;
+    std::unique_ptr<char[]> buffer(OSBasics::readWholeFile(file, length));
+    if (buffer && length == 0) {
         SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
-    if (!buffer || OSBasics::read(buffer.get(), static_cast<uint32_t>(length), 1, file) != 1) {
+    if (!buffer) {
         SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    buffer[length] = 0;
 
     // CR LF and lone CR become LF; the text ends at the first zero byte.
     char* text = buffer.get();
@@ -117,14 +112,9 @@ bool XMLDocument::SaveFile(const char* filename) const {
     if (!printWithWindowsLineEnds(*this, printed)) return false;
     text += printed;
 
+    // The CR LF line ends are already in the text: mode "w" writes it unchanged here.
     OSFILE* file = TiXmlFOpen(filename, "w");
-    if (!file) return false;
-    uint32_t size = static_cast<uint32_t>(text.size());
-    bool written = size == 0 || OSBasics::write(text.data(), 1, size, file) == static_cast<int32_t>(size);
-    int32_t fileType = file->fileType;
-    int32_t closed = OSBasics::close(file);
-    bool closedCleanly = fileType == OSFILE::TYPE_ARCHIVE ? closed != 0 : closed == 0;
-    return written && closedCleanly;
+    return file && OSBasics::writeAndClose(file, text.data(), static_cast<uint32_t>(text.size()));
 }
 
 bool XMLDocument::SaveFile() const { return SaveFile(Value()); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -183,6 +184,31 @@ int32_t OSBasics::tell(OSFILE* file) {
         return static_cast<int32_t>(PHYSFS_tell(file->physFSFile));
     }
     return 0;
+}
+
+char* OSBasics::readWholeFile(OSFILE* file, int32_t& size) {
+    size = 0;
+    seek(file, 0, SEEK_END);
+    int32_t length = tell(file);
+    seek(file, 0, SEEK_SET);
+    if (length < 0) return nullptr;
+    char* bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+    if (!bytes) return nullptr;
+    if (length > 0 && read(bytes, static_cast<uint32_t>(length), 1, file) != 1) {
+        delete[] bytes;
+        return nullptr;
+    }
+    bytes[length] = 0;
+    size = length;
+    return bytes;
+}
+
+bool OSBasics::writeAndClose(OSFILE* file, const void* bytes, uint32_t size) {
+    if (!file) return false;
+    bool written = size == 0 || write(bytes, 1, size, file) == static_cast<int32_t>(size);
+    bool archive = file->fileType == OSFILE::TYPE_ARCHIVE;
+    int32_t closed = close(file);
+    return written && (archive ? closed != 0 : closed == 0);
 }
 
 std::vector<OSFileEntry> OSBasics::parsePhysFSFolder(const String& pathString, bool showHidden) {

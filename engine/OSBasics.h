@@ -74,6 +74,14 @@ public:
     static int32_t seek(OSFILE* file, int32_t offset, int origin);
     static int32_t tell(OSFILE* file);
 
+    // The whole file from its start, in a new[] buffer one byte longer than the file with a zero
+    // after the last byte; size is set to the file's length. Null when the length cannot be taken,
+    // the buffer cannot be allocated or fewer bytes arrive.
+    static char* readWholeFile(OSFILE* file, int32_t& size);
+    // Writes all the bytes, then closes (and releases) the file. True only when every byte was
+    // written and the close succeeded, so a lost write is never taken for success.
+    static bool writeAndClose(OSFILE* file, const void* bytes, uint32_t size);
+
     // The folder's entries from the search path when the path (at most 127 bytes) is a folder there,
     // else from the disk, sorted by name; names starting with "." only when showHidden, ".." never.
     // Empty when the folder cannot be read.

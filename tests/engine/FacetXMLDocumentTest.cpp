@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FacetXMLDocument.h"
+#include "OSBasics.h"
+#include "TestFolder.h"
+#include "ZipWriter.h"
+
+using Facet::XMLDocument;
+using FacetTest::TestFolder;
+
+namespace {
+
+// Loads a file of the test folder with standard output captured; returns what was printed.
+std::string loadQuietly(XMLDocument& document, const char* name, bool& loaded) {
+    testing::internal::CaptureStdout();
+    loaded = document.LoadFile(name);
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Comments keep their text as it is, so they show the line ends the parser was given.
+std::string firstComment(XMLDocument& document) {
+    TiXmlElement* root = document.RootElement();
+    if (!root) return "<no root>";
+    for (TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling())
+        if (node->ToComment()) return node->Value();
+    return "<no comment>";
+}
+
+} // namespace
+
+TEST(FacetXMLDocument, LoadFoldsEveryLineEndToLineFeed) {
+    TestFolder folder;
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* comment;
+    };
+    for (const Case& c : {Case{"CR LF", "<r>\r\n<!--a\r\nb\r\n\r\nc-->\r\n</r>\r\n", "a\nb\n\nc"},
+                          Case{"lone CR", "<r>\r<!--a\rb\r\rc-->\r</r>\r", "a\nb\n\nc"},
+                          Case{"mixed", "<r>\n<!--a\r\nb\rc\n-->\n</r>", "a\nb\nc\n"}}) {
+        folder.writeFile("doc.xml", c.bytes);
+        XMLDocument document;
+        bool loaded;
+        loadQuietly(document, "doc.xml", loaded);
+        ASSERT_TRUE(loaded) << c.label << ": " << document.ErrorDesc();
+        EXPECT_EQ(firstComment(document), c.comment) << c.label;
+    }
+}
+
+TEST(FacetXMLDocument, LoadStopsAtAnEmbeddedZeroByte) {
+    TestFolder folder;
+    folder.writeFile("nul.xml", std::string("<r><a/></r>\0<b>never</b", 24));
+    XMLDocument document;
+    bool loaded;
+    loadQuietly(document, "nul.xml", loaded);
+    ASSERT_TRUE(loaded) << document.ErrorDesc();
+    EXPECT_STREQ(document.RootElement()->Value(), "r");
+    EXPECT_EQ(document.RootElement()->NextSiblingElement(), nullptr);
+}
+
+TEST(FacetXMLDocument, LoadFailuresSetTheLibraryError) {
+    TestFolder folder;
+    folder.writeFile("empty.xml", "");
+    folder.writeFile("nul-first.xml", std::string("\0<r/>", 5));
+    folder.writeFile("truncated.xml", "<r><a>text</a");
+    std::filesystem::create_directory("folder.xml");
+    struct Case {
+        const char* name;
+        int error;
+    };
+    for (const Case& c : {Case{"missing.xml", TiXmlBase::TIXML_ERROR_OPENING_FILE},
+                          Case{"folder.xml", TiXmlBase::TIXML_ERROR_OPENING_FILE},
+                          Case{"empty.xml", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY},
+                          Case{"nul-first.xml", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY},
+                          Case{"truncated.xml", TiXmlBase::TIXML_ERROR_READING_END_TAG}}) {
+        XMLDocument document;
+        document.Parse("<earlier/>");
+        bool loaded;
+        std::string printed = loadQuietly(document, c.name, loaded);
+        EXPECT_EQ(printed, "Reading xml from " + std::string(c.name) + "\n");
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_EQ(document.ErrorId(), c.error) << c.name << ": " << document.ErrorDesc();
+        EXPECT_STREQ(document.Value(), c.name) << "the name is remembered for SaveFile()";
+    }
+    XMLDocument document;
+    EXPECT_FALSE(document.LoadFile(static_cast<OSFILE*>(nullptr)));
+    EXPECT_STREQ(document.ErrorDesc(), "Failed to open file");
+}
+
+TEST(FacetXMLDocument, LoadFromAnOpenArchiveHandleLeavesItOpen) {
+    TestFolder folder;
+    FacetTest::ZipWriter zip;
+    zip.addFile("doc.xml", "<r>\r\n<!--x\r\ny-->\r\n</r>", FacetTest::ZipWriter::Method::Deflated);
+    folder.writeFile("data.pak", zip.bytes());
+    ASSERT_NE(PHYSFS_init(nullptr), 0);
+    ASSERT_NE(PHYSFS_mount((folder.path() + "/data.pak").c_str(), nullptr, 1), 0);
+
+    OSFILE* file = OSBasics::open("doc.xml", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->fileType, OSFILE::TYPE_ARCHIVE);
+    XMLDocument document;
+    EXPECT_TRUE(document.LoadFile(file)) << document.ErrorDesc();
+    EXPECT_EQ(firstComment(document), "x\ny");
+    EXPECT_NE(OSBasics::close(file), 0);
+    PHYSFS_deinit();
+}
+
+TEST(FacetXMLDocument, SaveWritesCarriageReturnLineEndsAndTheSignatureBack) {
+    TestFolder folder;
+    const std::string signature = "\xEF\xBB\xBF";
+    folder.writeFile("in.xml", signature + "<?xml version=\"1.0\" ?>\n<root a=\"1\">\n<b>text</b><c/></root>\n");
+    XMLDocument document;
+    bool loaded;
+    loadQuietly(document, "in.xml", loaded);
+    ASSERT_TRUE(loaded) << document.ErrorDesc();
+    EXPECT_TRUE(document.hasUTF8Signature);
+
+    ASSERT_TRUE(document.SaveFile("out.xml"));
+    EXPECT_EQ(folder.readFile("out.xml"), signature +
+                                              "<?xml version=\"1.0\" ?>\r\n"
+                                              "<root a=\"1\">\r\n"
+                                              "    <b>text</b>\r\n"
+                                              "    <c />\r\n"
+                                              "</root>\r\n");
+
+    folder.writeFile("plain.xml", "<r/>");
+    loadQuietly(document, "plain.xml", loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(document.hasUTF8Signature);
+    ASSERT_TRUE(document.SaveFile()) << "saves under the loaded name";
+    EXPECT_EQ(folder.readFile("plain.xml"), "<r />\r\n");
+}
+
+TEST(FacetXMLDocument, SaveReportsFilesThatCannotBeWritten) {
+    TestFolder folder;
+    XMLDocument document;
+    document.Parse("<r/>");
+    ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    EXPECT_FALSE(document.SaveFile("no-folder/out.xml"));
+    EXPECT_FALSE(document.SaveFile("/dev/full")) << "a write the disk refused is no success";
+    EXPECT_FALSE(document.SaveFile(static_cast<const char*>(nullptr)));
+}

@@ -1,0 +1,123 @@
+#include "ZipWriter.h"
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <zlib.h>
+
+namespace FacetTest {
+
+namespace {
+
+void put16(std::string& out, uint32_t value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void put32(std::string& out, uint32_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// Raw deflate (no zlib header), as ZIP method 8 stores it.
+std::string deflateRaw(const std::string& bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int result = deflate(&stream, Z_FINISH);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    out.resize(stream.total_out);
+    return out;
+}
+
+const uint32_t kDosTime = 0;              // 00:00:00
+const uint32_t kDosDate = (40 << 9) | (1 << 5) | 1; // 2020-01-01
+
+} // namespace
+
+void ZipWriter::addFile(const std::string& name, const std::string& bytes, Method method) {
+    Entry entry;
+    entry.name = name;
+    entry.crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                      static_cast<uInt>(bytes.size()));
+    entry.size = bytes.size();
+    entry.method = method == Method::Deflated ? 8 : 0;
+    entry.stored = method == Method::Deflated ? deflateRaw(bytes) : bytes;
+    entries.push_back(entry);
+}
+
+void ZipWriter::addFolder(const std::string& name) {
+    Entry entry;
+    entry.name = name.empty() || name.back() == '/' ? name : name + "/";
+    entry.crc = 0;
+    entry.size = 0;
+    entry.method = 0;
+    entries.push_back(entry);
+}
+
+std::string ZipWriter::bytes() const {
+    std::string out;
+    std::string central;
+    for (const Entry& entry : entries) {
+        uint32_t offset = static_cast<uint32_t>(out.size());
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, entry.method);
+        put16(out, kDosTime);
+        put16(out, kDosDate);
+        put32(out, static_cast<uint32_t>(entry.crc));
+        put32(out, static_cast<uint32_t>(entry.stored.size()));
+        put32(out, static_cast<uint32_t>(entry.size));
+        put16(out, static_cast<uint32_t>(entry.name.size()));
+        put16(out, 0);
+        out += entry.name;
+        out += entry.stored;
+
+        put32(central, 0x02014b50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, 0);
+        put16(central, entry.method);
+        put16(central, kDosTime);
+        put16(central, kDosDate);
+        put32(central, static_cast<uint32_t>(entry.crc));
+        put32(central, static_cast<uint32_t>(entry.stored.size()));
+        put32(central, static_cast<uint32_t>(entry.size));
+        put16(central, static_cast<uint32_t>(entry.name.size()));
+        put16(central, 0); // extra field length
+        put16(central, 0); // comment length
+        put16(central, 0); // disk number
+        put16(central, 0); // internal attributes
+        put32(central, !entry.name.empty() && entry.name.back() == '/' ? 0x10 : 0); // MS-DOS folder bit
+        put32(central, offset);
+        central += entry.name;
+    }
+    uint32_t centralOffset = static_cast<uint32_t>(out.size());
+    out += central;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<uint32_t>(entries.size()));
+    put16(out, static_cast<uint32_t>(entries.size()));
+    put32(out, static_cast<uint32_t>(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
+    return out;
+}
+
+bool ZipWriter::writeTo(const std::string& path) const {
+    std::ofstream file(path, std::ios::binary);
+    std::string archive = bytes();
+    file.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    file.close();
+    return static_cast<bool>(file);
+}
+
+} // namespace FacetTest
