@@ -1,0 +1,377 @@
+#include "FacetSound.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "FacetLogger.h"
+#include "OSBasics.h"
+
+namespace Facet {
+
+namespace {
+
+// Both loaders decode in blocks of this many bytes.
+constexpr uint32_t kBlockSize = 32768;
+
+struct FileCloser {
+    void operator()(OSFILE* file) const { OSBasics::close(file); }
+};
+using FileHandle = std::unique_ptr<OSFILE, FileCloser>;
+
+ALenum formatFor(int channels, int bps) {
+    if (channels == 1) return bps == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+    return bps == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+const char* describeALError(ALenum error) {
+    switch (error) {
+    case AL_INVALID_NAME:
+        return "AL error: a bad name (ID) was passed to an OpenAL function";
+    case AL_INVALID_ENUM:
+        return "AL error: an invalid enum value was passed to an OpenAL function";
+    case AL_INVALID_VALUE:
+        return "AL error: an invalid value was passed to an OpenAL function";
+    case AL_INVALID_OPERATION:
+        return "AL error: the requested operation is not valid";
+    case AL_OUT_OF_MEMORY:
+        return "AL error: the requested operation resulted in OpenAL running out of memory";
+    default:
+        return "AL error: unknown error";
+    }
+}
+
+} // namespace
+
+Sound::Sound(const String& fileName) : isPositional(false), soundSource(0), sampleLength(-1) {
+    String extension;
+    String::size_type dot = fileName.rfind(".");
+    if (dot != String::npos) extension = fileName.substr(dot + 1);
+
+    ALuint buffer = 0;
+    if (extension == "wav" || extension == "WAV") {
+        buffer = loadWAV(fileName);
+    } else if (extension == "ogg" || extension == "OGG") {
+        buffer = loadOGG(fileName);
+    }
+    soundSource = GenSource(buffer);
+    setIsPositional(false);
+}
+
+Sound::Sound(const char* data, int size, int channels, int freq, int bps)
+    : isPositional(false), soundSource(0), sampleLength(-1) {
+    ALuint buffer = loadBytes(data, size, freq, channels, bps);
+    soundSource = GenSource(buffer);
+    setIsPositional(false);
+}
+
+Sound::~Sound() {
+    Logger::log("destroying sound...\n");
+    // The buffer was made for this source alone; once the source is gone nothing else can play it.
+    // A buffer some other source still uses refuses deletion, which is harmless.
+    ALint buffer = 0;
+    alGetSourcei(soundSource, AL_BUFFER, &buffer);
+    alDeleteSources(1, &soundSource);
+    if (buffer != 0) {
+        ALuint bufferName = static_cast<ALuint>(buffer);
+        alDeleteBuffers(1, &bufferName);
+    }
+    alGetError();
+}
+
+void Sound::Play(bool loop) {
+    alSourcei(soundSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcePlay(soundSource);
+}
+
+void Sound::Stop() { alSourceStop(soundSource); }
+
+bool Sound::isPlaying() {
+    ALint state = 0;
+    alGetSourcei(soundSource, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+void Sound::setVolume(double newVolume) { alSourcef(soundSource, AL_GAIN, static_cast<ALfloat>(newVolume)); }
+
+void Sound::setPitch(double newPitch) { alSourcef(soundSource, AL_PITCH, static_cast<ALfloat>(newPitch)); }
+
+void Sound::setIsPositional(bool positional) {
+    isPositional = positional;
+    if (positional) {
+        alSourcei(soundSource, AL_SOURCE_RELATIVE, AL_FALSE);
+    } else {
+        alSourcei(soundSource, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(soundSource, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSource3f(soundSource, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+        alSource3f(soundSource, AL_DIRECTION, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+void Sound::setPositionalProperties(double referenceDistance, double maxDistance) {
+    alSourcef(soundSource, AL_REFERENCE_DISTANCE, static_cast<ALfloat>(referenceDistance));
+    alSourcef(soundSource, AL_MAX_DISTANCE, static_cast<ALfloat>(maxDistance));
+}
+
+void Sound::setOffset(int offset) { alSourcei(soundSource, AL_SAMPLE_OFFSET, offset); }
+
+int Sound::getOffset() {
+    ALint offset = -1;
+    alGetSourcei(soundSource, AL_SAMPLE_OFFSET, &offset);
+    return offset;
+}
+
+double Sound::getPlaybackTime() {
+    ALfloat seconds = 0.0f;
+    alGetSourcef(soundSource, AL_SEC_OFFSET, &seconds);
+    return seconds;
+}
+
+void Sound::seekTo(double time) {
+    if (time > getPlaybackDuration()) return;
+    alSourcef(soundSource, AL_SEC_OFFSET, static_cast<ALfloat>(time));
+}
+
+double Sound::getPlaybackDuration() {
+    ALint buffer = 0;
+    alGetSourcei(soundSource, AL_BUFFER, &buffer);
+    if (buffer == 0) return 0.0;
+    ALint size = 0, channels = 0, bits = 0, frequency = 0;
+    ALuint bufferName = static_cast<ALuint>(buffer);
+    alGetBufferi(bufferName, AL_SIZE, &size);
+    alGetBufferi(bufferName, AL_CHANNELS, &channels);
+    alGetBufferi(bufferName, AL_BITS, &bits);
+    alGetBufferi(bufferName, AL_FREQUENCY, &frequency);
+    // Queries that went unanswered leave zeros; they mean no duration rather than a division by 0.
+    if (bits <= 0 || channels <= 0 || frequency <= 0) return 0.0;
+    int64_t samplesPerChannel = static_cast<int64_t>(size) * 8 / (static_cast<int64_t>(bits) * channels);
+    return static_cast<double>(samplesPerChannel) / frequency;
+}
+
+int Sound::getSampleLength() { return sampleLength; }
+
+ALuint Sound::loadBytes(const char* data, int size, int freq, int channels, int bps) {
+    ALenum format = formatFor(channels, bps);
+    sampleLength = bps > 8 ? size / (bps / 8) : -1;
+
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) soundError("LoadBytes: Could not generate buffer");
+    if (buffer == 0) soundError("LoadBytes: Could not generate buffer");
+
+    alBufferData(buffer, format, data, size, freq);
+    if (alGetError() != AL_NO_ERROR) soundError("LoadBytes: Could not load buffer data");
+    return buffer;
+}
+
+ALuint Sound::loadWAV(const String& fileName) {
+    alGetError();
+    FileHandle file(OSBasics::open(fileName, "rb"));
+    if (!file) {
+        soundError("LoadWav: Could not load wav from " + fileName);
+        return 0;
+    }
+    const String wrongFormat = "LoadWav: Wrong wav file format. This file is not a .wav file ";
+    auto readFully = [&](void* destination, uint32_t size) {
+        if (OSBasics::read(destination, 1, size, file.get()) == static_cast<int32_t>(size)) return true;
+        soundError("LoadWav: Cannot read wav file " + fileName);
+        return false;
+    };
+    // Checked through tell because the two kinds of file report a seek's success differently, and an
+    // archive file does not move at all when asked to go past its end.
+    auto skip = [&](uint32_t size) {
+        int32_t before = OSBasics::tell(file.get());
+        bool moved = before >= 0 && size <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - before);
+        if (moved) {
+            OSBasics::seek(file.get(), static_cast<int32_t>(size), SEEK_CUR);
+            moved = OSBasics::tell(file.get()) == before + static_cast<int32_t>(size);
+        }
+        if (!moved) soundError("LoadWav: Cannot read wav file " + fileName);
+        return moved;
+    };
+
+    unsigned char header[12] = {};
+    if (!readFully(header, sizeof(header))) return 0;
+    if (std::memcmp(header, "RIFF", 4) != 0) {
+        soundError(wrongFormat + "(no RIFF magic): " + fileName);
+        return 0;
+    }
+    if (std::memcmp(header + 8, "WAVE", 4) != 0) {
+        soundError(wrongFormat + "(no WAVE format): " + fileName);
+        return 0;
+    }
+
+    // Walk the chunks: writers put "fmt " bodies longer than 16 bytes and chunks such as LIST before
+    // the samples, and none of those bytes may be played.
+    bool haveFormat = false;
+    uint16_t channels = 0, bitsPerSample = 0;
+    uint32_t sampleRate = 0;
+    for (;;) {
+        unsigned char chunk[8] = {};
+        int32_t got = OSBasics::read(chunk, 1, sizeof(chunk), file.get());
+        if (got == 0) {
+            soundError(wrongFormat + (haveFormat ? "(no data subchunk): " : "(no 'fmt ' subchunk): ") +
+                       fileName);
+            return 0;
+        }
+        if (got != static_cast<int32_t>(sizeof(chunk))) {
+            soundError("LoadWav: Cannot read wav file " + fileName);
+            return 0;
+        }
+        uint32_t chunkSize = readByte32(chunk + 4);
+        // Chunk bodies are padded to an even length.
+        uint32_t padding = chunkSize & 1;
+
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (chunkSize < 16) {
+                soundError("Wrong wav file format. This file is not a .wav file ('fmt ' chunk too small, "
+                           "truncated file?): " +
+                           fileName);
+                return 0;
+            }
+            unsigned char body[16] = {};
+            if (!readFully(body, sizeof(body))) return 0;
+            if (readByte16(body) != 1) soundError(wrongFormat + "(audio format is not PCM): " + fileName);
+            channels = readByte16(body + 2);
+            sampleRate = readByte32(body + 4);
+            bitsPerSample = readByte16(body + 14);
+            if (channels == 0 || bitsPerSample == 0) {
+                soundError(wrongFormat + "(no channels or no bits per sample): " + fileName);
+                return 0;
+            }
+            haveFormat = true;
+            if (!skip(chunkSize - 16 + padding)) return 0;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) {
+                soundError(wrongFormat + "(no 'fmt ' subchunk): " + fileName);
+                return 0;
+            }
+            if (chunkSize > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
+                soundError("LoadWav: Cannot read wav file " + fileName);
+                return 0;
+            }
+            std::vector<char> samples;
+            char block[kBlockSize];
+            while (samples.size() < chunkSize) {
+                uint32_t wanted = std::min<uint32_t>(kBlockSize, chunkSize - static_cast<uint32_t>(samples.size()));
+                int32_t read = OSBasics::read(block, 1, wanted, file.get());
+                if (read <= 0) break;
+                samples.insert(samples.end(), block, block + read);
+            }
+            if (samples.size() < chunkSize) {
+                soundError("LoadWav: Cannot read wav file " + fileName);
+                return 0;
+            }
+            file.reset();
+            return loadBytes(samples.data(), static_cast<int>(samples.size()), static_cast<int>(sampleRate),
+                             channels, bitsPerSample);
+        } else if (!skip(chunkSize + padding)) {
+            return 0;
+        }
+    }
+}
+
+ALuint Sound::loadOGG(const String& fileName) {
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+
+    OSFILE* file = OSBasics::open(fileName, "rb");
+    if (!file) {
+        soundError("Error loading OGG file!\n");
+        return buffer;
+    }
+    ov_callbacks callbacks;
+    callbacks.read_func = custom_readfunc;
+    callbacks.seek_func = custom_seekfunc;
+    callbacks.close_func = custom_closefunc;
+    callbacks.tell_func = custom_tellfunc;
+
+    OggVorbis_File oggFile;
+    if (ov_open_callbacks(file, &oggFile, nullptr, 0, callbacks) != 0) {
+        // The decoder takes the file only when it opens.
+        OSBasics::close(file);
+        soundError("LoadOgg: Not an Ogg Vorbis stream: " + fileName);
+        return buffer;
+    }
+    vorbis_info* info = ov_info(&oggFile, -1);
+    ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    ALsizei frequency = static_cast<ALsizei>(info->rate);
+
+    std::vector<char> samples;
+    char block[kBlockSize];
+    int bitStream = 0;
+    for (;;) {
+        // Little-endian, 16-bit, signed.
+        long bytes = ov_read(&oggFile, block, sizeof(block), 0, 2, 1, &bitStream);
+        if (bytes <= 0) break;
+        samples.insert(samples.end(), block, block + bytes);
+    }
+    ov_clear(&oggFile);
+
+    sampleLength = static_cast<int32_t>(samples.size() / 2);
+    alBufferData(buffer, format, samples.data(), static_cast<ALsizei>(samples.size()), frequency);
+    return buffer;
+}
+
+ALuint Sound::GenSource() {
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    checkALError("Generating sources");
+
+    alSourcef(source, AL_PITCH, 1.0f);
+    alSourcef(source, AL_GAIN, 1.0f);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    alSourcei(source, AL_LOOPING, AL_FALSE);
+    checkALError("Setting source properties");
+    return source;
+}
+
+ALuint Sound::GenSource(ALuint buffer) {
+    alGetError();
+    ALuint source = GenSource();
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    checkALError("Setting source buffer");
+    return source;
+}
+
+void Sound::checkALError(const String& operation) {
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR) soundError(operation + ": " + describeALError(error));
+}
+
+void Sound::soundError(const String& err) { Logger::log("SOUND ERROR: %s\n", err.c_str()); }
+
+void Sound::soundCheck(bool result, const String& err) {
+    if (!result) soundError(err);
+}
+
+uint32_t Sound::readByte32(const unsigned char buffer[4]) {
+    return static_cast<uint32_t>(buffer[0]) | (static_cast<uint32_t>(buffer[1]) << 8) |
+           (static_cast<uint32_t>(buffer[2]) << 16) | (static_cast<uint32_t>(buffer[3]) << 24);
+}
+
+uint16_t Sound::readByte16(const unsigned char buffer[2]) {
+    return static_cast<uint16_t>(buffer[0] | (buffer[1] << 8));
+}
+
+size_t custom_readfunc(void* ptr, size_t size, size_t nmemb, void* datasource) {
+    return static_cast<size_t>(OSBasics::read(ptr, static_cast<uint32_t>(size), static_cast<uint32_t>(nmemb),
+                                              static_cast<OSFILE*>(datasource)));
+}
+
+int custom_seekfunc(void* datasource, ogg_int64_t offset, int whence) {
+    return OSBasics::seek(static_cast<OSFILE*>(datasource), static_cast<int32_t>(offset), whence);
+}
+
+int custom_closefunc(void* datasource) { return OSBasics::close(static_cast<OSFILE*>(datasource)); }
+
+long custom_tellfunc(void* datasource) { return OSBasics::tell(static_cast<OSFILE*>(datasource)); }
+
+} // namespace Facet

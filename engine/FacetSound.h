@@ -1,0 +1,87 @@
+// One playable sound: an OpenAL source with one buffer that holds the whole decoded sound, loaded from
+// a RIFF/WAVE PCM or Ogg Vorbis file through the file layer, or from PCM bytes the caller supplies.
+// Used by the sound entities of the screens and scenes and by the scripts. It plays through the
+// context the SoundManager opened; without one every operation is silent and harmless. Nothing here
+// is fatal: failures are logged as "SOUND ERROR: ..." and the sound still exists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <AL/al.h>
+#include <ogg/os_types.h>
+
+#include "FacetString.h"
+
+namespace Facet {
+
+class Vector3;
+
+class Sound {
+public:
+    // Loads by the text after the last "." of the name: "wav"/"WAV" or "ogg"/"OGG"; any other
+    // extension loads nothing and the source stays without a buffer.
+    Sound(const String& fileName);
+    // The bytes are copied into the buffer; the caller keeps its data.
+    Sound(const char* data, int size, int channels, int freq, int bps);
+    virtual ~Sound();
+
+    void Play(bool loop);
+    void Stop();
+    bool isPlaying();
+    void setVolume(double newVolume);
+    void setPitch(double newPitch);
+
+    // True places the source in the world; false puts it back at the listener (relative, with zero
+    // position, velocity and direction).
+    void setIsPositional(bool isPositional);
+    // These three only act while the sound is positional.
+    void setSoundPosition(Vector3 position);
+    void setSoundVelocity(Vector3 velocity);
+    void setSoundDirection(Vector3 direction);
+    void setPositionalProperties(double referenceDistance, double maxDistance);
+
+    // In samples; getOffset is -1 when OpenAL gives no answer.
+    void setOffset(int offset);
+    int getOffset();
+    // In seconds; 0 when OpenAL gives no answer.
+    double getPlaybackTime();
+    // A time past the end is ignored.
+    void seekTo(double time);
+    // 0 when the source has no buffer.
+    double getPlaybackDuration();
+    // Samples of every channel counted; -1 when not counted (8-bit data, failed loads).
+    int getSampleLength();
+
+    // Each returns a new buffer name that the caller attaches; 0 (no buffer) when a WAVE file cannot
+    // be read or holds no playable sound.
+    ALuint loadBytes(const char* data, int size, int freq, int channels, int bps);
+    ALuint loadWAV(const String& fileName);
+    ALuint loadOGG(const String& fileName);
+    ALuint GenSource();
+    ALuint GenSource(ALuint buffer);
+
+    // Logs the pending OpenAL error, if any, after the operation's name.
+    void checkALError(const String& operation);
+    void soundError(const String& err);
+    // Logs when result is false; never stops anything.
+    void soundCheck(bool result, const String& err);
+
+    // Little-endian, first byte lowest.
+    static uint32_t readByte32(const unsigned char buffer[4]);
+    static uint16_t readByte16(const unsigned char buffer[2]);
+
+protected:
+    bool isPositional;
+    ALuint soundSource;
+    int32_t sampleLength;
+};
+
+// The Ogg Vorbis decoder's file callbacks over the file layer; the datasource is an OSFILE*. Each
+// passes the file layer's result on unchanged.
+size_t custom_readfunc(void* ptr, size_t size, size_t nmemb, void* datasource);
+int custom_seekfunc(void* datasource, ogg_int64_t offset, int whence);
+int custom_closefunc(void* datasource);
+long custom_tellfunc(void* datasource);
+
+} // namespace Facet

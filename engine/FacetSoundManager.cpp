@@ -1,0 +1,85 @@
+#include "FacetSoundManager.h"
+
+#include "FacetLogger.h"
+
+namespace Facet {
+
+SoundManager::SoundManager() : device(nullptr), context(nullptr) { initAL(); }
+
+SoundManager::~SoundManager() {
+    if (context) {
+        alcSuspendContext(context);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        context = nullptr;
+    }
+    if (device) {
+        alcCloseDevice(device);
+        device = nullptr;
+    }
+}
+
+void SoundManager::initAL() {
+    alGetError();
+    if (alcGetCurrentContext()) Logger::log("AL already initialized\n");
+
+    device = alcOpenDevice(nullptr);
+    if (!device) {
+        Logger::log("InitializeAL: Cannot open preferred device\n");
+        return;
+    }
+    // Each failure below releases what was made and forgets it, so the destructor never frees a
+    // handle twice and no sound talks to a half-made context.
+    auto closeDevice = [this]() {
+        alcCloseDevice(device);
+        device = nullptr;
+    };
+    auto destroyContext = [this]() {
+        alcDestroyContext(context);
+        context = nullptr;
+    };
+    if (alcGetError(device) != ALC_NO_ERROR) {
+        closeDevice();
+        return;
+    }
+    context = alcCreateContext(device, nullptr);
+    if (!context) {
+        closeDevice();
+        return;
+    }
+    if (alcGetError(device) != ALC_NO_ERROR) {
+        destroyContext();
+        closeDevice();
+        return;
+    }
+    if (!alcMakeContextCurrent(context)) {
+        destroyContext();
+        closeDevice();
+        return;
+    }
+    if (alcGetError(device) != ALC_NO_ERROR) {
+        alcMakeContextCurrent(nullptr);
+        destroyContext();
+        closeDevice();
+        return;
+    }
+
+    alGetError();
+    const ALfloat position[] = {0.0f, 0.0f, 0.0f};
+    const ALfloat velocity[] = {0.0f, 0.0f, 0.0f};
+    // Facing down the negative z axis with y up.
+    const ALfloat orientation[] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+    alListenerfv(AL_POSITION, position);
+    alListenerfv(AL_VELOCITY, velocity);
+    alListenerfv(AL_ORIENTATION, orientation);
+
+    alGetError();
+    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    Logger::log("OpenAL initialized...\n");
+}
+
+void SoundManager::setGlobalVolume(double globalVolume) {
+    alListenerf(AL_GAIN, static_cast<ALfloat>(globalVolume));
+}
+
+} // namespace Facet

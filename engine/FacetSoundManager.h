@@ -1,0 +1,33 @@
+// Owns the process's OpenAL device and context and its one listener. The core services create it at
+// start-up so that every Sound made afterwards plays through that context; the sound-listener
+// entities move the listener each frame. Without an audio device the program runs on silently.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace Facet {
+
+class Vector3;
+
+class SoundManager {
+public:
+    // Opens the default device at once (initAL).
+    SoundManager();
+    virtual ~SoundManager();
+
+    // Opens the default device, creates a context, makes it current and resets the listener. On
+    // failure whatever was made is released and forgotten; only a missing device is logged.
+    void initAL();
+
+    void setListenerPosition(Vector3 position);
+    void setListenerOrientation(Vector3 orientation, Vector3 upVector);
+    // The master volume of every sound (the listener's gain).
+    void setGlobalVolume(double globalVolume);
+
+protected:
+    ALCdevice* device;
+    ALCcontext* context;
+};
+
+} // namespace Facet
