@@ -1,0 +1,333 @@
+#include "FacetObject.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+#include <tinyxml.h>
+
+#include "FacetLogger.h"
+#include "FacetXMLDocument.h"
+
+namespace Facet {
+
+namespace {
+
+struct TypePrefix {
+    const char* word;
+    int type;
+};
+
+const TypePrefix typePrefixes[] = {
+    {"facetfloat", ObjectEntry::FLOAT},   {"facetint", ObjectEntry::INT},
+    {"facetbool", ObjectEntry::BOOL},     {"facetarray", ObjectEntry::ARRAY},
+    {"facetstring", ObjectEntry::STRING}, {"facetcontainer", ObjectEntry::CONTAINER},
+};
+
+// The C library's white space in the C locale.
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when all of text is a decimal integer as strtol reads one (leading white space, a sign,
+// digits). The files were made where long has 32 bits, so values beyond its range clamp to it as
+// strtol's overflow result does there.
+bool readWholeInteger(const std::string& text, int& value) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p != end && isSpace(*p)) ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    if (p == end || !isDigit(*p)) return false;
+    const int64_t limit = negative ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
+    int64_t magnitude = 0;
+    for (; p != end && isDigit(*p); ++p) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > limit) magnitude = limit;
+    }
+    if (p != end) return false;
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// Reads a decimal number from the start of text as strtod reads one in the C locale (white space, a
+// sign, digits with an optional point, an optional exponent), whatever locale the process runs in.
+// The runtime the files were made with knew no hexadecimal, infinity or NaN forms, and a text such as
+// "nancy" must stay a string, so those forms are not numbers here. Returns how many bytes it read
+// (0: none, and value is 0).
+size_t readDouble(const std::string& text, double& value) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const char* begin = text.c_str();
+    const char* p = begin;
+    while (isSpace(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (isDigit(*p)) ++p;
+    bool anyDigit = p != digits;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        while (isDigit(*p)) ++p;
+        anyDigit = anyDigit || p != fraction;
+    }
+    value = 0;
+    if (!anyDigit) return 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (isDigit(*exponent)) {
+            p = exponent;
+            while (isDigit(*p)) ++p;
+        }
+    }
+    // strtod itself would read further into a hexadecimal form ("0x1"): hand it only the number.
+    std::string number(begin, p);
+    value = strtod_l(number.c_str(), nullptr, cLocale);
+    return static_cast<size_t>(p - begin);
+}
+
+// Conversion toward zero as the x86 instruction does it: NaN and values beyond the int range give
+// INT_MIN instead of undefined behaviour.
+int truncateToInt(double value) {
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
+    return INT_MIN;
+}
+
+// The text a scalar entry is written with, as element text or attribute value ("%g" style for
+// floats, in the C locale). False for kinds that carry no text.
+bool scalarText(const ObjectEntry& entry, std::string& text) {
+    char buffer[64];
+    std::to_chars_result result{};
+    switch (entry.type) {
+    case ObjectEntry::FLOAT:
+        result =
+            std::to_chars(buffer, buffer + sizeof(buffer), entry.NumberVal, std::chars_format::general, 6);
+        text.assign(buffer, result.ptr);
+        return true;
+    case ObjectEntry::INT:
+        result = std::to_chars(buffer, buffer + sizeof(buffer), entry.intVal);
+        text.assign(buffer, result.ptr);
+        return true;
+    case ObjectEntry::BOOL:
+        text = entry.boolVal ? "true" : "false";
+        return true;
+    case ObjectEntry::STRING:
+        // Element text and attribute values end at a NUL byte.
+        text.assign(entry.stringVal.c_str());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void applyTypedName(ObjectEntry& entry, const std::string& typedName) {
+    std::string::size_type colon = typedName.find(':');
+    if (colon == std::string::npos) {
+        entry.name.contents = typedName;
+    } else {
+        for (const TypePrefix& prefix : typePrefixes) {
+            if (typedName.compare(0, colon, prefix.word) == 0) {
+                entry.type = prefix.type;
+                break;
+            }
+        }
+        entry.name.contents.assign(typedName, colon + 1, std::string::npos);
+    }
+    if (entry.name.contents == "nil") entry.name.contents.clear();
+}
+
+void readBoolWord(const std::string& text, ObjectEntry& entry, bool setNumbers) {
+    bool isTrue = text == "true";
+    if (!isTrue && text != "false") return;
+    entry.type = ObjectEntry::BOOL;
+    entry.boolVal = isTrue;
+    if (setNumbers) {
+        entry.intVal = isTrue ? 1 : 0;
+        entry.NumberVal = entry.intVal;
+    }
+}
+
+void readAttribute(const TiXmlAttribute& attribute, ObjectEntry& entry) {
+    const std::string& value = attribute.ValueStr();
+    entry.type = ObjectEntry::STRING;
+    entry.stringVal.contents = value;
+    // Only a whole integer reads as one: "1e-07" or "12abc" would otherwise lose everything after
+    // their leading digits.
+    double number = 0;
+    if (readWholeInteger(value, entry.intVal)) {
+        entry.type = ObjectEntry::INT;
+        entry.NumberVal = entry.intVal;
+    } else if (readDouble(value, number) > 0) {
+        entry.type = ObjectEntry::FLOAT;
+        entry.NumberVal = number;
+        entry.intVal = truncateToInt(number);
+    }
+    readBoolWord(value, entry, true);
+    applyTypedName(entry, attribute.NameTStr());
+}
+
+void readText(const std::string& text, ObjectEntry& entry) {
+    entry.stringVal.contents = text;
+    entry.type = ObjectEntry::STRING;
+    if (readWholeInteger(text, entry.intVal)) {
+        entry.type = ObjectEntry::INT;
+        entry.NumberVal = entry.intVal;
+        entry.boolVal = entry.intVal != 0;
+    } else {
+        size_t used = readDouble(text, entry.NumberVal);
+        entry.intVal = truncateToInt(entry.NumberVal);
+        entry.boolVal = entry.NumberVal != 0;
+        if (used > 0 && used == text.size()) entry.type = ObjectEntry::FLOAT;
+    }
+    readBoolWord(text, entry, false);
+}
+
+} // namespace
+
+ObjectEntry::ObjectEntry() : type(UNTYPED), NumberVal(0), intVal(0), boolVal(false), length(0) {}
+
+ObjectEntry* ObjectEntry::addChild(ObjectEntry* entry) {
+    if (!entry) return nullptr;
+    children.push_back(entry);
+    length = static_cast<int>(children.size());
+    return entry;
+}
+
+ObjectEntry* ObjectEntry::addChild(const String& name) {
+    ObjectEntry* entry = new ObjectEntry();
+    entry->type = CONTAINER;
+    entry->name = name;
+    return addChild(entry);
+}
+
+ObjectEntry* ObjectEntry::addChild(const String& name, const String& value) {
+    ObjectEntry* entry = new ObjectEntry();
+    entry->type = STRING;
+    entry->name = name;
+    entry->stringVal = value;
+    return addChild(entry);
+}
+
+ObjectEntry* ObjectEntry::addChild(const String& name, int value) {
+    ObjectEntry* entry = new ObjectEntry();
+    entry->type = INT;
+    entry->name = name;
+    entry->intVal = value;
+    return addChild(entry);
+}
+
+ObjectEntry* ObjectEntry::operator[](const String& name) {
+    for (ObjectEntry* child : children)
+        if (child->name.contents == name.contents) return child;
+    return nullptr;
+}
+
+String ObjectEntry::getTypedName() const {
+    String base = name.contents.empty() ? String("nil") : name;
+    // A string is written up to its first NUL byte, so one that starts with NUL is written empty too.
+    if (type == ARRAY) return "facetarray:" + base;
+    if (type == STRING && stringVal.c_str()[0] == '\0') return "facetstring:" + base;
+    return base;
+}
+
+void ObjectEntry::setTypedName(const String& typedName) {
+    applyTypedName(*this, typedName.contents);
+}
+
+void ObjectEntry::Clear() {
+    for (ObjectEntry* child : children) {
+        child->Clear();
+        delete child;
+    }
+    children.clear();
+}
+
+Object::Object() {}
+
+Object::~Object() {}
+
+bool Object::loadFromXML(const String& fileName) {
+    XMLDocument document;
+    bool loaded = document.LoadFile(fileName.c_str(), TIXML_ENCODING_UNKNOWN);
+    return readDocument(document, loaded, "file");
+}
+
+bool Object::loadFromXMLString(const String& xmlString) {
+    if (xmlString.size() < 2) return false;
+    TiXmlDocument document;
+    document.Parse(xmlString.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    return readDocument(document, true, "string");
+}
+
+bool Object::saveToXML(const String& fileName) {
+    XMLDocument document;
+    document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    document.LinkEndChild(createElementFromObjectEntry(&root));
+    if (document.SaveFile(fileName.c_str())) return true;
+    Logger::log("Error saving xml file %s: the file could not be written\n", fileName.c_str());
+    return false;
+}
+
+bool Object::readDocument(TiXmlDocument& document, bool parsed, const char* source) {
+    if (!parsed || document.Error()) {
+        Logger::log("Error loading xml %s: %s\n", source, document.ErrorDesc());
+        return false;
+    }
+    TiXmlElement* element = document.RootElement();
+    if (!element) {
+        Logger::log("Error loading xml %s: %s\n", source, "Document holds no element.");
+        return false;
+    }
+    createFromXMLElement(element, &root);
+    return true;
+}
+
+TiXmlElement* Object::createElementFromObjectEntry(ObjectEntry* entry) {
+    if (!entry) return nullptr;
+    TiXmlElement* element = new TiXmlElement(entry->getTypedName().contents);
+    std::string text;
+    if (scalarText(*entry, text) && !text.empty()) element->LinkEndChild(new TiXmlText(text));
+    for (ObjectEntry* child : entry->children) {
+        if (child->children.empty() && entry->type != ObjectEntry::ARRAY && scalarText(*child, text))
+            element->SetAttribute(child->getTypedName().contents, text);
+        else
+            element->LinkEndChild(createElementFromObjectEntry(child));
+    }
+    return element;
+}
+
+void Object::createFromXMLElement(TiXmlElement* element, ObjectEntry* entry) {
+    if (!element || !entry) return;
+    entry->type = ObjectEntry::CONTAINER;
+    for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute;
+         attribute = attribute->Next()) {
+        ObjectEntry* child = new ObjectEntry();
+        readAttribute(*attribute, *child);
+        entry->children.push_back(child);
+    }
+    const TiXmlNode* first = element->FirstChild();
+    if (first && first->ToText()) {
+        readText(first->ValueStr(), *entry);
+    } else {
+        const std::string* previousName = nullptr;
+        int count = 0;
+        for (TiXmlElement* childElement = element->FirstChildElement(); childElement;
+             childElement = childElement->NextSiblingElement()) {
+            ObjectEntry* child = new ObjectEntry();
+            createFromXMLElement(childElement, child);
+            entry->children.push_back(child);
+            // The remembered name starts empty, so a first child without a name makes an array too.
+            const std::string& name = child->name.contents;
+            if (previousName ? name == *previousName : name.empty()) entry->type = ObjectEntry::ARRAY;
+            previousName = &child->name.contents;
+            count++;
+        }
+        entry->length = count;
+    }
+    applyTypedName(*entry, element->ValueStr());
+}
+
+} // namespace Facet

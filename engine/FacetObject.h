@@ -1,0 +1,87 @@
+// Trees of named, typed values (numbers, integers, booleans, strings, containers and arrays) and
+// their XML form. The application keeps its settings, its save file and the tables that scripts
+// persist in such trees; the script binding exposes the entries.
+#pragma once
+
+#include <vector>
+
+#include "FacetString.h"
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace Facet {
+
+// One node of an object tree. An entry owns its children, but only Clear deletes them: destroying an
+// entry releases its own strings and list storage and nothing else.
+class ObjectEntry {
+public:
+    static constexpr int UNTYPED = -1;
+    static constexpr int FLOAT = 0;
+    static constexpr int INT = 1;
+    static constexpr int BOOL = 2;
+    static constexpr int ARRAY = 3;
+    static constexpr int STRING = 4;
+    static constexpr int CONTAINER = 5;
+
+    ObjectEntry();
+
+    // Each form appends a child (taking ownership), sets length to the number of children and returns
+    // the child. A null entry is refused: nothing is appended and the result is null.
+    ObjectEntry* addChild(ObjectEntry* entry);
+    ObjectEntry* addChild(const String& name);
+    ObjectEntry* addChild(const String& name, const String& value);
+    ObjectEntry* addChild(const String& name, int value);
+
+    // The first child whose name equals the argument byte for byte, or null.
+    ObjectEntry* operator[](const String& name);
+
+    // The name used in XML: "nil" for an empty name, prefixed "facetarray:" for an array and
+    // "facetstring:" for an empty string.
+    String getTypedName() const;
+    // Takes a name as written in XML: a known prefix word before the first ":" sets the type, and
+    // "nil" becomes the empty name.
+    void setTypedName(const String& typedName);
+
+    // Deletes every child, depth first, and empties the list; type, name, values and length stay.
+    void Clear();
+
+    int type;
+    String name;
+    double NumberVal;
+    int intVal;
+    String stringVal;
+    bool boolVal;
+    // The number of children as counted by the last addChild, or of child elements read from XML.
+    int length;
+    std::vector<ObjectEntry*> children;
+};
+
+class Object {
+public:
+    Object();
+    // Leaves the root's children alone: owners call root.Clear() before dropping a tree they filled.
+    virtual ~Object();
+
+    // Each load parses the whole document first and only then reads its first element into root,
+    // appending to the children already there. False, with one log line and root unchanged, when the
+    // file or text cannot be read or parsed or holds no element; text shorter than 2 bytes gives false
+    // silently.
+    bool loadFromXML(const String& fileName);
+    bool loadFromXMLString(const String& xmlString);
+    // Writes the tree with an XML declaration to the disk. False, with a log line naming the file,
+    // when the file cannot be written.
+    bool saveToXML(const String& fileName);
+
+    // A new element for the entry and its subtree, owned by the caller; null for a null entry.
+    TiXmlElement* createElementFromObjectEntry(ObjectEntry* entry);
+    // Reads the element and its subtree into the entry, appending to its children.
+    void createFromXMLElement(TiXmlElement* element, ObjectEntry* entry);
+
+    ObjectEntry root;
+
+private:
+    bool readDocument(TiXmlDocument& document, bool parsed, const char* source);
+};
+
+} // namespace Facet

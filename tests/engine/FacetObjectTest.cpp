@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <sstream>
+#include <string>
+#include <tinyxml.h>
+
+#include "FacetObject.h"
+#include "TestFolder.h"
+
+using Facet::Object;
+using Facet::ObjectEntry;
+using Facet::String;
+
+namespace {
+
+// An entry and its subtree in one line: name, type, the value of its kind, children in brackets.
+std::string describe(const ObjectEntry& entry) {
+    std::ostringstream out;
+    out.precision(17);
+    out << entry.name.contents << ':' << entry.type;
+    switch (entry.type) {
+    case ObjectEntry::FLOAT:
+        out << '=' << entry.NumberVal;
+        break;
+    case ObjectEntry::INT:
+        out << '=' << entry.intVal;
+        break;
+    case ObjectEntry::BOOL:
+        out << '=' << (entry.boolVal ? "true" : "false");
+        break;
+    case ObjectEntry::STRING:
+        out << "='" << entry.stringVal.contents << '\'';
+        break;
+    default:
+        break;
+    }
+    if (!entry.children.empty()) {
+        out << '[';
+        for (size_t i = 0; i < entry.children.size(); i++)
+            out << (i ? "," : "") << describe(*entry.children[i]);
+        out << ']';
+    }
+    return out.str();
+}
+
+ObjectEntry* addTyped(ObjectEntry& parent, const char* name, int type) {
+    ObjectEntry* entry = parent.addChild(name);
+    entry->type = type;
+    return entry;
+}
+
+ObjectEntry* addFloat(ObjectEntry& parent, const char* name, double value) {
+    ObjectEntry* entry = addTyped(parent, name, ObjectEntry::FLOAT);
+    entry->NumberVal = value;
+    return entry;
+}
+
+ObjectEntry* addBool(ObjectEntry& parent, const char* name, bool value) {
+    ObjectEntry* entry = addTyped(parent, name, ObjectEntry::BOOL);
+    entry->boolVal = value;
+    return entry;
+}
+
+std::string printCompact(TiXmlElement* element) {
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    element->Accept(&printer);
+    delete element;
+    return printer.Str();
+}
+
+// Clears the root of every tree a test fills, so that leak checking sees every entry released.
+struct Tree : Object {
+    ~Tree() override { root.Clear(); }
+};
+
+} // namespace
+
+TEST(FacetObject, EveryKindSurvivesSaveAndLoad) {
+    FacetTest::TestFolder folder;
+    Tree tree;
+    ObjectEntry& root = tree.root;
+    root.type = ObjectEntry::CONTAINER;
+    root.name = "settings";
+    addFloat(root, "speed", 2.5);
+    addFloat(root, "tiny", 1e-07);
+    addFloat(root, "big", 1234500);
+    root.addChild("lives", -3);
+    addBool(root, "sound", true);
+    addBool(root, "music", false);
+    root.addChild("player", "Ann & <Bo> \"q\"");
+    root.addChild("motto", "");
+    root.addChild("", "anon");
+    ObjectEntry* window = root.addChild("window");
+    window->addChild("w", 640);
+    window->addChild("pos")->addChild("x", 1);
+    window->addChild("")->addChild("y", 2);
+    ObjectEntry* scores = addTyped(root, "scores", ObjectEntry::ARRAY);
+    scores->addChild("", 10);
+    addFloat(*scores, "", 0.5);
+    addBool(*scores, "", true);
+    scores->addChild("", "x y");
+    scores->addChild("", "");
+    scores->addChild("")->addChild("z", 3);
+    ObjectEntry* grid = addTyped(root, "grid", ObjectEntry::ARRAY);
+    ObjectEntry* row = addTyped(*grid, "", ObjectEntry::ARRAY);
+    row->addChild("", 1);
+    row->addChild("", 2);
+    addTyped(*grid, "", ObjectEntry::ARRAY);
+    addTyped(*grid, "", ObjectEntry::ARRAY)->addChild("", 3);
+    addTyped(root, "empty", ObjectEntry::ARRAY);
+
+    ASSERT_TRUE(tree.saveToXML("tree.xml"));
+    std::string text = folder.readFile("tree.xml");
+    for (const char* expected :
+         {"<?xml version=\"1.0\" ?>", "<settings ", "facetstring:motto=\"\"", "nil=\"anon\"",
+          "<facetarray:grid>", "<facetarray:nil>", "<facetstring:nil", "<facetarray:empty"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing from\n" << text;
+
+    Tree loaded;
+    ASSERT_TRUE(loaded.loadFromXML("tree.xml"));
+    EXPECT_EQ(describe(loaded.root), describe(root));
+    EXPECT_EQ(loaded.root.length, 4) << "child elements: window, scores, grid, empty";
+}
+
+TEST(FacetObject, ScalarsReadByTheirText) {
+    struct Case {
+        const char* xml;
+        int type;
+        int intVal;
+        double number;
+        const char* text;
+    } cases[] = {
+        {"<r v=\"42\"/>", ObjectEntry::INT, 42, 42, "42"},
+        {"<r v=\" -7\"/>", ObjectEntry::INT, -7, -7, " -7"},
+        {"<r v=\"99999999999\"/>", ObjectEntry::INT, INT_MAX, INT_MAX, "99999999999"},
+        {"<r v=\"-2.7\"/>", ObjectEntry::FLOAT, -2, -2.7, "-2.7"},
+        // Exponent forms without a point are floats, not the integer before the "e".
+        {"<r v=\"1e-07\"/>", ObjectEntry::FLOAT, 0, 1e-07, "1e-07"},
+        {"<r v=\"1e+06\"/>", ObjectEntry::FLOAT, 1000000, 1e6, "1e+06"},
+        {"<r v=\"12abc\"/>", ObjectEntry::FLOAT, 12, 12, "12abc"},
+        {"<r v=\"true\"/>", ObjectEntry::BOOL, 1, 1, "true"},
+        {"<r v=\"false\"/>", ObjectEntry::BOOL, 0, 0, "false"},
+        {"<r v=\"nancy\"/>", ObjectEntry::STRING, 0, 0, "nancy"},
+        {"<r v=\"a &amp; b\"/>", ObjectEntry::STRING, 0, 0, "a & b"},
+        {"<r facetstring:v=\"42\"/>", ObjectEntry::STRING, 42, 42, "42"},
+        {"<r><v>42</v></r>", ObjectEntry::INT, 42, 42, "42"},
+        {"<r><v>12abc</v></r>", ObjectEntry::STRING, 12, 12, "12abc"},
+        {"<r><v>1e-07</v></r>", ObjectEntry::FLOAT, 0, 1e-07, "1e-07"},
+        {"<r><v>3.5</v></r>", ObjectEntry::FLOAT, 3, 3.5, "3.5"},
+        {"<r><v>99999999999</v></r>", ObjectEntry::INT, INT_MAX, INT_MAX, "99999999999"},
+        {"<r><v>-99999999999</v></r>", ObjectEntry::INT, INT_MIN, INT_MIN, "-99999999999"},
+        {"<r><v>true</v></r>", ObjectEntry::BOOL, 0, 0, "true"},
+        {"<r><v>  a \n  b  </v></r>", ObjectEntry::STRING, 0, 0, "a b"},
+        {"<r><facetint:v>abc</facetint:v></r>", ObjectEntry::INT, 0, 0, "abc"},
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        ASSERT_TRUE(tree.loadFromXMLString(c.xml)) << c.xml;
+        ASSERT_EQ(tree.root.children.size(), 1u) << c.xml;
+        const ObjectEntry& v = *tree.root.children[0];
+        EXPECT_EQ(v.name.contents, "v") << c.xml;
+        EXPECT_EQ(v.type, c.type) << c.xml;
+        EXPECT_EQ(v.intVal, c.intVal) << c.xml;
+        EXPECT_DOUBLE_EQ(v.NumberVal, c.number) << c.xml;
+        EXPECT_EQ(v.stringVal.contents, c.text) << c.xml;
+    }
+    Tree booleans;
+    ASSERT_TRUE(booleans.loadFromXMLString("<r a=\"true\"><t>true</t><f>false</f><z>0</z><n>0.5</n></r>"));
+    EXPECT_EQ(describe(booleans.root), "r:5[a:2=true,t:2=true,f:2=false,z:1=0,n:0=0.5]");
+    EXPECT_TRUE(booleans.root.children[4]->boolVal) << "a non-zero number is true";
+}
+
+TEST(FacetObject, ElementStructureDecidesContainerArrayOrValue) {
+    struct Case {
+        const char* xml;
+        const char* tree;
+        int length;
+    } cases[] = {
+        {"<r><a/></r>", "r:5[a:5]", 1},
+        {"<r><a/><a/></r>", "r:3[a:5,a:5]", 2},
+        {"<r><nil/><b/></r>", "r:3[:5,b:5]", 2},
+        {"<facetarray:r><a/></facetarray:r>", "r:3[a:5]", 1},
+        {"<r x=\"1\"><c/><!-- note --><d y=\"2\"/></r>", "r:5[x:1=1,c:5,d:5[y:1=2]]", 2},
+        {"<r y=\"2\">text<c z=\"1\"/></r>", "r:4='text'[y:1=2]", 0},
+        {"<facetarray:nil><facetarray:nil><nil>1</nil></facetarray:nil><facetarray:nil/></facetarray:nil>",
+         ":3[:3[:1=1],:3]", 2},
+        {"<facetstring:s/>", "s:4=''", 0},
+        {"<facetcontainer:nil/>", ":5", 0},
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        ASSERT_TRUE(tree.loadFromXMLString(c.xml)) << c.xml;
+        EXPECT_EQ(describe(tree.root), c.tree) << c.xml;
+        EXPECT_EQ(tree.root.length, c.length) << c.xml;
+    }
+}
+
+TEST(FacetObject, WritesScalarChildrenAsAttributesAndTheRestAsElements) {
+    Tree tree;
+    ObjectEntry& root = tree.root;
+    root.type = ObjectEntry::CONTAINER;
+    root.name = "r";
+    addFloat(root, "two", 2.0);
+    addFloat(root, "pi", 3.14159265);
+    addFloat(root, "big", 1234567);
+    addFloat(root, "small", 0.0001);
+    root.addChild("n", 7);
+    root.addChild("n", "second");
+    addBool(root, "b", false);
+    root.addChild("e", "");
+    root.addChild("z", String("ab\0c", 4));
+    ObjectEntry* list = addTyped(root, "list", ObjectEntry::ARRAY);
+    list->addChild("", 1);
+    list->addChild("")->addChild("a", "x");
+    ObjectEntry* value = root.addChild("v", 5);
+    value->addChild("k", 1);
+    value->addChild("c");
+    addTyped(root, "u", ObjectEntry::UNTYPED);
+
+    EXPECT_EQ(printCompact(tree.createElementFromObjectEntry(&root)),
+              "<r two=\"2\" pi=\"3.14159\" big=\"1.23457e+06\" small=\"0.0001\" n=\"second\" b=\"false\" "
+              "facetstring:e=\"\" z=\"ab\"><facetarray:list><nil>1</nil><nil a=\"x\" /></facetarray:list>"
+              "<v k=\"1\">5<c /></v><u /></r>");
+    EXPECT_EQ(tree.createElementFromObjectEntry(nullptr), nullptr);
+}
+
+TEST(FacetObject, SecondLoadAppendsAndCountsOnlyItsOwnElements) {
+    FacetTest::TestFolder folder;
+    folder.writeFile("first.xml", "<r a=\"1\"><c/><c/></r>");
+    Tree tree;
+    ASSERT_TRUE(tree.loadFromXML("first.xml"));
+    ASSERT_TRUE(tree.loadFromXML("first.xml"));
+    EXPECT_EQ(describe(tree.root), "r:3[a:1=1,c:5,c:5,a:1=1,c:5,c:5]");
+    EXPECT_EQ(tree.root.length, 2);
+    ASSERT_TRUE(tree.loadFromXMLString("<q b=\"2\"><d/></q>"));
+    EXPECT_EQ(describe(tree.root), "q:5[a:1=1,c:5,c:5,a:1=1,c:5,c:5,b:1=2,d:5]")
+        << "the last document's element decides the root's name and type";
+    EXPECT_EQ(tree.root.length, 1);
+}
+
+TEST(FacetObject, FailedLoadsLogAndLeaveTheTreeAlone) {
+    FacetTest::TestFolder folder;
+    struct Case {
+        const char* file;
+        const char* content; // null: no such file
+    } cases[] = {
+        {"missing.xml", nullptr},
+        {"empty.xml", ""},
+        {"malformed.xml", "<r><a></r>"},
+        {"truncated.xml", "<r a=\"1\"><b>"},
+        {"no_element.xml", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n"},
+        {"text_only.xml", "hello"},
+        {"trailing.xml", "<r/><s"},
+    };
+    for (const Case& c : cases) {
+        if (c.content) folder.writeFile(c.file, c.content);
+        Tree tree;
+        ASSERT_TRUE(tree.loadFromXMLString("<keep x=\"1\"><c/></keep>"));
+        std::string before = describe(tree.root);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tree.loadFromXML(c.file)) << c.file;
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.rfind("Error loading xml file: ", 0), 0u) << c.file << " logged: " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.file << " logged: " << log;
+        EXPECT_EQ(describe(tree.root), before) << c.file;
+        EXPECT_EQ(tree.root.length, 1) << c.file;
+    }
+
+    struct TextCase {
+        const char* xml;
+        bool logs;
+    } texts[] = {{"", false},  {"<", false},         {"<r><a></r>", true},
+                 {"<r", true}, {"<!-- c -->", true}, {"  ", true}};
+    for (const TextCase& c : texts) {
+        Tree tree;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tree.loadFromXMLString(c.xml)) << "'" << c.xml << "'";
+        std::string log = testing::internal::GetCapturedStderr();
+        if (c.logs)
+            EXPECT_EQ(log.rfind("Error loading xml string: ", 0), 0u) << c.xml << " logged: " << log;
+        else
+            EXPECT_EQ(log, "") << c.xml;
+        EXPECT_EQ(describe(tree.root), ":-1") << c.xml;
+    }
+}
+
+TEST(FacetObject, SaveReportsAFileThatCannotBeWritten) {
+    FacetTest::TestFolder folder;
+    folder.writeFile("taken/file.txt", "x");
+    Tree tree;
+    tree.root.addChild("a", 1);
+    for (const char* path : {"no/such/folder/out.xml", "taken"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tree.saveToXML(path)) << path;
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(path), std::string::npos) << "log should name " << path << ": " << log;
+    }
+    EXPECT_FALSE(folder.exists("no/such/folder/out.xml"));
+}
+
+TEST(FacetObject, TypedNamesCarryKindAndNil) {
+    struct SetCase {
+        const char* typedName;
+        int type;
+        const char* name;
+    } sets[] = {
+        {"plain", ObjectEntry::UNTYPED, "plain"},      {"facetint:x", ObjectEntry::INT, "x"},
+        {"facetarray:nil", ObjectEntry::ARRAY, ""},    {"nil", ObjectEntry::UNTYPED, ""},
+        {"a:b:c", ObjectEntry::UNTYPED, "b:c"},        {"facetfloat:", ObjectEntry::FLOAT, ""},
+        {"facetbool:nil:", ObjectEntry::BOOL, "nil:"}, {"facetcontainer:c", ObjectEntry::CONTAINER, "c"},
+        {"facetstring:s", ObjectEntry::STRING, "s"},   {"facetint", ObjectEntry::UNTYPED, "facetint"},
+    };
+    for (const SetCase& c : sets) {
+        ObjectEntry entry;
+        entry.setTypedName(c.typedName);
+        EXPECT_EQ(entry.type, c.type) << c.typedName;
+        EXPECT_EQ(entry.name.contents, c.name) << c.typedName;
+    }
+
+    struct GetCase {
+        int type;
+        const char* name;
+        const char* value;
+        const char* typedName;
+    } gets[] = {
+        {ObjectEntry::ARRAY, "", "", "facetarray:nil"},
+        {ObjectEntry::ARRAY, "a", "", "facetarray:a"},
+        {ObjectEntry::STRING, "s", "", "facetstring:s"},
+        {ObjectEntry::STRING, "s", "v", "s"},
+        {ObjectEntry::CONTAINER, "", "", "nil"},
+        {ObjectEntry::FLOAT, "f", "", "f"},
+        {ObjectEntry::UNTYPED, "u", "", "u"},
+    };
+    for (const GetCase& c : gets) {
+        ObjectEntry entry;
+        entry.type = c.type;
+        entry.name = c.name;
+        entry.stringVal = c.value;
+        EXPECT_EQ(entry.getTypedName().contents, c.typedName) << c.type << " " << c.name;
+    }
+}
+
+TEST(FacetObject, EntriesOwnAndFindTheirChildren) {
+    ObjectEntry root;
+    EXPECT_EQ(describe(root), ":-1");
+    EXPECT_EQ(root.length, 0);
+    ObjectEntry* box = root.addChild("box");
+    ObjectEntry* text = box->addChild("text", "hi");
+    box->addChild("count", 3);
+    ObjectEntry* second = root.addChild("box");
+    EXPECT_EQ(root.addChild(static_cast<ObjectEntry*>(nullptr)), nullptr);
+    EXPECT_EQ(describe(root), ":-1[box:5[text:4='hi',count:1=3],box:5]");
+    EXPECT_EQ(root.length, 2);
+    EXPECT_EQ(box->length, 2);
+    EXPECT_EQ(root["box"], box) << "the first match wins";
+    EXPECT_NE(root["box"], second);
+    EXPECT_EQ((*box)["text"], text);
+    EXPECT_EQ(root["Box"], nullptr);
+    EXPECT_EQ(text->NumberVal, 0);
+    EXPECT_EQ(text->intVal, 0);
+
+    root.Clear();
+    EXPECT_TRUE(root.children.empty());
+    EXPECT_EQ(root.length, 2) << "Clear keeps the old count";
+}
