@@ -96,8 +96,8 @@ TEST(FacetXMLDocument, LoadFromAnOpenArchiveHandleLeavesItOpen) {
     FacetTest::ZipWriter zip;
     zip.addFile("doc.xml", "<r>\r\n<!--x\r\ny-->\r\n</r>", FacetTest::ZipWriter::Method::Deflated);
     folder.writeFile("data.pak", zip.bytes());
-    ASSERT_NE(PHYSFS_init(nullptr), 0);
-    ASSERT_NE(PHYSFS_mount((folder.path() + "/data.pak").c_str(), nullptr, 1), 0);
+    FacetTest::SearchPathSession searchPath;
+    ASSERT_TRUE(searchPath.mount(folder.path() + "/data.pak")) << searchPath.error();
 
     OSFILE* file = OSBasics::open("doc.xml", "rb");
     ASSERT_NE(file, nullptr);
@@ -106,7 +106,6 @@ TEST(FacetXMLDocument, LoadFromAnOpenArchiveHandleLeavesItOpen) {
     EXPECT_TRUE(document.LoadFile(file)) << document.ErrorDesc();
     EXPECT_EQ(firstComment(document), "x\ny");
     EXPECT_NE(OSBasics::close(file), 0);
-    PHYSFS_deinit();
 }
 
 TEST(FacetXMLDocument, SaveWritesCarriageReturnLineEndsAndTheSignatureBack) {

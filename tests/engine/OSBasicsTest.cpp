@@ -18,14 +18,12 @@ namespace {
 // A test folder with PhysicsFS running and nothing mounted yet.
 class OSBasicsSearchPath : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(PHYSFS_init(nullptr), 0) << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()); }
-    void TearDown() override { PHYSFS_deinit(); }
+    void SetUp() override { ASSERT_TRUE(searchPath.initialised()) << searchPath.error(); }
 
     std::string absolute(const std::string& relativePath) const { return folder.path() + "/" + relativePath; }
 
     void mount(const std::string& relativePath) {
-        ASSERT_NE(PHYSFS_mount(absolute(relativePath).c_str(), nullptr, 1), 0)
-            << relativePath << ": " << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+        ASSERT_TRUE(searchPath.mount(absolute(relativePath))) << relativePath << ": " << searchPath.error();
     }
 
     void writeArchive(const std::string& relativePath, const ZipWriter& zip) const {
@@ -33,6 +31,7 @@ protected:
     }
 
     TestFolder folder;
+    FacetTest::SearchPathSession searchPath;
 };
 
 std::string readAll(OSFILE* file) {
@@ -75,12 +74,12 @@ TEST_F(OSBasicsSearchPath, MountOrderDecidesBetweenFolderAndArchiveAndBothWinOve
     EXPECT_EQ(readByName("only-folder.txt"), "folder only");
     EXPECT_EQ(readByName("only-archive.txt"), "archive only");
 
-    ASSERT_NE(PHYSFS_unmount(absolute("loose").c_str()), 0);
+    ASSERT_TRUE(searchPath.unmount(absolute("loose")));
     mount("loose");
     EXPECT_EQ(readByName("shared.txt"), "from archive");
 
-    ASSERT_NE(PHYSFS_unmount(absolute("x.pak").c_str()), 0);
-    ASSERT_NE(PHYSFS_unmount(absolute("loose").c_str()), 0);
+    ASSERT_TRUE(searchPath.unmount(absolute("x.pak")));
+    ASSERT_TRUE(searchPath.unmount(absolute("loose")));
     EXPECT_EQ(readByName("shared.txt"), "from disk");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <physfs.h>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -119,5 +120,17 @@ bool ZipWriter::writeTo(const std::string& path) const {
     file.close();
     return static_cast<bool>(file);
 }
+
+SearchPathSession::SearchPathSession() : running(PHYSFS_init(nullptr) != 0) {}
+
+SearchPathSession::~SearchPathSession() {
+    if (running) PHYSFS_deinit();
+}
+
+bool SearchPathSession::mount(const std::string& path) { return PHYSFS_mount(path.c_str(), nullptr, 1) != 0; }
+
+bool SearchPathSession::unmount(const std::string& path) { return PHYSFS_unmount(path.c_str()) != 0; }
+
+std::string SearchPathSession::error() const { return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()); }
 
 } // namespace FacetTest

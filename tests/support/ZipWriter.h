@@ -1,5 +1,6 @@
 // Builds small ZIP archives in memory for test fixtures: stored or deflated entries (zlib), CRC-32
-// from zlib. Writes no extra fields, comments, ZIP64 records or encryption; times are fixed.
+// from zlib. Writes no extra fields, comments, ZIP64 records or encryption; times are fixed. Also
+// the archive search path that such fixtures are mounted on.
 #pragma once
 
 #include <string>
@@ -30,6 +31,26 @@ private:
         unsigned short method;
     };
     std::vector<Entry> entries;
+};
+
+// PhysicsFS initialised for the lifetime of the object and shut down afterwards, even when a test
+// stops early, so that every test starts with an empty search path.
+class SearchPathSession {
+public:
+    SearchPathSession();
+    ~SearchPathSession();
+    SearchPathSession(const SearchPathSession&) = delete;
+    SearchPathSession& operator=(const SearchPathSession&) = delete;
+
+    // Appends a folder or an archive (any file name) to the search path; false with the library's
+    // reason in error() when it cannot be mounted.
+    bool mount(const std::string& path);
+    bool unmount(const std::string& path);
+    bool initialised() const { return running; }
+    std::string error() const;
+
+private:
+    bool running;
 };
 
 } // namespace FacetTest
