@@ -1,0 +1,18 @@
+// One cube-map texture made from six textures, registered as a resource of type 6; materials bind
+// cube maps by name. The graphics-library cube map is completed by the rendering code.
+#pragma once
+
+#include "FacetResource.h"
+
+namespace Facet {
+
+class Texture;
+
+class Cubemap : public Resource {
+public:
+    // The faces in the order +X, -X, +Y, -Y, +Z, -Z; none of them is kept.
+    Cubemap(Texture* t0, Texture* t1, Texture* t2, Texture* t3, Texture* t4, Texture* t5);
+    virtual ~Cubemap();
+};
+
+} // namespace Facet

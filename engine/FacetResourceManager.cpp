@@ -1,0 +1,198 @@
+#include "FacetResourceManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <physfs.h>
+
+#include "FacetCoreServices.h"
+#include "FacetCubemap.h"
+#include "FacetFontManager.h"
+#include "FacetLogger.h"
+#include "FacetMaterial.h"
+#include "FacetMaterialManager.h"
+#include "FacetModule.h"
+#include "FacetShader.h"
+#include "FacetTexture.h"
+#include "FacetXMLDocument.h"
+#include "OSBasics.h"
+
+namespace Facet {
+
+namespace {
+
+const char* const kDefaultTextureName = "default/default.png";
+
+// Visits every file of the folder in listing order, entering each sub-folder where it is listed when
+// recursive. relativeFolder is the path of the current folder below the scanned one, "/" between
+// parts, starting from the caller's base ("" names files by their bare name).
+void walkFolder(const String& dirPath, bool recursive, const String& relativeFolder,
+                const std::function<void(const OSFileEntry&, const String&)>& visit) {
+    for (const OSFileEntry& entry : OSBasics::parseFolder(dirPath, false)) {
+        if (entry.type == OSFileEntry::TYPE_FOLDER) {
+            if (!recursive) continue;
+            String subFolder = relativeFolder.size() == 0 ? entry.name : relativeFolder + "/" + entry.name;
+            walkFolder(dirPath + "/" + entry.name, true, subFolder, visit);
+        } else {
+            visit(entry, relativeFolder);
+        }
+    }
+}
+
+// Hands every child node of the root's first element named containerName in a material file to
+// visit. An XML error is logged; a file without that element yields nothing.
+void forEachMaterialFileChild(const String& fileName, const char* containerName,
+                              const std::function<void(TiXmlNode*)>& visit) {
+    XMLDocument doc;
+    if (!doc.LoadFile(fileName.c_str())) {
+        Logger::log("XML Error: %s\n", doc.ErrorDesc());
+        return;
+    }
+    TiXmlElement* root = doc.RootElement();
+    TiXmlElement* container = root ? root->FirstChildElement(containerName) : nullptr;
+    if (!container) return;
+    for (TiXmlNode* node = container->FirstChild(); node; node = node->NextSibling()) visit(node);
+}
+
+} // namespace
+
+ResourceManager::ResourceManager() { PHYSFS_init(nullptr); }
+
+ResourceManager::~ResourceManager() {
+    std::printf("Shutting down resource manager...\n");
+    PHYSFS_deinit();
+    // A texture the material manager hands out twice is registered twice under different names.
+    std::vector<Resource*> distinct;
+    for (Resource* resource : resources) {
+        if (std::find(distinct.begin(), distinct.end(), resource) == distinct.end()) distinct.push_back(resource);
+    }
+    for (Resource* resource : distinct) delete resource;
+    resources.clear();
+}
+
+void ResourceManager::addArchive(const String& path) {
+    if (PHYSFS_mount(path.c_str(), nullptr, 1)) {
+        Logger::log("Added archive: %s\n", path.c_str());
+    } else {
+        Logger::log("Error adding archive to resource manager... %s\n",
+                    PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+    }
+}
+
+void ResourceManager::removeArchive(const String& path) { PHYSFS_unmount(path.c_str()); }
+
+void ResourceManager::addResource(Resource* resource) { resources.push_back(resource); }
+
+Resource* ResourceManager::getResource(int resourceType, const String& resourceName) const {
+    Logger::log("requested %s\n", resourceName.c_str());
+    for (Resource* resource : resources) {
+        if (resource->getResourceName() == resourceName && resource->getResourceType() == resourceType)
+            return resource;
+    }
+    if (resourceType != Resource::RESOURCE_TEXTURE || resourceName == kDefaultTextureName) {
+        Logger::log("return NULL\n");
+        return nullptr;
+    }
+    Logger::log("Texture not found, using default\n");
+    return getResource(Resource::RESOURCE_TEXTURE, kDefaultTextureName);
+}
+
+std::vector<Resource*> ResourceManager::getResources(int resourceType) {
+    Logger::log("requested all of type %d\n", resourceType);
+    std::vector<Resource*> result;
+    for (Resource* resource : resources) {
+        if (resource->getResourceType() == resourceType) result.push_back(resource);
+    }
+    return result;
+}
+
+void ResourceManager::addShaderModule(FacetShaderModule* module) { shaderModules.push_back(module); }
+
+void ResourceManager::addDirResource(const String& dirPath, bool recursive) {
+    parseTextures(dirPath, recursive, "");
+    parsePrograms(dirPath, recursive);
+    parseShaders(dirPath, recursive);
+    parseCubemaps(dirPath, recursive);
+    parseMaterials(dirPath, recursive);
+    parseOthers(dirPath, recursive);
+}
+
+void ResourceManager::parseTextures(const String& dirPath, bool recursive, const String& basePath) {
+    walkFolder(dirPath, recursive, basePath, [this](const OSFileEntry& entry, const String& folder) {
+        if (entry.extension != "png") return;
+        Logger::log("Adding texture %s\n", entry.nameWithoutExtension.c_str());
+        Texture* texture =
+            CoreServices::getInstance()->getMaterialManager()->createTextureFromFile(entry.fullPath, false, true);
+        if (!texture) return;
+        texture->setResourceName(folder.size() == 0 ? entry.name : folder + "/" + entry.name);
+        addResource(texture);
+    });
+}
+
+void ResourceManager::parsePrograms(const String& dirPath, bool recursive) {
+    walkFolder(dirPath, recursive, "", [this](const OSFileEntry& entry, const String&) {
+        for (FacetShaderModule* module : shaderModules) {
+            if (!module->acceptsExtension(entry.extension)) continue;
+            Resource* program = module->createProgramFromFile(entry.extension, entry.fullPath);
+            if (!program) continue;
+            program->setResourceName(entry.name);
+            program->setResourcePath(entry.fullPath);
+            addResource(program);
+        }
+    });
+}
+
+void ResourceManager::parseShaders(const String& dirPath, bool recursive) {
+    walkFolder(dirPath, recursive, "", [this](const OSFileEntry& entry, const String&) {
+        if (entry.extension != "mat") return;
+        Logger::log("Adding shaders from %s\n", entry.nameWithoutExtension.c_str());
+        MaterialManager* materialManager = CoreServices::getInstance()->getMaterialManager();
+        forEachMaterialFileChild(entry.fullPath, "shaders", [&](TiXmlNode* node) {
+            Shader* shader = materialManager->createShaderFromXMLNode(node);
+            if (!shader) return;
+            Logger::log("Adding shader %s\n", shader->getName().c_str());
+            shader->setResourceName(shader->getName());
+            addResource(shader);
+            materialManager->registerShader(shader);
+        });
+    });
+}
+
+void ResourceManager::parseCubemaps(const String& dirPath, bool recursive) {
+    walkFolder(dirPath, recursive, "", [this](const OSFileEntry& entry, const String&) {
+        if (entry.extension != "mat") return;
+        Logger::log("Adding cubemaps from %s\n", entry.nameWithoutExtension.c_str());
+        MaterialManager* materialManager = CoreServices::getInstance()->getMaterialManager();
+        forEachMaterialFileChild(entry.fullPath, "cubemaps", [&](TiXmlNode* node) {
+            if (Cubemap* cubemap = materialManager->cubemapFromXMLNode(node)) addResource(cubemap);
+        });
+    });
+}
+
+void ResourceManager::parseMaterials(const String& dirPath, bool recursive) {
+    walkFolder(dirPath, recursive, "", [this](const OSFileEntry& entry, const String&) {
+        if (entry.extension != "mat") return;
+        MaterialManager* materialManager = CoreServices::getInstance()->getMaterialManager();
+        for (Material* material : materialManager->loadMaterialsFromFile(entry.fullPath)) {
+            material->setResourceName(material->getName());
+            addResource(material);
+            materialManager->addMaterial(material);
+        }
+    });
+}
+
+void ResourceManager::parseOthers(const String& dirPath, bool recursive) {
+    walkFolder(dirPath, recursive, "", [](const OSFileEntry& entry, const String&) {
+        if (entry.extension != "ttf") return;
+        Logger::log("Registering font: %s\n", entry.nameWithoutExtension.c_str());
+        CoreServices::getInstance()->getFontManager()->registerFont(entry.nameWithoutExtension, entry.fullPath);
+    });
+}
+
+bool ResourceManager::readFile(const String& fileName) {
+    (void)fileName;
+    return false;
+}
+
+} // namespace Facet

@@ -1,0 +1,55 @@
+// Starts and stops the archive search path, mounts archives and folders on it, keeps the registry of
+// resources by type and name (with the texture "default/default.png" standing in for missing
+// textures) and scans folders to create and register the resources found in them. The core services
+// own the one resource manager; the application mounts its archives and scans its folders through it.
+#pragma once
+
+#include <vector>
+
+#include "FacetString.h"
+
+namespace Facet {
+
+class FacetShaderModule;
+class Resource;
+
+class ResourceManager {
+public:
+    // Starts the archive layer.
+    ResourceManager();
+    // Stops the archive layer and deletes every registered resource once.
+    virtual ~ResourceManager();
+
+    // Appends an archive or folder to the end of the search path; logs the outcome.
+    void addArchive(const String& path);
+    void removeArchive(const String& path);
+
+    // Registers the resource; the registry takes ownership.
+    void addResource(Resource* resource);
+    // The first registered resource of the type with exactly this name; a missing texture is replaced
+    // by the texture named "default/default.png". Null when nothing is found.
+    Resource* getResource(int resourceType, const String& resourceName) const;
+    // Every registered resource of the type, in registration order.
+    std::vector<Resource*> getResources(int resourceType);
+
+    void addShaderModule(FacetShaderModule* module);
+
+    // Scans the folder for textures, programs, shaders, cube maps, materials and fonts, one complete
+    // pass each, in that order, so that each kind exists before the kinds that refer to it.
+    void addDirResource(const String& dirPath, bool recursive = true);
+    void parseTextures(const String& dirPath, bool recursive, const String& basePath);
+    void parsePrograms(const String& dirPath, bool recursive);
+    void parseShaders(const String& dirPath, bool recursive);
+    void parseCubemaps(const String& dirPath, bool recursive);
+    void parseMaterials(const String& dirPath, bool recursive);
+    void parseOthers(const String& dirPath, bool recursive);
+
+    // Reads nothing; kept for the scripts' interface.
+    bool readFile(const String& fileName);
+
+private:
+    std::vector<Resource*> resources;
+    std::vector<FacetShaderModule*> shaderModules;
+};
+
+} // namespace Facet

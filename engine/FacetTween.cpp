@@ -1,0 +1,200 @@
+#include "FacetTween.h"
+
+#include <cmath>
+
+#include "FacetBezierCurve.h"
+#include "FacetCoreServices.h"
+#include "FacetQuaternion.h"
+#include "FacetQuaternionCurve.h"
+#include "FacetTimer.h"
+#include "FacetTweenManager.h"
+#include "FacetVector3.h"
+
+namespace Facet {
+
+namespace {
+
+// The exponential curves take their exponent and its power of two as 32-bit floats.
+double powerOfTwo(double exponent) {
+    float singleExponent = static_cast<float>(exponent);
+    return static_cast<float>(std::pow(2.0, static_cast<double>(singleExponent)));
+}
+
+double bounce(double u) {
+    if (u < 1 / 2.75) return 7.5625 * u * u;
+    if (u < 2 / 2.75) {
+        double g = u - 1.5 / 2.75;
+        return 7.5625 * g * g + 0.75;
+    }
+    if (u < 2.5 / 2.75) {
+        double g = u - 2.25 / 2.75;
+        return 7.5625 * g * g + 0.9375;
+    }
+    double g = u - 2.625 / 2.75;
+    return 7.5625 * g * g + 0.984375;
+}
+
+} // namespace
+
+Tween::Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat,
+             bool deleteOnComplete)
+    : repeat(repeat), deleteOnComplete(deleteOnComplete), easeType(easeType), complete(false), endVal(endVal),
+      cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time), targetVal(target),
+      localTargetVal(startVal), tweenTime(0) {
+    if (targetVal) *targetVal = startVal;
+    tweenTimer = new Timer(true, 1);
+    tweenTimer->addEventListener(this, Timer::EVENT_TRIGGER);
+    CoreServices::getInstance()->getTweenManager()->addTween(this);
+}
+
+Tween::~Tween() {
+    tweenTimer->removeEventListener(this, Timer::EVENT_TRIGGER);
+    delete tweenTimer;
+    // Being deleted already: the manager must only take the tween out of its list.
+    deleteOnComplete = false;
+    CoreServices::getInstance()->getTweenManager()->removeTween(this);
+}
+
+void Tween::handleEvent(Event* event) {
+    (void)event;
+    if (tweenTime >= endTime) {
+        if (!repeat) {
+            if (targetVal) *targetVal = endVal;
+            complete = true;
+            return;
+        }
+        tweenTime = 0;
+        complete = false;
+    } else {
+        if (targetVal) {
+            localTargetVal = interpolateTween();
+            *targetVal = localTargetVal;
+        }
+        // The value written belongs to the time before this step's advance.
+        tweenTime += tweenTimer->getElapsedf();
+    }
+    updateCustomTween();
+}
+
+double Tween::interpolateTween() {
+    const double t = tweenTime;
+    const double b = startVal;
+    const double c = cVal;
+    const double d = endTime;
+    const double u = t / d;
+    const double h = t / (d / 2);
+
+    switch (easeType) {
+    case EASE_INQUAD:
+        return c * u * u + b;
+    case EASE_OUTQUAD:
+        return -c * u * (u - 2) + b;
+    case EASE_INOUTQUAD: {
+        if (h < 1) return c / 2 * h * h + b;
+        double g = h - 1;
+        return -c / 2 * (g * (g - 2) - 1) + b;
+    }
+    case EASE_INCUBIC:
+        return c * u * u * u + b;
+    case EASE_OUTCUBIC: {
+        double g = u - 1;
+        return c * (g * g * g + 1) + b;
+    }
+    case EASE_INOUTCUBIC: {
+        if (h < 1) return c / 2 * h * h * h + b;
+        double g = h - 2;
+        return c / 2 * (g * g * g + 2) + b;
+    }
+    case EASE_INQUART:
+        return c * u * u * u * u + b;
+    case EASE_OUTQUART: {
+        double g = u - 1;
+        return -c * (g * g * g * g - 1) + b;
+    }
+    case EASE_INOUTQUART: {
+        if (h < 1) return c / 2 * h * h * h * h + b;
+        double g = h - 2;
+        return -c / 2 * (g * g * g * g - 2) + b;
+    }
+    case EASE_INQUINT:
+        return c * u * u * u * u * u + b;
+    case EASE_OUTQUINT: {
+        double g = u - 1;
+        return c * (g * g * g * g * g + 1) + b;
+    }
+    case EASE_INOUTQUINT: {
+        if (h < 1) return c / 2 * h * h * h * h * h + b;
+        double g = h - 2;
+        return c / 2 * (g * g * g * g * g + 2) + b;
+    }
+    case EASE_INSINE:
+        return -c * std::cos(u * 1.570796325) + c + b;
+    case EASE_OUTSINE:
+        return c * std::sin(u * 1.570796325) + b;
+    case EASE_INOUTSINE:
+        return -c / 2 * (std::cos(t * 3.14159265 / d) - 1) + b;
+    case EASE_INEXPO:
+        return c * powerOfTwo(10 * (u - 1)) + b;
+    case EASE_OUTEXPO:
+        return c * (1 - powerOfTwo(-10 * u)) + b;
+    case EASE_INOUTEXPO:
+        if (h < 1) return c / 2 * powerOfTwo(10 * (h - 1)) + b;
+        return c / 2 * (2 - powerOfTwo(-10 * (h - 1))) + b;
+    case EASE_INCIRC:
+        return -c * (std::sqrt(1 - u * u) - 1) + b;
+    case EASE_OUTCIRC: {
+        double g = u - 1;
+        return c * std::sqrt(1 - g * g) + b;
+    }
+    case EASE_INOUTCIRC: {
+        if (h < 1) return -c / 2 * (std::sqrt(1 - h * h) - 1) + b;
+        double g = h - 2;
+        return c / 2 * (std::sqrt(1 - g * g) + 1) + b;
+    }
+    case EASE_INBOUNCE:
+    case EASE_OUTBOUNCE:
+    case EASE_INOUTBOUNCE:
+        return b + c * bounce(u);
+    default:
+        return b + t * c / d;
+    }
+}
+
+void Tween::updateCustomTween() {}
+
+void Tween::doOnComplete() { dispatchEvent(new Event(), EVENT_TWEEN_COMPLETE); }
+
+void Tween::Reset() {
+    tweenTime = 0;
+    complete = false;
+}
+
+void Tween::Pause(bool pauseVal) { tweenTimer->Pause(pauseVal); }
+
+void Tween::setSpeed(double speed) { endTime = speed > 0 ? baseEndTime / speed : 0; }
+
+QuaternionTween::QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve,
+                                 BezierCurve* yCurve, BezierCurve* zCurve, int easeType, double time, bool repeat)
+    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(target) {
+    targetVal = &pathValue;
+    quatCurve = new QuaternionCurve(wCurve, xCurve, yCurve, zCurve);
+}
+
+QuaternionTween::~QuaternionTween() { delete quatCurve; }
+
+void QuaternionTween::updateCustomTween() {
+    if (quatTarget) *quatTarget = quatCurve->interpolate(pathValue, true);
+}
+
+BezierPathTween::BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat)
+    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), curve(curve), vecTarget(target) {
+    targetVal = &pathValue;
+}
+
+BezierPathTween::~BezierPathTween() {}
+
+void BezierPathTween::updateCustomTween() {
+    if (vecTarget && curve) *vecTarget = curve->getPointAt(pathValue);
+}
+
+} // namespace Facet

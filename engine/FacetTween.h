@@ -1,0 +1,117 @@
+// Time-based animation of a number from a start to an end value over a duration, along one of 25
+// easing curves, and the two tweens that drive a rotation along a quaternion curve and a point along a
+// Bezier curve with the same machinery. Each tween advances on its own 1 ms timer and registers with
+// the core services' tween manager, which announces completion (event code 0). Skeleton animations
+// and scripts create them.
+#pragma once
+
+#include "FacetEventDispatcher.h"
+
+namespace Facet {
+
+class BezierCurve;
+class Quaternion;
+class QuaternionCurve;
+class Timer;
+class Vector3;
+
+class Tween : public EventDispatcher {
+public:
+    static constexpr int EVENT_TWEEN_COMPLETE = 0;
+
+    static constexpr int EASE_NONE = 0;
+    static constexpr int EASE_INQUAD = 1;
+    static constexpr int EASE_OUTQUAD = 2;
+    static constexpr int EASE_INOUTQUAD = 3;
+    static constexpr int EASE_INCUBIC = 4;
+    static constexpr int EASE_OUTCUBIC = 5;
+    static constexpr int EASE_INOUTCUBIC = 6;
+    static constexpr int EASE_INQUART = 7;
+    static constexpr int EASE_OUTQUART = 8;
+    static constexpr int EASE_INOUTQUART = 9;
+    static constexpr int EASE_INQUINT = 10;
+    static constexpr int EASE_OUTQUINT = 11;
+    static constexpr int EASE_INOUTQUINT = 12;
+    static constexpr int EASE_INSINE = 13;
+    static constexpr int EASE_OUTSINE = 14;
+    static constexpr int EASE_INOUTSINE = 15;
+    static constexpr int EASE_INEXPO = 16;
+    static constexpr int EASE_OUTEXPO = 17;
+    static constexpr int EASE_INOUTEXPO = 18;
+    static constexpr int EASE_INCIRC = 19;
+    static constexpr int EASE_OUTCIRC = 20;
+    static constexpr int EASE_INOUTCIRC = 21;
+    static constexpr int EASE_INBOUNCE = 22;
+    static constexpr int EASE_OUTBOUNCE = 23;
+    static constexpr int EASE_INOUTBOUNCE = 24;
+
+    // Writes startVal to the target at once; the target (may be null) is not owned. The duration is
+    // in seconds.
+    Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat = false,
+          bool deleteOnComplete = false);
+    virtual ~Tween();
+
+    // One step, run each time the tween's timer fires.
+    void handleEvent(Event* event) override;
+    // The eased value at the current tween time.
+    double interpolateTween();
+    // Run after each step that did not complete the tween.
+    virtual void updateCustomTween();
+    // Announces completion to the tween's listeners (event code 0).
+    void doOnComplete();
+
+    bool isComplete() { return complete; }
+    void Reset();
+    void Pause(bool pauseVal);
+    // The duration in force becomes the constructed one divided by speed; 0 for a speed of 0 or less.
+    void setSpeed(double speed);
+
+    bool repeat;
+    // The tween manager deletes the tween once it completes.
+    bool deleteOnComplete;
+
+protected:
+    int easeType;
+    bool complete;
+    double endVal;
+    double cVal;
+    double startVal;
+    double baseEndTime;
+    double endTime;
+    double* targetVal;
+    double localTargetVal;
+    double tweenTime;
+    Timer* tweenTimer;
+};
+
+// Turns the target rotation along a quaternion curve built from four Bezier curves (w, x, y, z).
+class QuaternionTween : public Tween {
+public:
+    QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve, BezierCurve* yCurve,
+                    BezierCurve* zCurve, int easeType, double time, bool repeat = false);
+    virtual ~QuaternionTween();
+
+    void updateCustomTween() override;
+
+protected:
+    double pathValue;
+    // Built and owned by the tween.
+    QuaternionCurve* quatCurve;
+    Quaternion* quatTarget;
+};
+
+// Moves the target point along a Bezier curve that stays the caller's.
+class BezierPathTween : public Tween {
+public:
+    BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat = false);
+    virtual ~BezierPathTween();
+
+    void updateCustomTween() override;
+
+protected:
+    double pathValue;
+    BezierCurve* curve;
+    Vector3* vecTarget;
+};
+
+} // namespace Facet

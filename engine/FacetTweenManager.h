@@ -1,0 +1,30 @@
+// The list of live tweens. Once per frame, after the timers, the core services have it hand on the
+// first completed tween: a repeating one starts over, any other leaves the list, announces its
+// completion and is deleted when it asks for that. Tweens add and remove themselves.
+#pragma once
+
+#include <vector>
+
+namespace Facet {
+
+class Tween;
+
+class TweenManager {
+public:
+    TweenManager();
+    virtual ~TweenManager();
+
+    void addTween(Tween* tween);
+    // Removes every entry of the tween, then deletes it when it is flagged deleteOnComplete.
+    void removeTween(Tween* tween);
+    // Handles at most one completed tween per call; others wait for later frames.
+    void Update();
+
+private:
+    std::vector<Tween*> tweens;
+    // The tween whose completion is being announced; cleared when that tween leaves during the
+    // announcement, so that it is deleted only once.
+    Tween* completingTween;
+};
+
+} // namespace Facet
