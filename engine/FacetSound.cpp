@@ -29,6 +29,11 @@ ALenum formatFor(int channels, int bps) {
     return bps == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
+void setSourceVector(ALuint source, ALenum parameter, const Vector3& v) {
+    alSource3f(source, parameter, static_cast<ALfloat>(v.x), static_cast<ALfloat>(v.y),
+               static_cast<ALfloat>(v.z));
+}
+
 const char* describeALError(ALenum error) {
     switch (error) {
     case AL_INVALID_NAME:
@@ -89,7 +94,9 @@ void Sound::Play(bool loop) {
     alSourcePlay(soundSource);
 }
 
-void Sound::Stop() { alSourceStop(soundSource); }
+void Sound::Stop() {
+    alSourceStop(soundSource);
+}
 
 bool Sound::isPlaying() {
     ALint state = 0;
@@ -97,9 +104,13 @@ bool Sound::isPlaying() {
     return state == AL_PLAYING;
 }
 
-void Sound::setVolume(double newVolume) { alSourcef(soundSource, AL_GAIN, static_cast<ALfloat>(newVolume)); }
+void Sound::setVolume(double newVolume) {
+    alSourcef(soundSource, AL_GAIN, static_cast<ALfloat>(newVolume));
+}
 
-void Sound::setPitch(double newPitch) { alSourcef(soundSource, AL_PITCH, static_cast<ALfloat>(newPitch)); }
+void Sound::setPitch(double newPitch) {
+    alSourcef(soundSource, AL_PITCH, static_cast<ALfloat>(newPitch));
+}
 
 void Sound::setIsPositional(bool positional) {
     isPositional = positional;
@@ -113,12 +124,26 @@ void Sound::setIsPositional(bool positional) {
     }
 }
 
+void Sound::setSoundPosition(Vector3 position) {
+    if (isPositional) setSourceVector(soundSource, AL_POSITION, position);
+}
+
+void Sound::setSoundVelocity(Vector3 velocity) {
+    if (isPositional) setSourceVector(soundSource, AL_VELOCITY, velocity);
+}
+
+void Sound::setSoundDirection(Vector3 direction) {
+    if (isPositional) setSourceVector(soundSource, AL_DIRECTION, direction);
+}
+
 void Sound::setPositionalProperties(double referenceDistance, double maxDistance) {
     alSourcef(soundSource, AL_REFERENCE_DISTANCE, static_cast<ALfloat>(referenceDistance));
     alSourcef(soundSource, AL_MAX_DISTANCE, static_cast<ALfloat>(maxDistance));
 }
 
-void Sound::setOffset(int offset) { alSourcei(soundSource, AL_SAMPLE_OFFSET, offset); }
+void Sound::setOffset(int offset) {
+    alSourcei(soundSource, AL_SAMPLE_OFFSET, offset);
+}
 
 int Sound::getOffset() {
     ALint offset = -1;
@@ -153,7 +178,9 @@ double Sound::getPlaybackDuration() {
     return static_cast<double>(samplesPerChannel) / frequency;
 }
 
-int Sound::getSampleLength() { return sampleLength; }
+int Sound::getSampleLength() {
+    return sampleLength;
+}
 
 ALuint Sound::loadBytes(const char* data, int size, int freq, int channels, int bps) {
     ALenum format = formatFor(channels, bps);
@@ -186,7 +213,8 @@ ALuint Sound::loadWAV(const String& fileName) {
     // archive file does not move at all when asked to go past its end.
     auto skip = [&](uint32_t size) {
         int32_t before = OSBasics::tell(file.get());
-        bool moved = before >= 0 && size <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - before);
+        bool moved =
+            before >= 0 && size <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - before);
         if (moved) {
             OSBasics::seek(file.get(), static_cast<int32_t>(size), SEEK_CUR);
             moved = OSBasics::tell(file.get()) == before + static_cast<int32_t>(size);
@@ -258,7 +286,8 @@ ALuint Sound::loadWAV(const String& fileName) {
             std::vector<char> samples;
             char block[kBlockSize];
             while (samples.size() < chunkSize) {
-                uint32_t wanted = std::min<uint32_t>(kBlockSize, chunkSize - static_cast<uint32_t>(samples.size()));
+                uint32_t wanted =
+                    std::min<uint32_t>(kBlockSize, chunkSize - static_cast<uint32_t>(samples.size()));
                 int32_t read = OSBasics::read(block, 1, wanted, file.get());
                 if (read <= 0) break;
                 samples.insert(samples.end(), block, block + read);
@@ -346,7 +375,9 @@ void Sound::checkALError(const String& operation) {
     if (error != AL_NO_ERROR) soundError(operation + ": " + describeALError(error));
 }
 
-void Sound::soundError(const String& err) { Logger::log("SOUND ERROR: %s\n", err.c_str()); }
+void Sound::soundError(const String& err) {
+    Logger::log("SOUND ERROR: %s\n", err.c_str());
+}
 
 void Sound::soundCheck(bool result, const String& err) {
     if (!result) soundError(err);
@@ -370,8 +401,12 @@ int custom_seekfunc(void* datasource, ogg_int64_t offset, int whence) {
     return OSBasics::seek(static_cast<OSFILE*>(datasource), static_cast<int32_t>(offset), whence);
 }
 
-int custom_closefunc(void* datasource) { return OSBasics::close(static_cast<OSFILE*>(datasource)); }
+int custom_closefunc(void* datasource) {
+    return OSBasics::close(static_cast<OSFILE*>(datasource));
+}
 
-long custom_tellfunc(void* datasource) { return OSBasics::tell(static_cast<OSFILE*>(datasource)); }
+long custom_tellfunc(void* datasource) {
+    return OSBasics::tell(static_cast<OSFILE*>(datasource));
+}
 
 } // namespace Facet

@@ -12,10 +12,9 @@
 #include <ogg/os_types.h>
 
 #include "FacetString.h"
+#include "FacetVector3.h"
 
 namespace Facet {
-
-class Vector3;
 
 class Sound {
 public:

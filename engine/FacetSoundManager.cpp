@@ -4,7 +4,9 @@
 
 namespace Facet {
 
-SoundManager::SoundManager() : device(nullptr), context(nullptr) { initAL(); }
+SoundManager::SoundManager() : device(nullptr), context(nullptr) {
+    initAL();
+}
 
 SoundManager::~SoundManager() {
     if (context) {
@@ -76,6 +78,18 @@ void SoundManager::initAL() {
     alGetError();
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
     Logger::log("OpenAL initialized...\n");
+}
+
+void SoundManager::setListenerPosition(Vector3 position) {
+    alListener3f(AL_POSITION, static_cast<ALfloat>(position.x), static_cast<ALfloat>(position.y),
+                 static_cast<ALfloat>(position.z));
+}
+
+void SoundManager::setListenerOrientation(Vector3 orientation, Vector3 upVector) {
+    const ALfloat values[] = {static_cast<ALfloat>(orientation.x), static_cast<ALfloat>(orientation.y),
+                              static_cast<ALfloat>(orientation.z), static_cast<ALfloat>(upVector.x),
+                              static_cast<ALfloat>(upVector.y),    static_cast<ALfloat>(upVector.z)};
+    alListenerfv(AL_ORIENTATION, values);
 }
 
 void SoundManager::setGlobalVolume(double globalVolume) {

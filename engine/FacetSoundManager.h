@@ -6,9 +6,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-namespace Facet {
+#include "FacetVector3.h"
 
-class Vector3;
+namespace Facet {
 
 class SoundManager {
 public:
