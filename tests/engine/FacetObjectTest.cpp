@@ -292,7 +292,8 @@ TEST(FacetObject, SaveReportsAFileThatCannotBeWritten) {
     folder.writeFile("taken/file.txt", "x");
     Tree tree;
     tree.root.addChild("a", 1);
-    for (const char* path : {"no/such/folder/out.xml", "taken"}) {
+    // /dev/full takes the bytes and loses them when the file is closed.
+    for (const char* path : {"no/such/folder/out.xml", "taken", "/dev/full"}) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(tree.saveToXML(path)) << path;
         std::string log = testing::internal::GetCapturedStderr();
