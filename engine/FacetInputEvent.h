@@ -12,8 +12,9 @@
 namespace Facet {
 
 // Key codes: printable keys keep their ASCII codes (letters lower case), the others lie in 256..319.
-// The input state records codes 0 to 511; 0 is a key without a code.
-enum FacetKEY {
+// The input state records codes 0 to 511; 0 is a key without a code. Any 32-bit value may arrive
+// from scripts, so the type holds them all.
+enum FacetKEY : int32_t {
     KEY_UNKNOWN = 0,
     KEY_BACKSPACE = 8,
     KEY_TAB = 9,
