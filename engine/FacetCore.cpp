@@ -62,7 +62,9 @@ Core::~Core() {
     delete input;
 }
 
-void Core::enableMouse(bool newval) { mouseEnabled = newval; }
+void Core::enableMouse(bool newval) {
+    mouseEnabled = newval;
+}
 
 void Core::warpCursor(int x, int y) {
     (void)x;
@@ -120,14 +122,16 @@ void Core::doSleep() {
     lastSleepFrameTicks = ticks;
 }
 
-void Core::Shutdown() { running = false; }
+void Core::Shutdown() {
+    running = false;
+}
 
 void Core::setVideoModeIndex(int index, bool fullScreen, bool vSync, int aaLevel, int anisotropyLevel) {
     std::vector<Rectangle> modes = getVideoModes();
     unsigned int modeIndex = static_cast<unsigned int>(index);
     if (modeIndex >= modes.size()) return;
-    setVideoMode(static_cast<int>(modes[modeIndex].w), static_cast<int>(modes[modeIndex].h), fullScreen, vSync,
-                 aaLevel, anisotropyLevel);
+    setVideoMode(static_cast<int>(modes[modeIndex].w), static_cast<int>(modes[modeIndex].h), fullScreen,
+                 vSync, aaLevel, anisotropyLevel);
 }
 
 void Core::gainFocus() {

@@ -100,7 +100,8 @@ public:
     virtual void moveDiskItem(const String& itemPath, const String& destItemPath) = 0;
     virtual void removeDiskItem(const String& itemPath) = 0;
     virtual String openFolderPicker() = 0;
-    virtual std::vector<String> openFilePicker(std::vector<CoreFileExtension> extensions, bool allowMultiple) = 0;
+    virtual std::vector<String> openFilePicker(std::vector<CoreFileExtension> extensions,
+                                               bool allowMultiple) = 0;
     virtual void setVideoMode(int xRes, int yRes, bool fullScreen, bool vSync, int aaLevel,
                               int anisotropyLevel) = 0;
     virtual void resizeTo(int xRes, int yRes) = 0;

@@ -24,11 +24,17 @@ bool CoreInput::getMouseButtonState(int mouseButton) {
     return index < MAX_MOUSE_BUTTONS && mouseButtonState[index];
 }
 
-Vector2 CoreInput::getMousePosition() { return mousePosition; }
+Vector2 CoreInput::getMousePosition() {
+    return mousePosition;
+}
 
-Vector2 CoreInput::getMouseDelta() { return deltaMousePosition; }
+Vector2 CoreInput::getMouseDelta() {
+    return deltaMousePosition;
+}
 
-unsigned int CoreInput::getNumJoysticks() { return static_cast<unsigned int>(joysticks.size()); }
+unsigned int CoreInput::getNumJoysticks() {
+    return static_cast<unsigned int>(joysticks.size());
+}
 
 JoystickInfo* CoreInput::getJoystickInfoByIndex(unsigned int index) {
     return index < joysticks.size() ? &joysticks[index] : nullptr;
@@ -58,7 +64,8 @@ void CoreInput::setMouseButtonState(int mouseButton, bool state, int ticks) {
     unsigned int index = static_cast<unsigned int>(mouseButton);
     if (index < MAX_MOUSE_BUTTONS) mouseButtonState[index] = state;
     if (simulateTouchWithMouse && mouseButton == 0)
-        dispatchSimulatedTouch(state ? InputEvent::EVENT_TOUCHES_BEGAN : InputEvent::EVENT_TOUCHES_ENDED, ticks);
+        dispatchSimulatedTouch(state ? InputEvent::EVENT_TOUCHES_BEGAN : InputEvent::EVENT_TOUCHES_ENDED,
+                               ticks);
 }
 
 void CoreInput::setMousePosition(int x, int y, int ticks) {

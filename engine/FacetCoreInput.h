@@ -76,7 +76,8 @@ public:
     bool simulateTouchWithMouse;
 
 protected:
-    void dispatchTouches(int eventCode, const TouchInfo& touch, const std::vector<TouchInfo>& touches, int ticks);
+    void dispatchTouches(int eventCode, const TouchInfo& touch, const std::vector<TouchInfo>& touches,
+                         int ticks);
     void dispatchSimulatedTouch(int eventCode, int ticks);
 
     std::vector<JoystickInfo> joysticks;

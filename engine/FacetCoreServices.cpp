@@ -21,11 +21,11 @@ namespace Facet {
 namespace {
 
 // The services listen for these on the input object; the screen manager for the same on the services.
-const int kInputCodesOnInput[] = {InputEvent::EVENT_MOUSEDOWN,       InputEvent::EVENT_MOUSEMOVE,
-                                  InputEvent::EVENT_MOUSEUP,         InputEvent::EVENT_MOUSEWHEEL_DOWN,
-                                  InputEvent::EVENT_MOUSEWHEEL_UP,   InputEvent::EVENT_KEYDOWN,
-                                  InputEvent::EVENT_KEYUP,           InputEvent::EVENT_TOUCHES_BEGAN,
-                                  InputEvent::EVENT_TOUCHES_ENDED,   InputEvent::EVENT_TOUCHES_MOVED};
+const int kInputCodesOnInput[] = {InputEvent::EVENT_MOUSEDOWN,     InputEvent::EVENT_MOUSEMOVE,
+                                  InputEvent::EVENT_MOUSEUP,       InputEvent::EVENT_MOUSEWHEEL_DOWN,
+                                  InputEvent::EVENT_MOUSEWHEEL_UP, InputEvent::EVENT_KEYDOWN,
+                                  InputEvent::EVENT_KEYUP,         InputEvent::EVENT_TOUCHES_BEGAN,
+                                  InputEvent::EVENT_TOUCHES_ENDED, InputEvent::EVENT_TOUCHES_MOVED};
 const int kInputCodesOnServices[] = {InputEvent::EVENT_MOUSEDOWN,       InputEvent::EVENT_MOUSEMOVE,
                                      InputEvent::EVENT_MOUSEUP,         InputEvent::EVENT_MOUSEWHEEL_UP,
                                      InputEvent::EVENT_MOUSEWHEEL_DOWN, InputEvent::EVENT_KEYDOWN,
@@ -95,7 +95,9 @@ void CoreServices::setCore(Core* core) {
     for (int code : kInputCodesOnInput) core->getInput()->addEventListener(this, code);
 }
 
-void CoreServices::setRenderer(Renderer* renderer) { this->renderer = renderer; }
+void CoreServices::setRenderer(Renderer* renderer) {
+    this->renderer = renderer;
+}
 
 void CoreServices::installModule(FacetModule* module) {
     modules.push_back(module);

@@ -18,7 +18,9 @@ MaterialManager::MaterialManager() {}
 
 MaterialManager::~MaterialManager() {}
 
-void MaterialManager::Update(int elapsed) { (void)elapsed; }
+void MaterialManager::Update(int elapsed) {
+    (void)elapsed;
+}
 
 Texture* MaterialManager::createTextureFromFile(const String& fileName, bool clamp, bool createMipmaps) {
     for (Texture* texture : textures) {
@@ -93,10 +95,16 @@ std::vector<Material*> MaterialManager::loadMaterialsFromFile(const String& file
     return result;
 }
 
-void MaterialManager::addShaderModule(FacetShaderModule* module) { shaderModules.push_back(module); }
+void MaterialManager::addShaderModule(FacetShaderModule* module) {
+    shaderModules.push_back(module);
+}
 
-void MaterialManager::registerShader(Shader* shader) { shaders.push_back(shader); }
+void MaterialManager::registerShader(Shader* shader) {
+    shaders.push_back(shader);
+}
 
-void MaterialManager::addMaterial(Material* material) { materials.push_back(material); }
+void MaterialManager::addMaterial(Material* material) {
+    materials.push_back(material);
+}
 
 } // namespace Facet

@@ -6,6 +6,8 @@ Renderer::Renderer() {}
 
 Renderer::~Renderer() {}
 
-void Renderer::addShaderModule(FacetShaderModule* module) { shaderModules.push_back(module); }
+void Renderer::addShaderModule(FacetShaderModule* module) {
+    shaderModules.push_back(module);
+}
 
 } // namespace Facet

@@ -57,7 +57,9 @@ void forEachMaterialFileChild(const String& fileName, const char* containerName,
 
 } // namespace
 
-ResourceManager::ResourceManager() { PHYSFS_init(nullptr); }
+ResourceManager::ResourceManager() {
+    PHYSFS_init(nullptr);
+}
 
 ResourceManager::~ResourceManager() {
     std::printf("Shutting down resource manager...\n");
@@ -65,7 +67,8 @@ ResourceManager::~ResourceManager() {
     // A texture the material manager hands out twice is registered twice under different names.
     std::vector<Resource*> distinct;
     for (Resource* resource : resources) {
-        if (std::find(distinct.begin(), distinct.end(), resource) == distinct.end()) distinct.push_back(resource);
+        if (std::find(distinct.begin(), distinct.end(), resource) == distinct.end())
+            distinct.push_back(resource);
     }
     for (Resource* resource : distinct) delete resource;
     resources.clear();
@@ -80,9 +83,13 @@ void ResourceManager::addArchive(const String& path) {
     }
 }
 
-void ResourceManager::removeArchive(const String& path) { PHYSFS_unmount(path.c_str()); }
+void ResourceManager::removeArchive(const String& path) {
+    PHYSFS_unmount(path.c_str());
+}
 
-void ResourceManager::addResource(Resource* resource) { resources.push_back(resource); }
+void ResourceManager::addResource(Resource* resource) {
+    resources.push_back(resource);
+}
 
 Resource* ResourceManager::getResource(int resourceType, const String& resourceName) const {
     Logger::log("requested %s\n", resourceName.c_str());
@@ -107,7 +114,9 @@ std::vector<Resource*> ResourceManager::getResources(int resourceType) {
     return result;
 }
 
-void ResourceManager::addShaderModule(FacetShaderModule* module) { shaderModules.push_back(module); }
+void ResourceManager::addShaderModule(FacetShaderModule* module) {
+    shaderModules.push_back(module);
+}
 
 void ResourceManager::addDirResource(const String& dirPath, bool recursive) {
     parseTextures(dirPath, recursive, "");
@@ -122,8 +131,8 @@ void ResourceManager::parseTextures(const String& dirPath, bool recursive, const
     walkFolder(dirPath, recursive, basePath, [this](const OSFileEntry& entry, const String& folder) {
         if (entry.extension != "png") return;
         Logger::log("Adding texture %s\n", entry.nameWithoutExtension.c_str());
-        Texture* texture =
-            CoreServices::getInstance()->getMaterialManager()->createTextureFromFile(entry.fullPath, false, true);
+        Texture* texture = CoreServices::getInstance()->getMaterialManager()->createTextureFromFile(
+            entry.fullPath, false, true);
         if (!texture) return;
         texture->setResourceName(folder.size() == 0 ? entry.name : folder + "/" + entry.name);
         addResource(texture);
@@ -186,7 +195,8 @@ void ResourceManager::parseOthers(const String& dirPath, bool recursive) {
     walkFolder(dirPath, recursive, "", [](const OSFileEntry& entry, const String&) {
         if (entry.extension != "ttf") return;
         Logger::log("Registering font: %s\n", entry.nameWithoutExtension.c_str());
-        CoreServices::getInstance()->getFontManager()->registerFont(entry.nameWithoutExtension, entry.fullPath);
+        CoreServices::getInstance()->getFontManager()->registerFont(entry.nameWithoutExtension,
+                                                                    entry.fullPath);
     });
 }
 

@@ -6,7 +6,9 @@ ScreenManager::ScreenManager() {}
 
 ScreenManager::~ScreenManager() {}
 
-void ScreenManager::handleEvent(Event* event) { (void)event; }
+void ScreenManager::handleEvent(Event* event) {
+    (void)event;
+}
 
 void ScreenManager::Update() {}
 

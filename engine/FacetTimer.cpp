@@ -10,7 +10,9 @@ Timer::Timer(bool triggerMode, unsigned int interval)
     CoreServices::getInstance()->getTimerManager()->addTimer(this);
 }
 
-Timer::~Timer() { CoreServices::getInstance()->getTimerManager()->removeTimer(this); }
+Timer::~Timer() {
+    CoreServices::getInstance()->getTimerManager()->removeTimer(this);
+}
 
 void Timer::Update(unsigned int newTicks) {
     if (last == 0) {

@@ -12,7 +12,9 @@ TimerManager::TimerManager() {}
 
 TimerManager::~TimerManager() {}
 
-void TimerManager::addTimer(Timer* timer) { timers.push_back(timer); }
+void TimerManager::addTimer(Timer* timer) {
+    timers.push_back(timer);
+}
 
 void TimerManager::removeTimer(Timer* timer) {
     timers.erase(std::remove(timers.begin(), timers.end(), timer), timers.end());

@@ -162,25 +162,34 @@ double Tween::interpolateTween() {
 
 void Tween::updateCustomTween() {}
 
-void Tween::doOnComplete() { dispatchEvent(new Event(), EVENT_TWEEN_COMPLETE); }
+void Tween::doOnComplete() {
+    dispatchEvent(new Event(), EVENT_TWEEN_COMPLETE);
+}
 
 void Tween::Reset() {
     tweenTime = 0;
     complete = false;
 }
 
-void Tween::Pause(bool pauseVal) { tweenTimer->Pause(pauseVal); }
+void Tween::Pause(bool pauseVal) {
+    tweenTimer->Pause(pauseVal);
+}
 
-void Tween::setSpeed(double speed) { endTime = speed > 0 ? baseEndTime / speed : 0; }
+void Tween::setSpeed(double speed) {
+    endTime = speed > 0 ? baseEndTime / speed : 0;
+}
 
 QuaternionTween::QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve,
-                                 BezierCurve* yCurve, BezierCurve* zCurve, int easeType, double time, bool repeat)
+                                 BezierCurve* yCurve, BezierCurve* zCurve, int easeType, double time,
+                                 bool repeat)
     : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(target) {
     targetVal = &pathValue;
     quatCurve = new QuaternionCurve(wCurve, xCurve, yCurve, zCurve);
 }
 
-QuaternionTween::~QuaternionTween() { delete quatCurve; }
+QuaternionTween::~QuaternionTween() {
+    delete quatCurve;
+}
 
 void QuaternionTween::updateCustomTween() {
     if (quatTarget) *quatTarget = quatCurve->interpolate(pathValue, true);

@@ -10,7 +10,9 @@ TweenManager::TweenManager() : completingTween(nullptr) {}
 
 TweenManager::~TweenManager() {}
 
-void TweenManager::addTween(Tween* tween) { tweens.push_back(tween); }
+void TweenManager::addTween(Tween* tween) {
+    tweens.push_back(tween);
+}
 
 void TweenManager::removeTween(Tween* tween) {
     tweens.erase(std::remove(tweens.begin(), tweens.end(), tween), tweens.end());

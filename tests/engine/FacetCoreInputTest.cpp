@@ -49,7 +49,7 @@ TEST(FacetCoreInputTest, SimulatedTouchesFollowTheLeftButtonOnly) {
     CoreInput input;
     input.simulateTouchWithMouse = true;
     InputLog log(input);
-    input.setMousePosition(1, 1, 0);  // no button held: only the move
+    input.setMousePosition(1, 1, 0);       // no button held: only the move
     input.setMouseButtonState(1, true, 0); // right button: no touch
     input.setMouseButtonState(1, false, 0);
     input.setMouseButtonState(0, true, 5);

@@ -79,14 +79,17 @@ public:
 class NamedShaderModule : public Facet::FacetShaderModule {
 public:
     bool acceptsExtension(const Facet::String&) override { return false; }
-    Facet::Resource* createProgramFromFile(const Facet::String&, const Facet::String&) override { return nullptr; }
+    Facet::Resource* createProgramFromFile(const Facet::String&, const Facet::String&) override {
+        return nullptr;
+    }
     Facet::String getShaderType() override { return "test"; }
     Facet::Shader* createShader(TiXmlNode*) override {
         Facet::Shader* shader = new Facet::Shader(Facet::Shader::MODULE_SHADER);
         shaders.push_back(shader);
         return shader;
     }
-    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*, unsigned int) override {
+    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*,
+                             unsigned int) override {
         return false;
     }
     void clearShader() override {}

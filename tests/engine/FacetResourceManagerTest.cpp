@@ -25,11 +25,12 @@ using Facet::String;
 namespace {
 
 // A 1 by 1 RGBA image.
-const std::string kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
-                       "\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"
-                       "\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44"
-                       "\xae\x42\x60\x82",
-                       70);
+const std::string
+    kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
+         "\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"
+         "\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44"
+         "\xae\x42\x60\x82",
+         70);
 
 const char* const kMaterialFile = R"(<material>
   <shaders>
@@ -67,7 +68,8 @@ public:
         shaders.push_back(shader);
         return shader;
     }
-    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*, unsigned int) override {
+    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*,
+                             unsigned int) override {
         return false;
     }
     void clearShader() override {}
@@ -165,7 +167,8 @@ TEST_F(FacetResourceManagerTest, FolderScanRegistersEachKindInItsOwnPass) {
     EXPECT_TRUE(shader->screenShader);
     EXPECT_EQ(names(Resource::RESOURCE_SHADER), (std::vector<std::string>{"Glow"}));
     EXPECT_EQ(names(Resource::RESOURCE_CUBEMAP), (std::vector<std::string>{"sky"}));
-    auto* material = static_cast<Facet::Material*>(resources->getResource(Resource::RESOURCE_MATERIAL, "Shiny"));
+    auto* material =
+        static_cast<Facet::Material*>(resources->getResource(Resource::RESOURCE_MATERIAL, "Shiny"));
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->blendingMode, 2);
     const std::vector<Facet::FontEntry>& fonts = core.getServices()->getFontManager()->fonts;
@@ -222,8 +225,10 @@ TEST_F(FacetResourceManagerTest, LookupsMatchTypeAndNameAndMissingTexturesFallBa
     Resource* material = add(Resource::RESOURCE_MATERIAL, "shared");
     add(Resource::RESOURCE_MATERIAL, "shared");
     EXPECT_EQ(resources->getResource(Resource::RESOURCE_TEXTURE, "shared"), texture);
-    EXPECT_EQ(resources->getResource(Resource::RESOURCE_MATERIAL, "shared"), material) << "the first one wins";
-    EXPECT_EQ(resources->getResource(Resource::RESOURCE_TEXTURE, "Shared"), nullptr) << "names are case-sensitive";
+    EXPECT_EQ(resources->getResource(Resource::RESOURCE_MATERIAL, "shared"), material)
+        << "the first one wins";
+    EXPECT_EQ(resources->getResource(Resource::RESOURCE_TEXTURE, "Shared"), nullptr)
+        << "names are case-sensitive";
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(resources->getResource(Resource::RESOURCE_MATERIAL, "nope"), nullptr);

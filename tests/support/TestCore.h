@@ -37,8 +37,12 @@ public:
     void moveDiskItem(const Facet::String&, const Facet::String&) override {}
     void removeDiskItem(const Facet::String&) override {}
     Facet::String openFolderPicker() override { return ""; }
-    std::vector<Facet::String> openFilePicker(std::vector<Facet::CoreFileExtension>, bool) override { return {}; }
-    void setVideoMode(int xRes, int yRes, bool, bool, int, int) override { videoModeCalls.push_back({xRes, yRes}); }
+    std::vector<Facet::String> openFilePicker(std::vector<Facet::CoreFileExtension>, bool) override {
+        return {};
+    }
+    void setVideoMode(int xRes, int yRes, bool, bool, int, int) override {
+        videoModeCalls.push_back({xRes, yRes});
+    }
     void resizeTo(int, int) override {}
     void openURL(Facet::String) override {}
     Facet::String executeExternalCommand(Facet::String) override { return ""; }
