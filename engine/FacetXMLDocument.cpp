@@ -1,10 +1,13 @@
 #include "FacetXMLDocument.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "FacetLogger.h"
 #include "OSBasics.h"
 
 OSFILE* TiXmlFOpen(const char* filename, const char* mode) {
@@ -15,7 +18,59 @@ namespace Facet {
 
 namespace {
 
-const unsigned char kUTF8Signature[3] = {0xEF, 0xBB, 0xBF};
+const char kUTF8Signature[] = "\xEF\xBB\xBF";
+// Longer than any UTF-8 sequence the parser may step over.
+const size_t kParserPadding = 8;
+// The parser recurses once per nested element and overflows the stack at some tens of thousands
+// of levels; documents of the engine nest a few dozen.
+const int kDeepestNesting = 1000;
+
+// Whether elements nest deeper than the limit, counted the way the parser recurses: a start tag
+// that does not close itself opens a level, an end tag closes one; comments, CDATA sections,
+// declarations and quoted attribute values are skipped as the parser skips them, never further.
+bool nestsDeeperThan(const std::string& text, int limit) {
+    const size_t end = text.size();
+    size_t i = 0;
+    auto skipPast = [&](const char* marker) {
+        size_t at = text.find(marker, i);
+        i = at == std::string::npos ? end : at + std::strlen(marker);
+    };
+    int depth = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            i += 4;
+            skipPast("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            i += 9;
+            skipPast("]]>");
+        } else if (text.compare(i, 2, "</") == 0) {
+            depth--;
+            i += 2;
+            skipPast(">");
+        } else if (i + 1 < end && (text[i + 1] == '!' || text[i + 1] == '?')) {
+            i += 2;
+            skipPast(">");
+        } else {
+            char previous = 0;
+            bool valueExpected = false;
+            for (i++; i < end && text[i] != '>'; i++) {
+                char c = text[i];
+                if ((c == '"' || c == '\'') && valueExpected) {
+                    size_t close = text.find(c, i + 1);
+                    i = close == std::string::npos ? end - 1 : close;
+                    valueExpected = false;
+                } else if (c == '=') {
+                    valueExpected = true;
+                } else if (!std::isspace(static_cast<unsigned char>(c))) {
+                    valueExpected = false;
+                }
+                previous = c;
+            }
+            if (previous != '/' && ++depth > limit) return true;
+        }
+    }
+    return false;
+}
 
 // The document as the library prints it to a stream, every line end made CR LF, as the Windows
 // runtime's text mode wrote it.
@@ -81,33 +136,36 @@ bool XMLDocument::LoadFile(OSFILE* file, TiXmlEncoding encoding) {
     }
 
     // CR LF and lone CR become LF; the text ends at the first zero byte.
-    char* text = buffer.get();
-    const char* in = text;
-    char* out = text;
-    while (*in) {
+    std::string text;
+    text.reserve(static_cast<size_t>(length) + kParserPadding);
+    for (const char* in = buffer.get(); *in; in++) {
         if (*in == '\r') {
-            *out++ = '\n';
-            in++;
-            if (*in == '\n') in++;
+            text.push_back('\n');
+            if (in[1] == '\n') in++;
         } else {
-            *out++ = *in++;
+            text.push_back(*in);
         }
     }
-    *out = 0;
+    buffer.reset();
 
     // The library notes the signature only when it detects the encoding itself.
-    hasUTF8Signature = encoding == TIXML_ENCODING_UNKNOWN && out - text >= 3 &&
-                       static_cast<unsigned char>(text[0]) == kUTF8Signature[0] &&
-                       static_cast<unsigned char>(text[1]) == kUTF8Signature[1] &&
-                       static_cast<unsigned char>(text[2]) == kUTF8Signature[2];
-    Parse(text, nullptr, encoding);
+    hasUTF8Signature = encoding == TIXML_ENCODING_UNKNOWN && text.compare(0, 3, kUTF8Signature) == 0;
+    // A UTF-8 lead byte makes the parser step over as many bytes as the sequence claims, past the
+    // terminating zero when the text ends inside one: the zeros behind the text stop it there.
+    text.append(kParserPadding, '\0');
+    if (nestsDeeperThan(text, kDeepestNesting)) {
+        Logger::log("XML document %s nests elements deeper than %d levels\n", Value(), kDeepestNesting);
+        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    Parse(text.c_str(), nullptr, encoding);
     return !Error();
 }
 
 bool XMLDocument::SaveFile(const char* filename) const {
     if (!filename) return false;
     std::string text;
-    if (hasUTF8Signature) text.assign(reinterpret_cast<const char*>(kUTF8Signature), 3);
+    if (hasUTF8Signature) text = kUTF8Signature;
     std::string printed;
     if (!printWithWindowsLineEnds(*this, printed)) return false;
     text += printed;

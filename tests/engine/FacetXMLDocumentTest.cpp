@@ -60,6 +60,15 @@ TEST(FacetXMLDocument, LoadStopsAtAnEmbeddedZeroByte) {
     ASSERT_TRUE(loaded) << document.ErrorDesc();
     EXPECT_STREQ(document.RootElement()->Value(), "r");
     EXPECT_EQ(document.RootElement()->NextSiblingElement(), nullptr);
+
+    // In UTF-8 text the parser steps over a whole sequence at once, so a lead byte right before the
+    // end must not carry it past the end into what follows.
+    folder.writeFile("lead-byte.xml", std::string("\xEF\xBB\xBF<r>\xF0\0ab</r>", 14));
+    loadQuietly(document, "lead-byte.xml", loaded);
+    EXPECT_FALSE(loaded) << "the text ends inside <r>";
+    folder.writeFile("lead-byte-at-end.xml", "<?xml version=\"1.0\" ?><r><a>x\xEF");
+    loadQuietly(document, "lead-byte-at-end.xml", loaded);
+    EXPECT_FALSE(loaded);
 }
 
 TEST(FacetXMLDocument, LoadFailuresSetTheLibraryError) {
@@ -89,6 +98,39 @@ TEST(FacetXMLDocument, LoadFailuresSetTheLibraryError) {
     XMLDocument document;
     EXPECT_FALSE(document.LoadFile(static_cast<OSFILE*>(nullptr)));
     EXPECT_STREQ(document.ErrorDesc(), "Failed to open file");
+}
+
+TEST(FacetXMLDocument, LoadRefusesNestingTheParserCannotTakeWithoutTheStackOverflowing) {
+    TestFolder folder;
+    auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; i++) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        bool loads;
+    };
+    const std::string hiddenOpens = "<!--" + repeat("<a>", 5000) + "--><![CDATA[" + repeat("<a>", 5000) + "]]>";
+    for (const Case& c : {
+             Case{"1000 levels", repeat("<a>", 1000) + repeat("</a>", 1000), true},
+             Case{"1001 levels", repeat("<a>", 1001) + repeat("</a>", 1001), false},
+             Case{"200000 unclosed levels", repeat("<a>", 200000), false},
+             Case{"self-closing tags are siblings", "<r>" + repeat("<a x='1'/>", 20000) + "</r>", true},
+             Case{"\"/>\" inside a quoted value", repeat("<a x=\"/>\">", 200000), false},
+             Case{"opens inside comments and CDATA", "<r>" + hiddenOpens + "</r>", true},
+         }) {
+        folder.writeFile("deep.xml", c.bytes);
+        XMLDocument document;
+        bool loaded;
+        testing::internal::CaptureStderr();
+        loadQuietly(document, "deep.xml", loaded);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, c.loads) << c.label << ": " << document.ErrorDesc();
+        std::string expectedLog = c.loads ? "" : "XML document deep.xml nests elements deeper than 1000 levels\n";
+        EXPECT_EQ(log, expectedLog) << c.label;
+    }
 }
 
 TEST(FacetXMLDocument, LoadFromAnOpenArchiveHandleLeavesItOpen) {
