@@ -9,7 +9,9 @@ namespace Facet {
 
 Data::Data() : dataSize(0), data(nullptr) {}
 
-Data::~Data() { delete[] data; }
+Data::~Data() {
+    delete[] data;
+}
 
 bool Data::loadFromFile(const String& fileName) {
     OSFILE* file = OSBasics::open(fileName, "rb");

@@ -175,6 +175,8 @@ bool XMLDocument::SaveFile(const char* filename) const {
     return file && OSBasics::writeAndClose(file, text.data(), static_cast<uint32_t>(text.size()));
 }
 
-bool XMLDocument::SaveFile() const { return SaveFile(Value()); }
+bool XMLDocument::SaveFile() const {
+    return SaveFile(Value());
+}
 
 } // namespace Facet

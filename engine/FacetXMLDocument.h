@@ -11,10 +11,9 @@ class OSFILE;
 // The shared XML library exports a function of the same mangled name (returning FILE*) and calls it
 // from its own LoadFile/SaveFile: this one stays hidden inside the program so that it never
 // replaces the library's.
-#if defined(__GNUC__)
-__attribute__((visibility("hidden")))
-#endif
+#pragma GCC visibility push(hidden)
 OSFILE* TiXmlFOpen(const char* filename, const char* mode);
+#pragma GCC visibility pop
 
 namespace Facet {
 

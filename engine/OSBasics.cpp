@@ -260,7 +260,9 @@ std::vector<OSFileEntry> OSBasics::parseFolder(const String& pathString, bool sh
     return entries;
 }
 
-bool OSBasics::isFolder(const String&) { return false; }
+bool OSBasics::isFolder(const String&) {
+    return false;
+}
 
 void OSBasics::createFolder(const String&) {}
 
@@ -271,5 +273,6 @@ void wtoc(char* out, const char16_t* in) {
 }
 
 void ctow(char16_t* out, const char* in) {
-    for (; *in; in++, out++) *out = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(*in)));
+    for (; *in; in++, out++)
+        *out = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(*in)));
 }

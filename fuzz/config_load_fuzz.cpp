@@ -20,10 +20,10 @@ const std::string& scratchFolder() {
         return new std::string(pattern);
     }();
     static const bool cleanUpRegistered = std::atexit([] {
-        std::remove((*folder + "/input.xml").c_str());
-        std::remove((*folder + "/output.xml").c_str());
-        rmdir(folder->c_str());
-    }) == 0;
+                                              std::remove((*folder + "/input.xml").c_str());
+                                              std::remove((*folder + "/output.xml").c_str());
+                                              rmdir(folder->c_str());
+                                          }) == 0;
     (void)cleanUpRegistered;
     return *folder;
 }

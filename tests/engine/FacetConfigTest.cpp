@@ -27,7 +27,8 @@ TEST(FacetConfig, LookupCreatesEachPairOncePerNamespace) {
     EXPECT_EQ(config.getNumericValue("game", "volume"), 0.0);
     EXPECT_STREQ(config.getStringValue("game", "volume").c_str(), "");
     config.getStringValue("game", "volume") = "loud";
-    EXPECT_STREQ(config.getEntry("game", "volume")->stringVal.c_str(), "loud") << "a reference to the stored value";
+    EXPECT_STREQ(config.getEntry("game", "volume")->stringVal.c_str(), "loud")
+        << "a reference to the stored value";
     config.setNumericValue("editor", "volume", 3);
     ASSERT_EQ(config.entries.size(), 2u);
     EXPECT_EQ(config.getEntry("game", "volume"), config.entries[0]);
@@ -97,7 +98,8 @@ TEST(FacetConfig, BadFilesAreLoggedAndChangeNothing) {
     folder.writeFile("truncated.xml", "<FacetConfig><a>1</a><b>2");
     folder.writeFile("garbage.xml", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
     folder.writeFile("declaration-only.xml", "<?xml version=\"1.0\" ?>\n");
-    for (const char* name : {"missing.xml", "empty.xml", "truncated.xml", "garbage.xml", "declaration-only.xml"}) {
+    for (const char* name :
+         {"missing.xml", "empty.xml", "truncated.xml", "garbage.xml", "declaration-only.xml"}) {
         Config config;
         config.setNumericValue("ns", "a", 5);
         testing::internal::CaptureStderr();

@@ -13,7 +13,9 @@ using FacetTest::TestFolder;
 
 namespace {
 
-std::string contents(const Data& data) { return std::string(data.getData(), static_cast<size_t>(data.dataSize)); }
+std::string contents(const Data& data) {
+    return std::string(data.getData(), static_cast<size_t>(data.dataSize));
+}
 
 } // namespace
 

@@ -112,7 +112,8 @@ TEST(FacetXMLDocument, LoadRefusesNestingTheParserCannotTakeWithoutTheStackOverf
         std::string bytes;
         bool loads;
     };
-    const std::string hiddenOpens = "<!--" + repeat("<a>", 5000) + "--><![CDATA[" + repeat("<a>", 5000) + "]]>";
+    const std::string hiddenOpens =
+        "<!--" + repeat("<a>", 5000) + "--><![CDATA[" + repeat("<a>", 5000) + "]]>";
     for (const Case& c : {
              Case{"1000 levels", repeat("<a>", 1000) + repeat("</a>", 1000), true},
              Case{"1001 levels", repeat("<a>", 1001) + repeat("</a>", 1001), false},
@@ -128,7 +129,8 @@ TEST(FacetXMLDocument, LoadRefusesNestingTheParserCannotTakeWithoutTheStackOverf
         loadQuietly(document, "deep.xml", loaded);
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(loaded, c.loads) << c.label << ": " << document.ErrorDesc();
-        std::string expectedLog = c.loads ? "" : "XML document deep.xml nests elements deeper than 1000 levels\n";
+        std::string expectedLog =
+            c.loads ? "" : "XML document deep.xml nests elements deeper than 1000 levels\n";
         EXPECT_EQ(log, expectedLog) << c.label;
     }
 }
@@ -153,7 +155,8 @@ TEST(FacetXMLDocument, LoadFromAnOpenArchiveHandleLeavesItOpen) {
 TEST(FacetXMLDocument, SaveWritesCarriageReturnLineEndsAndTheSignatureBack) {
     TestFolder folder;
     const std::string signature = "\xEF\xBB\xBF";
-    folder.writeFile("in.xml", signature + "<?xml version=\"1.0\" ?>\n<root a=\"1\">\n<b>text</b><c/></root>\n");
+    folder.writeFile("in.xml",
+                     signature + "<?xml version=\"1.0\" ?>\n<root a=\"1\">\n<b>text</b><c/></root>\n");
     XMLDocument document;
     bool loaded;
     loadQuietly(document, "in.xml", loaded);
@@ -161,12 +164,11 @@ TEST(FacetXMLDocument, SaveWritesCarriageReturnLineEndsAndTheSignatureBack) {
     EXPECT_TRUE(document.hasUTF8Signature);
 
     ASSERT_TRUE(document.SaveFile("out.xml"));
-    EXPECT_EQ(folder.readFile("out.xml"), signature +
-                                              "<?xml version=\"1.0\" ?>\r\n"
-                                              "<root a=\"1\">\r\n"
-                                              "    <b>text</b>\r\n"
-                                              "    <c />\r\n"
-                                              "</root>\r\n");
+    EXPECT_EQ(folder.readFile("out.xml"), signature + "<?xml version=\"1.0\" ?>\r\n"
+                                                      "<root a=\"1\">\r\n"
+                                                      "    <b>text</b>\r\n"
+                                                      "    <c />\r\n"
+                                                      "</root>\r\n");
 
     folder.writeFile("plain.xml", "<r/>");
     loadQuietly(document, "plain.xml", loaded);
@@ -184,4 +186,13 @@ TEST(FacetXMLDocument, SaveReportsFilesThatCannotBeWritten) {
     EXPECT_FALSE(document.SaveFile("no-folder/out.xml"));
     EXPECT_FALSE(document.SaveFile("/dev/full")) << "a write the disk refused is no success";
     EXPECT_FALSE(document.SaveFile(static_cast<const char*>(nullptr)));
+}
+
+TEST(FacetXMLDocument, TheLibrarysOwnFileFunctionKeepsWorkingBesideTheEngines) {
+    // Both are named TiXmlFOpen; were the engine's exported, the library would call it and take
+    // the file record it returns for a C stream.
+    TestFolder folder;
+    folder.writeFile("plain.xml", "<r/>");
+    TiXmlDocument document;
+    EXPECT_TRUE(document.LoadFile("plain.xml")) << document.ErrorDesc();
 }

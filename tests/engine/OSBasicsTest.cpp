@@ -113,7 +113,8 @@ TEST_F(OSBasicsSearchPath, WritingANameOnTheSearchPathFailsWithAMessageAndOtherN
         testing::internal::CaptureStdout();
         OSFILE* file = OSBasics::open("save.xml", mode);
         std::fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file from archive (save.xml)\n") << mode;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file from archive (save.xml)\n")
+            << mode;
         EXPECT_EQ(file, nullptr) << mode;
     }
     EXPECT_FALSE(folder.exists("save.xml"));
@@ -136,10 +137,11 @@ TEST_F(OSBasicsSearchPath, SeekAndTellOnBothKindsCountFromTheEndDifferently) {
     struct Case {
         const char* name;
         int32_t fileType;
-        int32_t success;      // what seek returns when it moved
-        int32_t endPlusFour;  // position after seek(4, from the end)
+        int32_t success;     // what seek returns when it moved
+        int32_t endPlusFour; // position after seek(4, from the end)
     };
-    for (const Case& c : {Case{"ten.bin", OSFILE::TYPE_ARCHIVE, 1, 6}, Case{"disk.bin", OSFILE::TYPE_DISK, 0, 14}}) {
+    for (const Case& c :
+         {Case{"ten.bin", OSFILE::TYPE_ARCHIVE, 1, 6}, Case{"disk.bin", OSFILE::TYPE_DISK, 0, 14}}) {
         SCOPED_TRACE(c.name);
         OSFILE* file = OSBasics::open(c.name, "rb");
         ASSERT_NE(file, nullptr);
@@ -265,10 +267,10 @@ TEST(OSFileEntry, InitSplitsNameAndExtensionAtTheLastDot) {
         const char* withoutExtension;
         const char* fullPath;
     };
-    for (const Case& c : {Case{"media", "a.b.png", "png", "a.b", "media/a.b.png"},
-                          Case{"media", ".hidden", "hidden", "", "media/.hidden"},
-                          Case{"media", "README", "", "README", "media/README"},
-                          Case{"", "x", "", "x", "/x"}}) {
+    for (const Case& c :
+         {Case{"media", "a.b.png", "png", "a.b", "media/a.b.png"},
+          Case{"media", ".hidden", "hidden", "", "media/.hidden"},
+          Case{"media", "README", "", "README", "media/README"}, Case{"", "x", "", "x", "/x"}}) {
         OSFileEntry entry(c.path, c.name, OSFileEntry::TYPE_FOLDER);
         EXPECT_STREQ(entry.extension.c_str(), c.extension) << c.name;
         EXPECT_STREQ(entry.nameWithoutExtension.c_str(), c.withoutExtension) << c.name;

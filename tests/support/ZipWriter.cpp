@@ -37,7 +37,7 @@ std::string deflateRaw(const std::string& bytes) {
     return out;
 }
 
-const uint32_t kDosTime = 0;              // 00:00:00
+const uint32_t kDosTime = 0;                        // 00:00:00
 const uint32_t kDosDate = (40 << 9) | (1 << 5) | 1; // 2020-01-01
 
 } // namespace
@@ -67,6 +67,7 @@ std::string ZipWriter::bytes() const {
     std::string central;
     for (const Entry& entry : entries) {
         uint32_t offset = static_cast<uint32_t>(out.size());
+        bool isFolder = !entry.name.empty() && entry.name.back() == '/';
         put32(out, 0x04034b50);
         put16(out, 20);
         put16(out, 0);
@@ -92,11 +93,11 @@ std::string ZipWriter::bytes() const {
         put32(central, static_cast<uint32_t>(entry.stored.size()));
         put32(central, static_cast<uint32_t>(entry.size));
         put16(central, static_cast<uint32_t>(entry.name.size()));
-        put16(central, 0); // extra field length
-        put16(central, 0); // comment length
-        put16(central, 0); // disk number
-        put16(central, 0); // internal attributes
-        put32(central, !entry.name.empty() && entry.name.back() == '/' ? 0x10 : 0); // MS-DOS folder bit
+        put16(central, 0);                   // extra field length
+        put16(central, 0);                   // comment length
+        put16(central, 0);                   // disk number
+        put16(central, 0);                   // internal attributes
+        put32(central, isFolder ? 0x10 : 0); // external attributes: the MS-DOS folder bit
         put32(central, offset);
         central += entry.name;
     }
@@ -127,10 +128,16 @@ SearchPathSession::~SearchPathSession() {
     if (running) PHYSFS_deinit();
 }
 
-bool SearchPathSession::mount(const std::string& path) { return PHYSFS_mount(path.c_str(), nullptr, 1) != 0; }
+bool SearchPathSession::mount(const std::string& path) {
+    return PHYSFS_mount(path.c_str(), nullptr, 1) != 0;
+}
 
-bool SearchPathSession::unmount(const std::string& path) { return PHYSFS_unmount(path.c_str()) != 0; }
+bool SearchPathSession::unmount(const std::string& path) {
+    return PHYSFS_unmount(path.c_str()) != 0;
+}
 
-std::string SearchPathSession::error() const { return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()); }
+std::string SearchPathSession::error() const {
+    return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+}
 
 } // namespace FacetTest
