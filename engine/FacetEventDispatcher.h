@@ -17,6 +17,9 @@ struct EventEntry {
 class EventDispatcher : public EventHandler {
 public:
     EventDispatcher();
+    // A copy takes the registrations, never the deliveries in progress.
+    EventDispatcher(const EventDispatcher& other);
+    EventDispatcher& operator=(const EventDispatcher& other);
     virtual ~EventDispatcher();
 
     // Appends a registration; the same handler and code may be registered more than once.
@@ -33,6 +36,16 @@ public:
     void __dispatchEvent(Event* event, int eventCode);
 
     std::vector<EventEntry> handlerEntries;
+
+private:
+    // One record per delivery in progress on this dispatcher, innermost first. A listener may
+    // delete the dispatcher that is delivering to it (a tween deleted by its own completion
+    // listener); the destructor marks every delivery in progress so none touches it afterwards.
+    struct Delivery {
+        bool dispatcherAlive;
+        Delivery* outer;
+    };
+    Delivery* activeDelivery;
 };
 
 } // namespace Facet

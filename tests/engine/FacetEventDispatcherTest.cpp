@@ -133,3 +133,21 @@ TEST(FacetEvent, DefaultsToPlainEventType) {
     EXPECT_TRUE(event.deleteOnDispatch);
     EXPECT_EQ(Event(5).getEventCode(), 5);
 }
+
+TEST(FacetEventDispatcher, ListenerMayDeleteTheDispatcherDeliveringToIt) {
+    std::vector<std::string> log;
+    Recorder a("a", log), b("b", log), inner("inner", log);
+    EventDispatcher* dispatcher = new EventDispatcher();
+    // The deletion happens inside a nested delivery on the same dispatcher: both deliveries stop.
+    a.action = [&](Event*) { dispatcher->dispatchEvent(new Event(), 2); };
+    inner.action = [&](Event*) {
+        delete dispatcher;
+        dispatcher = nullptr;
+    };
+    dispatcher->addEventListener(&a, 1);
+    dispatcher->addEventListener(&inner, 2);
+    dispatcher->addEventListener(&b, 1);
+    dispatcher->dispatchEvent(new Event(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "inner:2"}));
+    EXPECT_EQ(dispatcher, nullptr);
+}

@@ -190,6 +190,23 @@ TEST_F(FacetTweenTest, TweenDeletedOnCompletionIsDeletedOnce) {
     frame(100);
     frame(100);
     EXPECT_EQ(destroyed, 3);
+
+    // Deleted by a listener of its own completion: exactly once, whatever its flag says.
+    class Deleter : public Facet::EventHandler {
+    public:
+        void handleEvent(Facet::Event* event) override { delete event->getDispatcher(); }
+    } deleter;
+    for (bool deleteOnComplete : {true, false}) {
+        int before = destroyed;
+        CountedTween* doomed = new CountedTween(&value, deleteOnComplete, destroyed);
+        doomed->addEventListener(&deleter, Tween::EVENT_TWEEN_COMPLETE);
+        doomed->addEventListener(&log, Tween::EVENT_TWEEN_COMPLETE);
+        frame(100);
+        frame(100);
+        frame(100);
+        frame(100);
+        EXPECT_EQ(destroyed, before + 1) << "deleteOnComplete " << deleteOnComplete;
+    }
 }
 
 TEST_F(FacetTweenTest, PathTweenMovesItsTargetAlongTheCurve) {
