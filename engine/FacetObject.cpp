@@ -257,9 +257,9 @@ bool Object::loadFromXML(const String& fileName) {
 
 bool Object::loadFromXMLString(const String& xmlString) {
     if (xmlString.size() < 2) return false;
-    TiXmlDocument document;
-    document.Parse(xmlString.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    return readDocument(document, true, "string");
+    XMLDocument document;
+    bool parsed = document.ParseText(xmlString.contents.c_str(), TIXML_ENCODING_UTF8);
+    return readDocument(document, parsed, "string");
 }
 
 bool Object::saveToXML(const String& fileName) {

@@ -150,11 +150,17 @@ bool XMLDocument::LoadFile(OSFILE* file, TiXmlEncoding encoding) {
 
     // The library notes the signature only when it detects the encoding itself.
     hasUTF8Signature = encoding == TIXML_ENCODING_UNKNOWN && text.compare(0, 3, kUTF8Signature) == 0;
+    return ParseText(std::move(text), encoding);
+}
+
+bool XMLDocument::ParseText(std::string text, TiXmlEncoding encoding) {
+    ClearError();
     // A UTF-8 lead byte makes the parser step over as many bytes as the sequence claims, past the
     // terminating zero when the text ends inside one: the zeros behind the text stop it there.
     text.append(kParserPadding, '\0');
     if (nestsDeeperThan(text, kDeepestNesting)) {
-        Logger::log("XML document %s nests elements deeper than %d levels\n", Value(), kDeepestNesting);
+        Logger::log("XML document %s nests elements deeper than %d levels\n", *Value() ? Value() : "(text)",
+                    kDeepestNesting);
         SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }

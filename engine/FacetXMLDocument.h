@@ -3,6 +3,8 @@
 // materials and the application read and write their XML through this class.
 #pragma once
 
+#include <string>
+
 #include <tinyxml.h>
 
 class OSFILE;
@@ -28,6 +30,10 @@ public:
     bool LoadFile(const char* filename, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     // The same from a handle already open; the caller closes it.
     bool LoadFile(OSFILE* file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    // Parses text held in memory, guarded against the parser reading past the end of a UTF-8
+    // sequence cut off by the end of the text and against nesting deep enough to exhaust the
+    // stack. False with the library's error set.
+    bool ParseText(std::string text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     // Writes the document to the disk through the file layer, with CR LF line ends and the UTF-8
     // signature when the loaded text had one. False when the file cannot be opened, written or
     // closed. Nothing is logged: the caller names the file in its own message.

@@ -285,6 +285,19 @@ TEST(FacetObject, FailedLoadsLogAndLeaveTheTreeAlone) {
             EXPECT_EQ(log, "") << c.xml;
         EXPECT_EQ(describe(tree.root), ":-1") << c.xml;
     }
+
+    // Text in memory gets the same guards as files: a UTF-8 sequence cut off by the end of the
+    // text, and nesting deep enough to exhaust the parser's stack.
+    std::string deep;
+    for (int i = 0; i < 100000; i++) deep += "<a>";
+    for (const std::string& xml : {std::string("<r a=\"\xE2"), std::string("<r>\xF0"), deep}) {
+        Tree tree;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tree.loadFromXMLString(xml)) << xml.substr(0, 20);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("Error loading xml string: "), std::string::npos) << log;
+        EXPECT_EQ(describe(tree.root), ":-1");
+    }
 }
 
 TEST(FacetObject, SaveReportsAFileThatCannotBeWritten) {
