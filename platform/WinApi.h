@@ -16,9 +16,6 @@
 #ifndef CALLBACK
 #define CALLBACK
 #endif
-#ifndef APIENTRY
-#define APIENTRY
-#endif
 #ifndef TRUE
 #define TRUE 1
 #endif
