@@ -1,0 +1,122 @@
+// The engine's geometry: an ordered list of polygons and a mesh type telling the renderer which
+// primitive to draw from the flattened vertices. Every screen shape, scene mesh, label and particle
+// draws through one. The renderer caches the flattened per-kind float arrays here, and the mesh
+// reads and writes the binary mesh file that scene files also embed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "FacetRenderDataArray.h"
+#include "FacetString.h"
+#include "FacetVector3.h"
+
+class OSFILE;
+
+namespace Facet {
+
+class Polygon;
+class Vertex;
+// A copy of a mesh in graphics memory, made by the renderer's back end.
+class VertexBuffer;
+
+class Mesh {
+public:
+    explicit Mesh(int meshType);
+    // A mesh of type 1 filled from the mesh file (loadMesh); empty when the file cannot be read.
+    explicit Mesh(const String& fileName);
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+    virtual ~Mesh();
+
+    int getMeshType() const { return meshType; }
+    // Marks nothing dirty: the arrays do not depend on the type.
+    void setMeshType(int newType) { meshType = newType; }
+
+    // Takes the polygon over.
+    void addPolygon(Polygon* polygon);
+    unsigned int getPolygonCount() const { return static_cast<unsigned int>(polygons.size()); }
+    // Null when the index is not below the count.
+    Polygon* getPolygon(unsigned int index) const;
+    int getVertexCount() const;
+    // Deletes the polygons, the vertex buffer and the cached arrays; the mesh type and the dirty
+    // flags stay.
+    void clearMesh();
+
+    // Face normals, then (smooth) each vertex the average of the face normals of every polygon
+    // that has a vertex at exactly its position. The angle is accepted and not used.
+    void calculateNormals(bool smooth = true, double angle = 90);
+    void calculateTangents();
+    // Sets every polygon's useVertexNormals.
+    void useVertexNormals(bool use);
+    // The polygons, in mesh order and each once, with a vertex at exactly the vertex's position.
+    std::vector<Polygon*> getConnectedFaces(const Vertex* vertex) const;
+
+    // Twice the largest |x|, |y| and |z| of the vertices: a box centred on the origin.
+    Vector3 calculateBBox() const;
+    // The largest distance of a vertex from the origin.
+    double getRadius() const;
+    // Moves the vertices so that the centre of their extent, widened to take in the origin, lies at
+    // the origin; returns that centre.
+    Vector3 recenterMesh();
+
+    // The mesh owns the buffer from now on; one held before is not deleted.
+    void setVertexBuffer(VertexBuffer* buffer);
+    VertexBuffer* getVertexBuffer() const { return vertexBuffer; }
+    bool hasVertexBuffer() const { return usesVertexBuffer; }
+
+    // The cached render data array of the kind, first rebuilt with build when the kind's dirty flag
+    // is set or its slot is empty (the array held before is released and the flag cleared). Null,
+    // with a log line, for a kind outside 0..RenderDataArray::MAX_KINDS - 1.
+    RenderDataArray* updateDataArray(int kind, const std::function<RenderDataArray*()>& build);
+
+    // Writes the mesh as one mesh file block at the file's position. A polygon that does not hold
+    // the type's number of vertices per record group (4 for type 0, 3 for type 1, else 1) is written
+    // as consecutive groups of its vertices in order, the last group filled up with copies of the
+    // polygon's last vertex. False, with a log line, when a write fails.
+    bool saveToFile(OSFILE* file) const;
+    // The same into a file created through the file layer.
+    bool saveToFile(const String& fileName) const;
+    // Appends the polygons of one mesh file block read at the file's position and takes its mesh
+    // type; the file is left after the block. A block that is cut short or whose counts do not fit
+    // in the rest of the file leaves the mesh as it was and is logged; the result is then false.
+    bool loadFromFile(OSFILE* file);
+    // The same from a file opened through the file layer.
+    bool loadMesh(const String& fileName);
+
+    // Standard shapes, appended to what the mesh holds; every vertex of the mesh is then moved by
+    // the shape's centring offset, and normals (smooth) and tangents are recomputed. The box and
+    // planes are quads and keep the mesh type; the others set type 1 (triangles).
+    void createPlane(double width, double depth);
+    void createVPlane(double width, double height);
+    void createBox(double xSize, double ySize, double zSize);
+    void createCone(double height, double radius, int segments);
+    void createCylinder(double height, double radius, int segments, bool capped = true);
+    void createSphere(double radius, int bands, int segments);
+    void createTorus(double radius, double tubeRadius, int ringSegments, int tubeSegments);
+
+    // Per kind: the kind's data changed since the renderer last built its array.
+    bool dataArrayDirty[RenderDataArray::MAX_KINDS];
+    // Per kind, owned; filled by the renderer through updateDataArray.
+    RenderDataArray* dataArrays[RenderDataArray::MAX_KINDS];
+    // The screen and scene meshes also draw the colour array when set.
+    bool useVertexColors;
+    // Owned.
+    VertexBuffer* vertexBuffer;
+    bool usesVertexBuffer;
+    int32_t meshType;
+    // Owned.
+    std::vector<Polygon*> polygons;
+
+private:
+    // Sets the dirty flags of the five kinds the renderer builds.
+    void setDataArraysDirty();
+    // Moves every vertex object once by the offset.
+    void translateVertices(const Vector3& offset);
+    // Common end of the shape builders.
+    void finishShape(const Vector3& offset);
+    bool readBlock(OSFILE* file, const char*& failure);
+};
+
+} // namespace Facet
