@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "FacetLogger.h"
 #include "FacetPerlin.h"
@@ -76,8 +77,7 @@ unsigned char clampToByte(float value) {
 // `lineStride` bytes from one line to the next. Averages come from running sums, so a large blur
 // size costs no more than a small one.
 void boxBlurLines(const char* source, char* target, uint64_t lines, uint64_t length, size_t step,
-                  size_t lineStride, int64_t blurSize) {
-    std::vector<uint64_t> sums(static_cast<size_t>(length + 1) * 4);
+                  size_t lineStride, int64_t blurSize, uint64_t* sums) {
     for (uint64_t line = 0; line < lines; line++) {
         const unsigned char* in = reinterpret_cast<const unsigned char*>(source + line * lineStride);
         char* out = target + line * lineStride;
@@ -97,6 +97,23 @@ void boxBlurLines(const char* source, char* target, uint64_t lines, uint64_t len
                 out[i * step + c] = static_cast<char>((sums[(high + 1) * 4 + c] - sums[low * 4 + c]) / count);
         }
     }
+}
+
+// A box-blurred copy of width x height RGBA pixels in a new malloc'd buffer, across the rows or down
+// the columns; null when memory runs out.
+char* boxBlurred(const char* words, uint64_t width, uint64_t height, bool acrossRows, int64_t blurSize) {
+    const uint64_t length = acrossRows ? width : height;
+    std::unique_ptr<uint64_t[]> sums(new (std::nothrow) uint64_t[(length + 1) * 4]());
+    char* blurred = static_cast<char*>(std::malloc(std::max<size_t>(width * height * 4, 1)));
+    if (!sums || !blurred) {
+        std::free(blurred);
+        return nullptr;
+    }
+    if (acrossRows)
+        boxBlurLines(words, blurred, height, width, 4, width * 4, blurSize, sums.get());
+    else
+        boxBlurLines(words, blurred, width, height, width * 4, 4, blurSize, sums.get());
+    return blurred;
 }
 
 // One gaussian pass, laid out as boxBlurLines. Samples outside the line are skipped without
@@ -498,23 +515,19 @@ void Image::premultiplyAlpha() {
 void Image::fastBlurHor(int blurSize) {
     char* words = wordPixels();
     if (!words || blurSize == 0) return;
-    char* blurred =
-        static_cast<char*>(std::malloc(std::max<size_t>(static_cast<size_t>(width) * height * 4, 1)));
-    if (!blurred) return;
-    boxBlurLines(words, blurred, height, width, 4, static_cast<size_t>(width) * 4, blurSize);
-    std::free(pixels);
-    pixels = blurred;
+    if (char* blurred = boxBlurred(words, width, height, true, blurSize)) {
+        std::free(pixels);
+        pixels = blurred;
+    }
 }
 
 void Image::fastBlurVert(int blurSize) {
     char* words = wordPixels();
     if (!words || blurSize == 0) return;
-    char* blurred =
-        static_cast<char*>(std::malloc(std::max<size_t>(static_cast<size_t>(width) * height * 4, 1)));
-    if (!blurred) return;
-    boxBlurLines(words, blurred, width, height, static_cast<size_t>(width) * 4, 4, blurSize);
-    std::free(pixels);
-    pixels = blurred;
+    if (char* blurred = boxBlurred(words, width, height, false, blurSize)) {
+        std::free(pixels);
+        pixels = blurred;
+    }
 }
 
 void Image::fastBlur(int blurSize) {

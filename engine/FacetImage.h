@@ -1,6 +1,5 @@
-// The engine's pixel buffer in main memory: textures are made from images, the renderer captures the
-// screen into one, text labels draw their glyphs into one, and scripts draw, filter and blur them.
-// Loads PNG files through the file layer and saves 8-bit RGBA PNG files, rows stored bottom-up.
+// The engine's pixel buffer in main memory, rows stored bottom-up, loaded from PNG through the file
+// layer and saved as 8-bit RGBA PNG. Textures, screen captures, text labels and scripts use it.
 #pragma once
 
 #include <cstddef>
