@@ -1,5 +1,5 @@
 // One cube-map texture made from six textures, registered as a resource of type 6; materials bind
-// cube maps by name. The graphics-library cube map is completed by the rendering code.
+// cube maps by name. Cube maps are made only through the renderer, as back-end cube maps.
 #pragma once
 
 #include "FacetResource.h"

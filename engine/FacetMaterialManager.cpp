@@ -4,9 +4,11 @@
 
 #include "FacetCoreServices.h"
 #include "FacetCubemap.h"
+#include "FacetImage.h"
 #include "FacetLogger.h"
 #include "FacetMaterial.h"
 #include "FacetModule.h"
+#include "FacetRenderer.h"
 #include "FacetResourceManager.h"
 #include "FacetShader.h"
 #include "FacetTexture.h"
@@ -14,7 +16,14 @@
 
 namespace Facet {
 
-MaterialManager::MaterialManager() {}
+namespace {
+
+// Where a texture file that does not load takes its pixels from instead.
+const char* const kDefaultTexturePath = "default/default.png";
+
+} // namespace
+
+MaterialManager::MaterialManager() : premultiplyAlphaOnLoad(false) {}
 
 MaterialManager::~MaterialManager() {}
 
@@ -23,13 +32,42 @@ void MaterialManager::Update(int elapsed) {
 }
 
 Texture* MaterialManager::createTextureFromFile(const String& fileName, bool clamp, bool createMipmaps) {
-    for (Texture* texture : textures) {
-        if (texture->getResourcePath() == fileName) return texture;
+    if (Texture* cached = getTextureByResourcePath(fileName)) return cached;
+
+    Image* image = new Image(fileName);
+    if (!image->isLoaded()) {
+        Logger::log("Error loading image, using default texture.\n");
+        delete image;
+        return getTextureByResourcePath(kDefaultTexturePath);
     }
-    Texture* texture = new Texture(0, 0, nullptr, clamp, createMipmaps, 1);
-    texture->setResourcePath(fileName);
-    textures.push_back(texture);
+    if (premultiplyAlphaOnLoad) image->premultiplyAlpha();
+    Texture* texture =
+        createTexture(static_cast<int>(image->getWidth()), static_cast<int>(image->getHeight()),
+                      image->getPixels(), clamp, createMipmaps, 1);
+    delete image;
+    if (texture) texture->setResourcePath(fileName);
     return texture;
+}
+
+Texture* MaterialManager::createTexture(int width, int height, char* imageData, bool clamp,
+                                        bool createMipmaps, int type) {
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    if (!renderer) {
+        Logger::log("Could not create a %dx%d texture: there is no renderer\n", width, height);
+        return nullptr;
+    }
+    Texture* texture =
+        renderer->createTexture(static_cast<unsigned int>(width), static_cast<unsigned int>(height),
+                                imageData, clamp, createMipmaps, type);
+    if (texture) textures.push_back(texture);
+    return texture;
+}
+
+Texture* MaterialManager::getTextureByResourcePath(const String& path) const {
+    for (Texture* texture : textures) {
+        if (texture->getResourcePath() == path) return texture;
+    }
+    return nullptr;
 }
 
 Shader* MaterialManager::createShaderFromXMLNode(TiXmlNode* node) {

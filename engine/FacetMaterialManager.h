@@ -26,8 +26,14 @@ public:
     // Advances the managed textures by the frame's elapsed milliseconds.
     void Update(int elapsed);
 
-    // The managed texture whose resource path is exactly this path, made on first request.
+    // The managed texture whose resource path is exactly this path, loaded from the PNG file on first
+    // request. A file that cannot be loaded gives the texture of "default/default.png" (null when that
+    // was never loaded) and is tried again on the next request.
     Texture* createTextureFromFile(const String& fileName, bool clamp, bool createMipmaps);
+    // A managed texture made by the renderer from the pixels; null, with a log line, without a renderer.
+    Texture* createTexture(int width, int height, char* imageData, bool clamp, bool createMipmaps, int type);
+    // The first managed texture whose resource path is exactly the path, or null.
+    Texture* getTextureByResourcePath(const String& path) const;
     // A shader from a shader element, made by the registered module whose shader type equals the
     // element's "type" attribute (the last such module wins); null for anything else.
     Shader* createShaderFromXMLNode(TiXmlNode* node);
@@ -40,6 +46,9 @@ public:
     void addShaderModule(FacetShaderModule* module);
     void registerShader(Shader* shader);
     void addMaterial(Material* material);
+
+    // Textures loaded from files get premultiplied alpha before upload.
+    bool premultiplyAlphaOnLoad;
 
 private:
     std::vector<Texture*> textures;

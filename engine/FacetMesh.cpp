@@ -9,14 +9,8 @@
 #include "FacetLogger.h"
 #include "FacetPolygon.h"
 #include "FacetVertex.h"
-#include "OSBasics.h"
-
-// The vertex buffer's class belongs to the renderer's back end. Where it is not part of the build,
-// no buffer can have been made, and clearMesh has none to delete.
-#if __has_include("FacetVertexBuffer.h")
 #include "FacetVertexBuffer.h"
-#define FACET_MESH_DELETES_VERTEX_BUFFER 1
-#endif
+#include "OSBasics.h"
 
 namespace Facet {
 
@@ -199,9 +193,7 @@ int Mesh::getVertexCount() const {
 void Mesh::clearMesh() {
     for (Polygon* polygon : polygons) delete polygon;
     polygons.clear();
-#ifdef FACET_MESH_DELETES_VERTEX_BUFFER
     delete vertexBuffer;
-#endif
     vertexBuffer = nullptr;
     usesVertexBuffer = false;
     useVertexColors = false;

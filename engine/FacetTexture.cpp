@@ -1,14 +1,78 @@
 #include "FacetTexture.h"
 
+#include <cstring>
+#include <new>
+
+#include "FacetImage.h"
+#include "FacetLogger.h"
+
 namespace Facet {
 
 Texture::Texture(unsigned int width, unsigned int height, char* textureData, bool clamp, bool createMipmaps,
-                 int pixelType)
-    : Resource(RESOURCE_TEXTURE), clamp(clamp), createMipmaps(createMipmaps), width(static_cast<int>(width)),
-      height(static_cast<int>(height)), pixelType(pixelType) {
-    (void)textureData;
+                 int type)
+    : Resource(RESOURCE_TEXTURE), scrollSpeedX(0), scrollSpeedY(0), clamp(clamp), textureData(nullptr),
+      pixelSize(pixelSizeForType(type)), createMipmaps(createMipmaps), width(static_cast<int>(width)),
+      height(static_cast<int>(height)), scrollOffsetX(0), scrollOffsetY(0) {
+    copyPixels(textureData);
 }
 
-Texture::~Texture() {}
+Texture::Texture(Image* image)
+    : Resource(RESOURCE_TEXTURE), scrollSpeedX(0), scrollSpeedY(0), clamp(false), textureData(nullptr),
+      pixelSize(4), createMipmaps(false), width(0), height(0), scrollOffsetX(0), scrollOffsetY(0) {
+    if (!image) return;
+    pixelSize = pixelSizeForType(image->getType());
+    width = static_cast<int>(image->getWidth());
+    height = static_cast<int>(image->getHeight());
+    copyPixels(image->getPixels());
+}
+
+Texture::~Texture() {
+    delete[] textureData;
+}
+
+int Texture::pixelSizeForType(int type) {
+    switch (type) {
+    case 0:
+        return 3;
+    case 2:
+        return 16;
+    default:
+        return 4;
+    }
+}
+
+void Texture::copyPixels(const char* data) {
+    delete[] textureData;
+    textureData = nullptr;
+    if (width < 0 || height < 0) width = height = 0;
+    const size_t bytes =
+        static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(pixelSize);
+    textureData = new (std::nothrow) char[bytes > 0 ? bytes : 1];
+    if (!textureData) {
+        Logger::log("Could not allocate %zu bytes of pixels for texture %s\n", bytes, resourcePath.c_str());
+        width = height = 0;
+        return;
+    }
+    if (data && bytes > 0) {
+        std::memcpy(textureData, data, bytes);
+    } else {
+        std::memset(textureData, 0, bytes > 0 ? bytes : 1);
+    }
+}
+
+void Texture::setImageData(Image* data) {
+    if (!data) return;
+    pixelSize = pixelSizeForType(data->getType());
+    width = static_cast<int>(data->getWidth());
+    height = static_cast<int>(data->getHeight());
+    copyPixels(data->getPixels());
+    setTextureData(data->getPixels());
+}
+
+void Texture::updateScroll(int elapsed) {
+    double seconds = elapsed / 1000.0;
+    scrollOffsetX += seconds * scrollSpeedX;
+    scrollOffsetY += seconds * scrollSpeedY;
+}
 
 } // namespace Facet

@@ -1,18 +1,34 @@
-// An image held for drawing, registered as a resource of type 0; the material manager caches
-// textures by the file path they were loaded from. Materials, meshes and labels draw with textures.
-// Pixel storage and the graphics-library texture object are completed by the rendering code.
+// An image held for drawing, registered as a resource of type 0: a pixel copy in main memory with its
+// size and flags, from which a back end builds its texture object (and rebuilds it on request). The
+// material manager caches textures by their own resource path; materials, meshes and labels draw with
+// them. Textures are made only through the renderer.
 #pragma once
 
 #include "FacetResource.h"
 
 namespace Facet {
 
+class Image;
+
 class Texture : public Resource {
 public:
-    // Pixel types: 0 RGB 8-bit, 1 RGBA 8-bit, 2 RGBA 32-bit float.
+    // Pixel types: 0 RGB 8-bit, 1 RGBA 8-bit, 2 RGBA 32-bit float; any other lays pixels out as 1.
+    // Copies width x height pixels from textureData (the caller keeps it); null gives zero bytes.
     Texture(unsigned int width, unsigned int height, char* textureData, bool clamp, bool createMipmaps,
-            int pixelType);
+            int type);
+    // Size and pixels of the image, as setImageData takes them; no clamping, no mipmaps.
+    explicit Texture(Image* image);
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     virtual ~Texture();
+
+    // Shows the pixels (of the texture's size and pixel layout) in the texture.
+    virtual void setTextureData(char* data) = 0;
+    // Rebuilds the graphics data from the pixel copy.
+    virtual void recreateFromImageData() = 0;
+
+    // Takes size, pixel layout and a copy of the pixels from the image, then shows them.
+    void setImageData(Image* data);
 
     // The texture's own path, the material manager's cache key; distinct from the Resource's path.
     const String& getResourcePath() const { return resourcePath; }
@@ -20,15 +36,36 @@ public:
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
+    // Bytes per pixel: 3, 4 or 16.
+    int getPixelSize() const { return pixelSize; }
+    char* getTextureData() { return textureData; }
 
+    // Advances the scroll offsets by the elapsed milliseconds at the scroll speeds; they never wrap.
+    void updateScroll(int elapsed);
+    double getScrollOffsetX() const { return scrollOffsetX; }
+    double getScrollOffsetY() const { return scrollOffsetY; }
+
+    // Bytes per pixel of a pixel type.
+    static int pixelSizeForType(int type);
+
+    // Added to the scroll offsets per second.
+    double scrollSpeedX;
+    double scrollSpeedY;
     bool clamp;
 
 protected:
+    // Replaces the pixel copy with width x height pixels of pixelSize bytes from data (zeroes for null);
+    // an allocation failure leaves a 0 x 0 texture, with a log line.
+    void copyPixels(const char* data);
+
+    char* textureData;
+    int pixelSize;
     bool createMipmaps;
     int width;
     int height;
-    int pixelType;
     String resourcePath;
+    double scrollOffsetX;
+    double scrollOffsetY;
 };
 
 } // namespace Facet

@@ -1,9 +1,9 @@
-// First form only, completed by the rendering code: the size, frame, clear and extension steps that the
-// platform core and the core services call. The OpenGL back end of the renderer; the Win32 core creates
-// it before the GL context exists and hands it to the core services.
+// The OpenGL back end of the renderer, the only one there is: fixed-function OpenGL 1.1 with GLU, and
+// the multitexture, buffer-object, vertex-attribute and framebuffer entry points of later versions. The
+// Win32 core creates it before the GL context exists, resizes it once the context is current and then
+// lets it fetch its entry points; from then on it runs on the main thread with that context current.
 #pragma once
 
-#include "FacetColor.h"
 #include "FacetRenderer.h"
 
 namespace Facet {
@@ -13,35 +13,109 @@ public:
     OpenGLRenderer();
     virtual ~OpenGLRenderer();
 
-    // Records the window size and rebuilds viewport, scissor box, clear colour, perspective projection
-    // and the default drawing state. Size messages call it before a context exists too: its GL calls do
-    // nothing then, and the next call with a current context repeats them.
-    virtual void Resize(int xRes, int yRes);
-    // Clears colour and depth and resets the model-view matrix.
-    virtual void BeginRender();
-    virtual void EndRender();
+    // Size messages call it before a context exists too: its GL calls do nothing then, and the next
+    // call with a current context repeats them.
+    void Resize(int xRes, int yRes) override;
+    void BeginRender() override;
+    void EndRender() override;
+
+    Cubemap* createCubemap(Texture* t0, Texture* t1, Texture* t2, Texture* t3, Texture* t4,
+                           Texture* t5) override;
+    Texture* createTexture(unsigned int width, unsigned int height, char* textureData, bool clamp,
+                           bool createMipmaps, int type) override;
+    void destroyTexture(Texture* texture) override;
+    // Logs whether each framebuffer attachment is complete; the textures are handed out either way.
+    void createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,
+                              bool floatingPointTextures) override;
+    Texture* createFramebufferTexture(unsigned int width, unsigned int height) override;
+    void bindFrameBufferTexture(Texture* texture) override;
+    // Returning to a remembered target clears it.
+    void unbindFramebuffers() override;
+    // Reads the front buffer.
+    Image* renderScreenToImage() override;
+
+    void resetViewport() override;
+    void loadIdentity() override;
+    void setOrthoMode(double xSize = 0.0, double ySize = 0.0) override;
+    void _setOrthoMode(double orthoSizeX, double orthoSizeY) override;
     void setPerspectiveMode() override;
+
+    // Binds only when the texture differs from the last one bound; in wireframe mode texturing stays off.
+    void setTexture(Texture* texture) override;
+    void enableBackfaceCulling(bool val) override;
+    using Renderer::setClearColor;
+    void setClearColor(double r, double g, double b) override;
     void clearScreen() override;
-    // Stores (r, g, b, 1) and clears to (r, g, b, 0).
-    virtual void setClearColor(double r, double g, double b);
-    // Fetches the entry points the back end calls beyond OpenGL 1.1; the context must be current.
-    virtual void initOSSpecific();
 
-    int getXRes() const { return xRes; }
-    int getYRes() const { return yRes; }
-    double getViewportWidth() const { return viewportWidth; }
-    double getViewportHeight() const { return viewportHeight; }
+    void translate2D(double x, double y) override;
+    void rotate2D(double angle) override;
+    void scale2D(Vector2* scale) override;
+    void setVertexColor(double r, double g, double b, double a) override;
 
-    Color clearColor;
-    double fov;
+    void pushRenderDataArray(RenderDataArray* array) override;
+    RenderDataArray* createRenderDataArrayForMesh(Mesh* mesh, int arrayType) override;
+    RenderDataArray* createRenderDataArray(int arrayType) override;
+    // Nothing: arrays are built from meshes.
+    void setRenderArrayData(RenderDataArray* array, double* arrayData) override;
+    void drawArrays(int drawType) override;
+
+    void translate3D(Vector3* position) override;
+    void translate3D(double x, double y, double z) override;
+    void scale3D(Vector3* scale) override;
+    void pushMatrix() override;
+    void popMatrix() override;
+
+    void setLineSmooth(bool val) override;
+    void setLineSize(double lineSize) override;
+    // Records the flag only.
+    void enableLighting(bool enable) override;
+    // Switching fog off also restores the clear colour with its alpha.
+    void enableFog(bool enable) override;
+    void setFogProperties(int fogMode, Color color, double density, double startDepth,
+                          double endDepth) override;
+
+    void multModelviewMatrix(Matrix4 m) override;
+    void setModelviewMatrix(Matrix4 m) override;
+
+    void setBlendingMode(int blendingMode) override;
+    void applyMaterial(Material* material, ShaderBinding* localOptions, unsigned int shaderIndex) override;
+    void clearShader() override;
+
+    void setDepthFunction(int depthFunction) override;
+
+    void createVertexBufferForMesh(Mesh* mesh) override;
+    void drawVertexBuffer(VertexBuffer* buffer, bool enableColorBuffer) override;
+
+    void enableDepthTest(bool val) override;
+    void enableDepthWrite(bool val) override;
+    void setClippingPlanes(double nearPlane, double farPlane) override;
+    void enableAlphaTest(bool val) override;
+    void clearBuffer(bool colorBuffer, bool depthBuffer) override;
+    void drawToColorBuffer(bool val) override;
+    void drawScreenQuad(double qx, double qy) override;
+
+    void enableScissor(bool val) override;
+    void setScissorBox(Rectangle box) override;
+    void cullFrontFaces(bool val) override;
+
+    Vector3 projectRayFrom2DCoordinate(double x, double y) override;
+    void initOSSpecific() override;
+
+    Matrix4 getProjectionMatrix() override;
+    Matrix4 getModelviewMatrix() override;
+    Vector3 Unproject(double x, double y) override;
+
     double nearPlane;
     double farPlane;
+    // Element count of the last vertex array pushed; drawArrays consumes it.
+    int verticesToDraw;
 
 protected:
-    int xRes;
-    int yRes;
-    double viewportWidth;
-    double viewportHeight;
+    // The GL primitive of a mesh type in the current render mode.
+    unsigned int primitiveForMeshType(int meshType) const;
+
+    double savedPerspectiveProjection[16];
+    double savedOrthoProjection[16];
 };
 
 } // namespace Facet

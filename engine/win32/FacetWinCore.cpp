@@ -73,7 +73,7 @@ Win32Core::Win32Core(FacetViewBase* view, int xRes, int yRes, bool fullScreen, b
     WSADATA socketData;
     if (WSAStartup(MAKEWORD(2, 2), &socketData) != 0) Logger::log("Error initializing sockets!\n");
 
-    glRenderer()->initOSSpecific();
+    renderer->initOSSpecific();
 
     wglSwapIntervalEXT = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(wglGetProcAddress("wglSwapIntervalEXT"));
     setVSync(vSync);
@@ -93,18 +93,13 @@ Win32Core::~Win32Core() {
     eventMutex = nullptr;
 }
 
-OpenGLRenderer* Win32Core::glRenderer() const {
-    // The only renderer there is; the core created it.
-    return static_cast<OpenGLRenderer*>(renderer);
-}
-
 bool Win32Core::Update() {
     if (!running) return false;
     checkEvents();
     Gamepad_processEvents();
-    glRenderer()->BeginRender();
+    renderer->BeginRender();
     updateCore();
-    glRenderer()->EndRender();
+    renderer->EndRender();
     SwapBuffers(hDC);
     doSleep();
     return running;
@@ -211,7 +206,7 @@ void Win32Core::setVideoMode(int xRes, int yRes, bool fullScreen, bool vSync, in
     initContext(false, 0);
     if (aaLevel > 0) initMultisample(aaLevel);
     setVSync(vSync);
-    glRenderer()->Resize(xRes, yRes);
+    renderer->Resize(xRes, yRes);
 }
 
 void Win32Core::resizeTo(int xRes, int yRes) {
@@ -465,7 +460,7 @@ LRESULT CALLBACK FacetWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_SIZE: {
         Renderer* renderer = core->getServices()->getRenderer();
-        if (renderer) static_cast<OpenGLRenderer*>(renderer)->Resize(LOWORD(lParam), HIWORD(lParam));
+        if (renderer) renderer->Resize(LOWORD(lParam), HIWORD(lParam));
         return 0;
     }
     case WM_CLOSE:

@@ -14,7 +14,6 @@
 namespace Facet {
 
 class FacetViewBase;
-class OpenGLRenderer;
 
 // One input record queued by the window procedure for the next frame.
 class Win32Event {
@@ -164,7 +163,6 @@ protected:
     // A plain sleep.
     void platformSleep(unsigned int milliseconds) override;
 
-    OpenGLRenderer* glRenderer() const;
     // Appends one record under the event mutex.
     void queueEvent(const Win32Event& event);
 

@@ -14,6 +14,7 @@
 #include "FacetSceneManager.h"
 #include "FacetScreenManager.h"
 #include "FacetShader.h"
+#include "StubRenderer.h"
 #include "TestCore.h"
 
 using Facet::CoreServices;
@@ -23,7 +24,7 @@ using FacetTest::TestCore;
 
 namespace {
 
-class RecordingRenderer : public Facet::Renderer {
+class RecordingRenderer : public FacetTest::StubRenderer {
 public:
     explicit RecordingRenderer(std::vector<std::string>& log) : log(log) {}
     void setPerspectiveMode() override { log.push_back("perspective"); }

@@ -14,6 +14,7 @@
 #include "FacetModule.h"
 #include "FacetResourceManager.h"
 #include "FacetShader.h"
+#include "StubRenderer.h"
 #include "TestCore.h"
 #include "TestFolder.h"
 #include "ZipWriter.h"
@@ -87,7 +88,10 @@ public:
 
 class FacetResourceManagerTest : public testing::Test {
 protected:
-    FacetResourceManagerTest() : resources(core.getServices()->getResourceManager()) {}
+    FacetResourceManagerTest() : resources(core.getServices()->getResourceManager()) {
+        // The scan makes its textures through the renderer.
+        core.useRenderer(&renderer);
+    }
 
     void writeResourceFolder() {
         folder.writeFile("res/a.png", kPng);
@@ -107,6 +111,7 @@ protected:
     }
 
     FacetTest::TestFolder folder;
+    FacetTest::StubRenderer renderer;
     FacetTest::TestCore core;
     ResourceManager* resources;
 };
