@@ -1,6 +1,6 @@
 // The registry of fonts by name. The resource manager registers every font file its folder scans
-// find; text labels look fonts up by name. The core services own the one font manager.
-// Loading the font files is completed by the rendering code.
+// find; screen and scene labels and scripts look fonts up by name. The core services own the one
+// font manager, which owns the fonts.
 #pragma once
 
 #include <vector>
@@ -9,19 +9,30 @@
 
 namespace Facet {
 
+class Font;
+
 class FontEntry {
 public:
     String fontName;
-    String fileName;
+    Font* font;
 };
 
 class FontManager {
 public:
     FontManager();
+    FontManager(const FontManager&) = delete;
+    FontManager& operator=(const FontManager&) = delete;
+    // Deletes every registered font.
     virtual ~FontManager();
 
-    // Registers the font file under the name; names need not be unique.
+    // Loads the font file and appends it under the name; names need not be unique. A file that
+    // cannot be opened is logged by the font and nothing is registered; a file that opens but is
+    // not a font is registered as a font that is not valid.
     void registerFont(const String& fontName, const String& fileName);
+
+    // The font of the first entry whose name matches byte for byte; else the first registered font;
+    // null when none is registered.
+    Font* getFontByName(const String& fontName);
 
     // In registration order.
     std::vector<FontEntry> fonts;

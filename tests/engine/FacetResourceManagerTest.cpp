@@ -8,6 +8,7 @@
 
 #include "FacetCoreServices.h"
 #include "FacetCubemap.h"
+#include "FacetFont.h"
 #include "FacetFontManager.h"
 #include "FacetMaterial.h"
 #include "FacetMaterialManager.h"
@@ -179,12 +180,14 @@ TEST_F(FacetResourceManagerTest, FolderScanRegistersEachKindInItsOwnPass) {
     const std::vector<Facet::FontEntry>& fonts = core.getServices()->getFontManager()->fonts;
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].fontName, "body");
-    EXPECT_EQ(fonts[0].fileName, "res/fonts/body.ttf");
+    ASSERT_NE(fonts[0].font, nullptr);
+    EXPECT_FALSE(fonts[0].font->isValid()) << "the fixture's bytes are not a font";
 
     std::vector<size_t> order =
         linePositions(log, {"Adding texture a", "Adding texture ok", "Adding shaders from effects",
                             "Adding shader Glow", "Adding cubemaps from effects",
-                            "Error: A cubemap must contain 6 images ", "Registering font: body"});
+                            "Error: A cubemap must contain 6 images ", "Registering font: body",
+                            "Error loading font res/fonts/body.ttf"});
     for (size_t i = 0; i < order.size(); i++) {
         ASSERT_NE(order[i], std::string::npos) << "line " << i << " missing from:\n" << log;
         if (i > 0) {
