@@ -160,8 +160,12 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
         logFramebufferStatus("depth");
 
         auto* depth = new OpenGLTexture(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
-        depth->setGLInfo(depthTexture, frameBuffer);
-        if (color) depth->shareFrameBuffer(*color);
+        if (color) {
+            depth->setGLInfo(depthTexture, OpenGLTexture::NO_FRAMEBUFFER);
+            depth->shareFrameBuffer(*color);
+        } else {
+            depth->setGLInfo(depthTexture, frameBuffer);
+        }
         *depthBuffer = depth;
     }
 
