@@ -62,9 +62,11 @@ protected:
     }
     // The manager deletes none of its textures.
     ~FacetTextureFileTest() override {
+        std::vector<Facet::Texture*> made;
         for (const char* path : {"a.png", "b.png", "missing.png", "default/default.png"}) {
-            delete manager->getTextureByResourcePath(path);
+            made.push_back(manager->getTextureByResourcePath(path));
         }
+        for (Facet::Texture* texture : made) delete texture;
     }
 
     // A 2 x 1 PNG: a red pixel, then a half-transparent blue one.
