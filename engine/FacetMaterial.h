@@ -1,24 +1,64 @@
-// What a drawn object is drawn with, registered as a resource of type 1 under its name: shaders with
-// their values, a blending mode and render targets. Shaders, bindings and render targets are
-// completed by the rendering code.
+// What a drawn object is drawn with, registered as a resource of type 1 under its name: one or more
+// shaders, each with the binding of values the material gives it, a blending mode and off-screen render
+// targets for multi-pass effects. The material manager builds materials from material files; the
+// renderer applies them.
 #pragma once
+
+#include <vector>
 
 #include "FacetResource.h"
 
 namespace Facet {
 
+class FacetShaderModule;
+class Shader;
+class ShaderBinding;
+class ShaderRenderTarget;
+
 class Material : public Resource {
 public:
     explicit Material(const String& name);
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+    // Deletes the bindings, the render target records and the shaders it owns; other shaders and the
+    // targets' textures stay.
     virtual ~Material();
 
     const String& getName() const { return name; }
     void setName(const String& newName) { name = newName; }
 
+    // Appends the shader and its binding (whose ownership passes), gives the binding the shader's
+    // defaults for the parameters it does not hold yet and lets the renderer add the automatic ones.
+    void addShader(Shader* shader, ShaderBinding* binding);
+    unsigned int getNumShaders() const { return static_cast<unsigned int>(shaders.size()); }
+    // Null when the index is not below the count.
+    Shader* getShader(unsigned int index) const;
+    ShaderBinding* getShaderBinding(unsigned int index) const;
+
+    // Takes ownership of the record.
+    void addShaderRenderTarget(ShaderRenderTarget* target);
+    unsigned int getNumShaderRenderTargets() const { return static_cast<unsigned int>(renderTargets.size()); }
+    // The index must be below the count.
+    ShaderRenderTarget* getShaderRenderTarget(unsigned int index) const { return renderTargets[index]; }
+
+    // Forgets the shaders and deletes the bindings and render target records.
+    void clearShaders();
+    // The material becomes the owner of a shader that nothing else holds (a fixed-function shader made
+    // for one of its shader references): it is deleted with the material.
+    void takeShaderOwnership(Shader* shader);
+    // Materials are read by the material manager: this does nothing.
+    void loadMaterial(const String& fileName);
+
     bool fp16RenderTargets;
+    // The module owning the material's shader, recorded by the renderer on first use.
+    FacetShaderModule* shaderModule;
     int blendingMode;
 
 protected:
+    std::vector<Shader*> shaders;
+    std::vector<ShaderBinding*> shaderBindings;
+    std::vector<ShaderRenderTarget*> renderTargets;
+    std::vector<Shader*> ownedShaders;
     String name;
 };
 

@@ -1,7 +1,6 @@
 // Keeps the managed textures (cached by file path), the registered materials, shaders and shader
 // modules, and reads the elements of material files for the resource manager's folder scans. The
 // core services own the one material manager and update it every frame.
-// Image loading, render targets and shader references are completed by the rendering code.
 #pragma once
 
 #include <vector>
@@ -14,6 +13,7 @@ namespace Facet {
 
 class Cubemap;
 class FacetShaderModule;
+class Image;
 class Material;
 class Shader;
 class Texture;
@@ -23,7 +23,7 @@ public:
     MaterialManager();
     ~MaterialManager();
 
-    // Advances the managed textures by the frame's elapsed milliseconds.
+    // Advances the scroll offsets of the managed textures by the frame's elapsed milliseconds.
     void Update(int elapsed);
 
     // The managed texture whose resource path is exactly this path, loaded from the PNG file on first
@@ -32,20 +32,48 @@ public:
     Texture* createTextureFromFile(const String& fileName, bool clamp, bool createMipmaps);
     // A managed texture made by the renderer from the pixels; null, with a log line, without a renderer.
     Texture* createTexture(int width, int height, char* imageData, bool clamp, bool createMipmaps, int type);
+    // A managed texture of that size and pixel type in opaque white.
+    Texture* createNewTexture(int width, int height, bool clamp, bool createMipmaps, int type);
+    // A managed texture of the image's pixels; the image stays the caller's.
+    Texture* createTextureFromImage(Image* image, bool clamp, bool createMipmaps);
+    // The renderer's framebuffer texture of that size, not managed; the third value is not used.
+    Texture* createFramebufferTexture(int width, int height, int type);
     // The first managed texture whose resource path is exactly the path, or null.
     Texture* getTextureByResourcePath(const String& path) const;
-    // A shader from a shader element, made by the registered module whose shader type equals the
-    // element's "type" attribute (the last such module wins); null for anything else.
-    Shader* createShaderFromXMLNode(TiXmlNode* node);
-    // A cube map from an element holding six texture resource names separated by commas; null when
-    // the node is no element or the names are not six.
-    Cubemap* cubemapFromXMLNode(TiXmlNode* node);
-    // The materials of the file's "materials" container, in document order; empty on any error.
-    std::vector<Material*> loadMaterialsFromFile(const String& fileName);
+    // Removes a managed texture and destroys it through the renderer; any other texture is left alone.
+    void deleteTexture(Texture* texture);
+
+    // Every managed texture rebuilds its graphics data from its pixels.
+    void reloadTextures();
+    // Every shader module recompiles its programs, then every shader resource relinks.
+    void reloadPrograms();
+    void reloadProgramsAndTextures();
 
     void addShaderModule(FacetShaderModule* module);
     void registerShader(Shader* shader);
     void addMaterial(Material* material);
+    unsigned int getNumShaders() const { return static_cast<unsigned int>(shaders.size()); }
+    // Null when the index is not below the count.
+    Shader* getShaderByIndex(unsigned int index) const;
+
+    // A new material, registered nowhere, with the shader resource of that name (if any) and a new
+    // binding of it.
+    Material* createMaterial(const String& materialName, const String& shaderName);
+
+    // A shader from a shader element, made by the registered module whose shader type equals the
+    // element's "type" attribute (the last such module wins); null for anything else.
+    Shader* createShaderFromXMLNode(TiXmlNode* node);
+    // The shader of a material's shader reference: a new fixed-function shader for the type "fixed",
+    // else the shader resource the "name" attribute names; null otherwise.
+    Shader* setShaderFromXMLNode(TiXmlNode* node);
+    // A cube map from an element holding six texture resource names separated by commas; null when
+    // the node is no element or the names are not six.
+    Cubemap* cubemapFromXMLNode(TiXmlNode* node);
+    // A new material from a material element: its render targets, then its shader references with
+    // their params, target textures, textures and cube maps. Null when the node is no element.
+    Material* materialFromXMLNode(TiXmlNode* node);
+    // The materials of the file's "materials" container, in document order; empty on any error.
+    std::vector<Material*> loadMaterialsFromFile(const String& fileName);
 
     // Textures loaded from files get premultiplied alpha before upload.
     bool premultiplyAlphaOnLoad;

@@ -6,6 +6,7 @@
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
 #include "FacetRenderDataArray.h"
+#include "FacetShader.h"
 #include "FacetVertex.h"
 
 namespace Facet {
@@ -88,6 +89,14 @@ void Renderer::pushDataArrayForMesh(Mesh* mesh, int arrayType) {
 void* Renderer::getDataPointerForName(const String& name) {
     if (name == "ambient_color") return &ambientColor;
     return nullptr;
+}
+
+void Renderer::setRendererShaderParams(Shader* shader, ShaderBinding* binding) {
+    for (const std::vector<ProgramParam>* params : {&shader->expectedFragmentParams, &shader->expectedVertexParams}) {
+        for (const ProgramParam& param : *params) {
+            if (param.isAuto) binding->addLocalParam(param.name, getDataPointerForName(param.name));
+        }
+    }
 }
 
 void Renderer::billboardMatrix() {

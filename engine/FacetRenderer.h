@@ -22,6 +22,7 @@ class Material;
 class Mesh;
 class Polygon;
 class RenderDataArray;
+class Shader;
 class ShaderBinding;
 class Texture;
 class VertexBuffer;
@@ -229,6 +230,9 @@ public:
 
     // The address of ambientColor for "ambient_color"; null for any other name.
     void* getDataPointerForName(const String& name);
+    // Adds to the binding, as local params, the renderer's data for each automatic parameter of the
+    // shader: fragment parameters first, then vertex parameters.
+    void setRendererShaderParams(Shader* shader, ShaderBinding* binding);
 
     // Replaces the rotation part of the model-view matrix with the identity, resp. the scale.
     void billboardMatrix();

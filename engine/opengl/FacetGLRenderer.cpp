@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FacetGLCubemap.h"
+#include "FacetGLEntryPoints.h"
 #include "FacetGLTexture.h"
 #include "FacetGLVertexBuffer.h"
 #include "FacetImage.h"
@@ -18,6 +19,7 @@
 #include "FacetMeshArrays.h"
 #include "FacetModule.h"
 #include "FacetRenderDataArray.h"
+#include "FacetShader.h"
 #include "WinApi.h"
 
 namespace Facet {
@@ -26,13 +28,6 @@ namespace {
 
 // The generic vertex attribute the GLSL shaders bind to the tangent input.
 constexpr GLuint kTangentAttribute = 6;
-
-// Stores the driver's entry point in the loader's pointer of the same name. A name the driver does not
-// know keeps the loader's own resolver, which reports the missing function by name if it is ever called.
-template <typename EntryPoint> void fetchEntryPoint(EntryPoint& loaderPointer, const char* name) {
-    PROC found = wglGetProcAddress(name);
-    if (found) loaderPointer = reinterpret_cast<EntryPoint>(found);
-}
 
 Matrix4 currentMatrix(GLenum which) {
     double values[16];
@@ -508,12 +503,28 @@ void OpenGLRenderer::setBlendingMode(int blendingMode) {
 
 void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptions,
                                    unsigned int shaderIndex) {
-    (void)material;
-    (void)localOptions;
-    (void)shaderIndex;
-    // First form: materials hold no shaders yet, so every material takes the path of a material without
-    // shader number shaderIndex.
-    setTexture(nullptr);
+    Shader* shader = material->getShader(shaderIndex);
+    if (!shader || !shadersEnabled) {
+        setTexture(nullptr);
+        return;
+    }
+    if (shader->getType() == Shader::FIXED_SHADER) {
+        setTexture(static_cast<FixedShaderBinding*>(material->getShaderBinding(shaderIndex))->getDiffuseTexture());
+    } else if (shader->getType() == Shader::MODULE_SHADER) {
+        currentMaterial = material;
+        if (material->shaderModule) {
+            material->shaderModule->applyShaderMaterial(this, material, localOptions, shaderIndex);
+            currentShaderModule = material->shaderModule;
+        } else {
+            // Found on first use; the shader applies from the next call on.
+            for (FacetShaderModule* module : shaderModules) {
+                for (Shader* moduleShader : module->shaders) {
+                    if (moduleShader == shader) material->shaderModule = module;
+                }
+            }
+        }
+    }
+    setBlendingMode(material->blendingMode);
 }
 
 void OpenGLRenderer::clearShader() {

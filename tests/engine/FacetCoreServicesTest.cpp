@@ -16,6 +16,7 @@
 #include "FacetShader.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
+#include "TestShader.h"
 
 using Facet::CoreServices;
 using Facet::Event;
@@ -85,7 +86,7 @@ public:
     }
     Facet::String getShaderType() override { return "test"; }
     Facet::Shader* createShader(TiXmlNode*) override {
-        Facet::Shader* shader = new Facet::Shader(Facet::Shader::MODULE_SHADER);
+        Facet::Shader* shader = new FacetTest::TestShader();
         shaders.push_back(shader);
         return shader;
     }

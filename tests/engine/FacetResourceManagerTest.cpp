@@ -17,6 +17,7 @@
 #include "FacetShader.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
+#include "TestShader.h"
 #include "TestFolder.h"
 #include "ZipWriter.h"
 
@@ -65,7 +66,7 @@ public:
     String getShaderType() override { return "test"; }
     Facet::Shader* createShader(TiXmlNode* node) override {
         calls.push_back("shader after " + counts());
-        Facet::Shader* shader = new Facet::Shader(Facet::Shader::MODULE_SHADER);
+        Facet::Shader* shader = new FacetTest::TestShader();
         shader->setName(node->ToElement()->Attribute("name"));
         shaders.push_back(shader);
         return shader;
