@@ -1,0 +1,93 @@
+#include "FacetGLSLShader.h"
+
+#include <epoxy/gl.h>
+
+#include "FacetGLSLProgram.h"
+
+namespace Facet {
+
+namespace {
+
+// The generic vertex attribute the OpenGL renderer feeds with tangents.
+constexpr GLuint kTangentAttribute = 6;
+
+} // namespace
+
+GLSLShader::GLSLShader(GLSLProgram* vp, GLSLProgram* fp) : Shader(MODULE_SHADER), shader_id(0), vp(vp), fp(fp) {
+    linkProgram();
+}
+
+GLSLShader::~GLSLShader() {
+    glDetachShader(shader_id, fp->program);
+    glDetachShader(shader_id, vp->program);
+    glDeleteProgram(shader_id);
+}
+
+ShaderBinding* GLSLShader::createBinding() {
+    return new GLSLShaderBinding(this);
+}
+
+void GLSLShader::reload() {
+    glDeleteProgram(shader_id);
+    linkProgram();
+}
+
+void GLSLShader::linkProgram() {
+    shader_id = glCreateProgram();
+    glAttachShader(shader_id, fp->program);
+    glAttachShader(shader_id, vp->program);
+    glBindAttribLocation(shader_id, kTangentAttribute, "vTangent");
+    glLinkProgram(shader_id);
+}
+
+GLSLShaderBinding::GLSLShaderBinding(GLSLShader* shader) : ShaderBinding(shader), glslShader(shader) {}
+
+GLSLShaderBinding::~GLSLShaderBinding() {
+    for (const auto& [kind, data] : parsedValues) GLSLProgramParam::deleteParamData(kind, data);
+}
+
+Texture* GLSLShaderBinding::getTexture(const String& name) {
+    for (const GLSLTextureBinding& binding : textures) {
+        if (binding.name == name) return binding.texture;
+    }
+    return nullptr;
+}
+
+void GLSLShaderBinding::clearTexture(const String& name) {
+    for (auto it = textures.begin(); it != textures.end(); ++it) {
+        if (it->name == name) {
+            textures.erase(it);
+            return;
+        }
+    }
+}
+
+void GLSLShaderBinding::addTexture(const String& name, Texture* texture) {
+    textures.push_back({texture, name});
+}
+
+void GLSLShaderBinding::addCubemap(const String& name, Cubemap* cubemap) {
+    cubemaps.push_back({cubemap, name});
+}
+
+void GLSLShaderBinding::addParam(const String& type, const String& name, const String& value) {
+    int kind = ProgramParam::PARAM_NONE;
+    void* data = nullptr;
+    void* min = nullptr;
+    void* max = nullptr;
+    GLSLProgramParam::createParamData(&kind, type, value, "", "", &data, &min, &max);
+    // Bindings keep no range.
+    GLSLProgramParam::deleteParamData(kind, min);
+    GLSLProgramParam::deleteParamData(kind, max);
+    if (data) parsedValues.push_back({kind, data});
+    addLocalParam(name, data);
+}
+
+int GLSLShaderBinding::getKindOfParsedValue(const void* data) const {
+    for (const auto& [kind, value] : parsedValues) {
+        if (value == data) return kind;
+    }
+    return -1;
+}
+
+} // namespace Facet
