@@ -47,7 +47,7 @@ void GLSLProgramParam::createParamData(int* retType, const String& type, const S
         *valueRes = vector;
     } else if (type == "Color") {
         *retType = PARAM_COLOR;
-        Color* color = new Color(1, 1, 1, 1);
+        Color* color = new Color(1.0, 1.0, 1.0, 1.0);
         std::vector<String> fields = value.split(" ");
         if (fields.size() == 4) {
             color->setColor(std::atof(fields[0].c_str()), std::atof(fields[1].c_str()),
