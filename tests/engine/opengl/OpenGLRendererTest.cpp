@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../win32/Win32CoreHarness.h"
+#include "GLDrawing.h"
 #include "FacetCoreServices.h"
 #include "FacetCubemap.h"
 #include "FacetImage.h"
@@ -24,51 +25,19 @@
 
 using Facet::RenderDataArray;
 using FacetTest::CoreOptions;
+using FacetTest::drawFromArrays;
+using FacetTest::pixelAt;
+using FacetTest::quadMesh;
+using FacetTest::Rgba;
 using FacetTest::Win32CoreHarness;
 
 namespace {
-
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-// The pixel at window coordinates (x, y), origin at the bottom left, of the target bound for reading.
-// The window's pixel format has no alpha channel: its pixels read alpha 255; render targets keep alpha.
-Rgba pixelAt(int x, int y) {
-    unsigned char p[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
 
 std::vector<unsigned char> wholeWindow(int width, int height) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
-}
-
-// A quad mesh of one polygon covering x0..x1, y0..y1 (y down in orthographic mode), its top edge at
-// texture row v = 1, so that an image (bottom row first) appears upright.
-std::unique_ptr<Facet::Mesh> quadMesh(double x0, double y0, double x1, double y1) {
-    auto mesh = std::make_unique<Facet::Mesh>(0);
-    auto* polygon = new Facet::Polygon();
-    polygon->addVertex(x0, y0, 0, 0, 1);
-    polygon->addVertex(x1, y0, 0, 1, 1);
-    polygon->addVertex(x1, y1, 0, 1, 0);
-    polygon->addVertex(x0, y1, 0, 0, 0);
-    mesh->addPolygon(polygon);
-    return mesh;
-}
-
-void drawFromArrays(Facet::Renderer* renderer, Facet::Mesh* mesh) {
-    renderer->pushDataArrayForMesh(mesh, RenderDataArray::VERTEX_DATA_ARRAY);
-    renderer->pushDataArrayForMesh(mesh, RenderDataArray::TEXCOORD_DATA_ARRAY);
-    renderer->drawArrays(mesh->getMeshType());
 }
 
 class OpenGLRendererTest : public testing::Test {
