@@ -13,13 +13,15 @@ constexpr GLuint kTangentAttribute = 6;
 
 } // namespace
 
-GLSLShader::GLSLShader(GLSLProgram* vp, GLSLProgram* fp) : Shader(MODULE_SHADER), shader_id(0), vp(vp), fp(fp) {
+GLSLShader::GLSLShader(GLSLProgram* vp, GLSLProgram* fp)
+    : Shader(MODULE_SHADER), shader_id(0), vp(vp), fp(fp), attachedVertexObject(0),
+      attachedFragmentObject(0) {
     linkProgram();
 }
 
 GLSLShader::~GLSLShader() {
-    glDetachShader(shader_id, fp->program);
-    glDetachShader(shader_id, vp->program);
+    glDetachShader(shader_id, attachedFragmentObject);
+    glDetachShader(shader_id, attachedVertexObject);
     glDeleteProgram(shader_id);
 }
 
@@ -34,8 +36,10 @@ void GLSLShader::reload() {
 
 void GLSLShader::linkProgram() {
     shader_id = glCreateProgram();
-    glAttachShader(shader_id, fp->program);
-    glAttachShader(shader_id, vp->program);
+    attachedFragmentObject = fp->program;
+    attachedVertexObject = vp->program;
+    glAttachShader(shader_id, attachedFragmentObject);
+    glAttachShader(shader_id, attachedVertexObject);
     glBindAttribLocation(shader_id, kTangentAttribute, "vTangent");
     glLinkProgram(shader_id);
 }

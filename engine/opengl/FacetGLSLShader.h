@@ -43,6 +43,12 @@ public:
     unsigned int shader_id;
     GLSLProgram* vp;
     GLSLProgram* fp;
+
+protected:
+    // The shader objects attached at the last link; the destructor detaches these, since the resource
+    // manager may delete the programs before the shader.
+    unsigned int attachedVertexObject;
+    unsigned int attachedFragmentObject;
 };
 
 class GLSLShaderBinding : public ShaderBinding {
