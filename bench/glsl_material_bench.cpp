@@ -109,7 +109,8 @@ Facet::Material* benchMaterial() {
         for (int c = 0; c < 3; c++) pixels[i * 4 + c] = dark ? 60 : 220;
         pixels[i * 4 + 3] = 255;
     }
-    Facet::Texture* texture = materials->createTexture(16, 16, reinterpret_cast<char*>(pixels), false, true, 1);
+    Facet::Texture* texture =
+        materials->createTexture(16, 16, reinterpret_cast<char*>(pixels), false, true, 1);
     Facet::Material* material = materials->createMaterial("bench", "Bench");
     material->getShaderBinding(0)->addTexture("diffuse", texture);
     return material;
@@ -155,8 +156,8 @@ void BM_GLSLMaterialFrameOf1000Quads(benchmark::State& state) {
         renderer->setPerspectiveMode();
         glFinish();
     }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     delete material;
 }
 BENCHMARK(BM_GLSLMaterialFrameOf1000Quads)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -107,7 +107,8 @@ Texture* MaterialManager::createFramebufferTexture(int width, int height, int) {
         Logger::log("Could not create a %dx%d framebuffer texture: there is no renderer\n", width, height);
         return nullptr;
     }
-    return renderer->createFramebufferTexture(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    return renderer->createFramebufferTexture(static_cast<unsigned int>(width),
+                                              static_cast<unsigned int>(height));
 }
 
 Texture* MaterialManager::getTextureByResourcePath(const String& path) const {
@@ -274,7 +275,8 @@ void addTargetTexture(TiXmlElement* element, ShaderBinding* binding,
         found = true;
     }
     if (!found) {
-        Logger::log("Material %s: no render target with id %s\n", materialName.c_str(), targetBinding->id.c_str());
+        Logger::log("Material %s: no render target with id %s\n", materialName.c_str(),
+                    targetBinding->id.c_str());
     }
     if (targetBinding->mode == RenderTargetBinding::MODE_IN) {
         binding->addTexture(targetBinding->name, targetBinding->texture);
@@ -300,7 +302,8 @@ Material* MaterialManager::materialFromXMLNode(TiXmlNode* node) {
         for (TiXmlElement* child = group->FirstChildElement("rendertarget"); child;
              child = child->NextSiblingElement("rendertarget")) {
             if (!renderer) {
-                Logger::log("Material %s: no render target without a renderer\n", material->getName().c_str());
+                Logger::log("Material %s: no render target without a renderer\n",
+                            material->getName().c_str());
                 continue;
             }
             targets.push_back(renderTargetFromElement(child, renderer, material->fp16RenderTargets));
@@ -320,7 +323,8 @@ Material* MaterialManager::materialFromXMLNode(TiXmlNode* node) {
         if (reference->Attribute("type")) material->takeShaderOwnership(shader);
         ShaderBinding* binding = shader->createBinding();
         references.push_back({shader, binding});
-        for (TiXmlElement* child = reference->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        for (TiXmlElement* child = reference->FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
             String childName = child->Value();
             if (childName == "params") {
                 for (TiXmlElement* param = child->FirstChildElement("param"); param;
@@ -334,7 +338,8 @@ Material* MaterialManager::materialFromXMLNode(TiXmlNode* node) {
                     addTargetTexture(target, binding, targets, material->getName());
                 }
             } else if (childName == "textures") {
-                for (TiXmlElement* entry = child->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
+                for (TiXmlElement* entry = child->FirstChildElement(); entry;
+                     entry = entry->NextSiblingElement()) {
                     String entryName = entry->Value();
                     if (entryName == "texture") {
                         binding->addTexture(attributeText(entry, "name"),

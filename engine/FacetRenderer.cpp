@@ -92,7 +92,8 @@ void* Renderer::getDataPointerForName(const String& name) {
 }
 
 void Renderer::setRendererShaderParams(Shader* shader, ShaderBinding* binding) {
-    for (const std::vector<ProgramParam>* params : {&shader->expectedFragmentParams, &shader->expectedVertexParams}) {
+    for (const std::vector<ProgramParam>* params :
+         {&shader->expectedFragmentParams, &shader->expectedVertexParams}) {
         for (const ProgramParam& param : *params) {
             if (param.isAuto) binding->addLocalParam(param.name, getDataPointerForName(param.name));
         }

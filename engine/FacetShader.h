@@ -132,10 +132,14 @@ public:
     unsigned int getNumRenderTargetBindings() const {
         return static_cast<unsigned int>(renderTargetBindings.size());
     }
-    RenderTargetBinding* getRenderTargetBinding(unsigned int index) const { return renderTargetBindings[index]; }
+    RenderTargetBinding* getRenderTargetBinding(unsigned int index) const {
+        return renderTargetBindings[index];
+    }
     unsigned int getNumInTargetBindings() const { return static_cast<unsigned int>(inTargetBindings.size()); }
     RenderTargetBinding* getInTargetBinding(unsigned int index) const { return inTargetBindings[index]; }
-    unsigned int getNumOutTargetBindings() const { return static_cast<unsigned int>(outTargetBindings.size()); }
+    unsigned int getNumOutTargetBindings() const {
+        return static_cast<unsigned int>(outTargetBindings.size());
+    }
     RenderTargetBinding* getOutTargetBinding(unsigned int index) const { return outTargetBindings[index]; }
 
     Shader* shader;

@@ -509,7 +509,8 @@ void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptio
         return;
     }
     if (shader->getType() == Shader::FIXED_SHADER) {
-        setTexture(static_cast<FixedShaderBinding*>(material->getShaderBinding(shaderIndex))->getDiffuseTexture());
+        setTexture(
+            static_cast<FixedShaderBinding*>(material->getShaderBinding(shaderIndex))->getDiffuseTexture());
     } else if (shader->getType() == Shader::MODULE_SHADER) {
         currentMaterial = material;
         if (material->shaderModule) {

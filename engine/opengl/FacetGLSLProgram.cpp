@@ -30,7 +30,8 @@ void GLSLProgramParam::createParamData(int* retType, const String& type, const S
             vector->x = std::atof(fields[0].c_str());
             vector->y = std::atof(fields[1].c_str());
         } else {
-            Logger::log("Error: A Vector2 must have 2 values (%d provided)!\n", static_cast<int>(fields.size()));
+            Logger::log("Error: A Vector2 must have 2 values (%d provided)!\n",
+                        static_cast<int>(fields.size()));
         }
         *valueRes = vector;
     } else if (type == "Vector3") {
@@ -42,7 +43,8 @@ void GLSLProgramParam::createParamData(int* retType, const String& type, const S
             vector->y = std::atof(fields[1].c_str());
             vector->z = std::atof(fields[2].c_str());
         } else {
-            Logger::log("Error: A Vector3 must have 3 values (%d provided)!\n", static_cast<int>(fields.size()));
+            Logger::log("Error: A Vector3 must have 3 values (%d provided)!\n",
+                        static_cast<int>(fields.size()));
         }
         *valueRes = vector;
     } else if (type == "Color") {
@@ -53,7 +55,8 @@ void GLSLProgramParam::createParamData(int* retType, const String& type, const S
             color->setColor(std::atof(fields[0].c_str()), std::atof(fields[1].c_str()),
                             std::atof(fields[2].c_str()), std::atof(fields[3].c_str()));
         } else {
-            Logger::log("Error: A Color must have 4 values (%d provided)!\n", static_cast<int>(fields.size()));
+            Logger::log("Error: A Color must have 4 values (%d provided)!\n",
+                        static_cast<int>(fields.size()));
         }
         *valueRes = color;
     } else {
@@ -92,9 +95,9 @@ GLSLProgram::~GLSLProgram() {
     }
 }
 
-GLSLProgramParam GLSLProgram::addParam(const String& name, const String& typeString, const String& valueString,
-                                       bool isAuto, int autoID, int paramType, void* defaultData, void* minData,
-                                       void* maxData) {
+GLSLProgramParam GLSLProgram::addParam(const String& name, const String& typeString,
+                                       const String& valueString, bool isAuto, int autoID, int paramType,
+                                       void* defaultData, void* minData, void* maxData) {
     GLSLProgramParam param;
     param.name = name;
     param.typeString = typeString;

@@ -238,8 +238,8 @@ Shader* GLSLShaderModule::createShader(TiXmlNode* node) {
     return shader;
 }
 
-bool GLSLShaderModule::applyShaderMaterial(Renderer* renderer, Material* material, ShaderBinding* localOptions,
-                                           unsigned int shaderIndex) {
+bool GLSLShaderModule::applyShaderMaterial(Renderer* renderer, Material* material,
+                                           ShaderBinding* localOptions, unsigned int shaderIndex) {
     GLSLShader* shader = static_cast<GLSLShader*>(material->getShader(shaderIndex));
     if (!shader) return true;
     glPushMatrix();
@@ -266,7 +266,8 @@ bool GLSLShaderModule::applyShaderMaterial(Renderer* renderer, Material* materia
     const Matrix4 inverseCamera = renderer->getCameraMatrix().inverse();
     for (int i = 0; i < areaSlots && i < renderer->getNumAreaLights(); i++) {
         const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
-        setCommonLight(light, renderer->areaLights[static_cast<size_t>(i)], inverseCamera, renderer->ambientColor);
+        setCommonLight(light, renderer->areaLights[static_cast<size_t>(i)], inverseCamera,
+                       renderer->ambientColor);
         glLightf(light, GL_SPOT_CUTOFF, 180);
     }
 

@@ -43,7 +43,9 @@ public:
         params.push_back(type.getSTLString() + " " + name.getSTLString() + "=" + value.getSTLString());
         addLocalParam(name, nullptr);
     }
-    void addTexture(const String& name, Texture* texture) override { textures.push_back({name.getSTLString(), texture}); }
+    void addTexture(const String& name, Texture* texture) override {
+        textures.push_back({name.getSTLString(), texture});
+    }
     void addCubemap(const String& name, Facet::Cubemap* cubemap) override {
         cubemaps.push_back({name.getSTLString(), cubemap});
     }
@@ -71,7 +73,8 @@ Facet::ProgramParam param(const char* name, const char* type, const char* value,
 class MaterialFileTest : public testing::Test {
 protected:
     MaterialFileTest()
-        : manager(core.getServices()->getMaterialManager()), resources(core.getServices()->getResourceManager()) {
+        : manager(core.getServices()->getMaterialManager()),
+          resources(core.getServices()->getResourceManager()) {
         renderer.Resize(640, 480);
         core.useRenderer(&renderer);
     }
@@ -172,7 +175,8 @@ TEST_F(MaterialFileTest, RenderTargetsTakeTheirSizeFromTheElementOrTheScreen) {
         double width, height;
         int textureWidth, textureHeight;
     };
-    const Expected expected[] = {{"normalized", 320, 480, 320, 480}, {"pixels", 0.5, 2, 0, 2}, {"widthOnly", 640, 480, 640, 480}};
+    const Expected expected[] = {
+        {"normalized", 320, 480, 320, 480}, {"pixels", 0.5, 2, 0, 2}, {"widthOnly", 640, 480, 640, 480}};
     ASSERT_EQ(material->getNumShaderRenderTargets(), 3u);
     for (unsigned int i = 0; i < 3; i++) {
         Facet::ShaderRenderTarget* target = material->getShaderRenderTarget(i);
@@ -194,7 +198,8 @@ TEST_F(MaterialFileTest, ShaderReferencesBindParamsTargetsTexturesAndCubemaps) {
 
     auto* shader = new RecordingShader();
     shader->setResourceName("Lit");
-    shader->expectedFragmentParams = {param("tint", "Color", "1 0 0 1"), param("ambient_color", "Color", "", true)};
+    shader->expectedFragmentParams = {param("tint", "Color", "1 0 0 1"),
+                                      param("ambient_color", "Color", "", true)};
     shader->expectedVertexParams = {param("scale", "Number", "2")};
     resources->addResource(shader);
     auto* sky = new Facet::Cubemap(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);

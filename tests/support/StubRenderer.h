@@ -26,8 +26,8 @@ public:
     }
     void BeginRender() override {}
     void EndRender() override {}
-    Facet::Cubemap* createCubemap(Facet::Texture* t0, Facet::Texture* t1, Facet::Texture* t2, Facet::Texture* t3,
-                                  Facet::Texture* t4, Facet::Texture* t5) override {
+    Facet::Cubemap* createCubemap(Facet::Texture* t0, Facet::Texture* t1, Facet::Texture* t2,
+                                  Facet::Texture* t3, Facet::Texture* t4, Facet::Texture* t5) override {
         return new Facet::Cubemap(t0, t1, t2, t3, t4, t5);
     }
     Facet::Texture* createTexture(unsigned int width, unsigned int height, char* data, bool clamp,
@@ -35,8 +35,8 @@ public:
         return new StubTexture(width, height, data, clamp, createMipmaps, type);
     }
     void destroyTexture(Facet::Texture* texture) override { delete texture; }
-    void createRenderTextures(Facet::Texture** colorBuffer, Facet::Texture** depthBuffer, int width, int height,
-                              bool) override {
+    void createRenderTextures(Facet::Texture** colorBuffer, Facet::Texture** depthBuffer, int width,
+                              int height, bool) override {
         if (colorBuffer) *colorBuffer = new StubTexture(width, height, nullptr, true, false, 1);
         if (depthBuffer) *depthBuffer = new StubTexture(width, height, nullptr, true, false, 1);
     }

@@ -274,7 +274,8 @@ TEST_F(GLSLShaderModuleTest, MaterialColoursTheQuadByItsParameterAndTheAmbientCo
 
     EXPECT_EQ(drawQuad(red, local.get()), (Rgba{255, 0, 255, 255}));
     renderer->setAmbientColor(0, 1, 0);
-    EXPECT_EQ(drawQuad(red, local.get()), (Rgba{255, 255, 0, 255})) << "the ambient colour is read at each draw";
+    EXPECT_EQ(drawQuad(red, local.get()), (Rgba{255, 255, 0, 255}))
+        << "the ambient colour is read at each draw";
     local->addParam("Color", "Color", "0 0 1 1");
     EXPECT_EQ(drawQuad(red, local.get()), (Rgba{0, 255, 255, 255})) << "local options override the material";
 
@@ -302,8 +303,9 @@ TEST_F(GLSLShaderModuleTest, ApplyingSetsLightsModelMatrixParametersAndTextureUn
     renderer->setCameraMatrix(camera);
     renderer->setAmbientColor(0.1, 0.2, 0.3);
     renderer->clearLights();
-    renderer->addLight(1, Facet::Vector3(1, 2, 3), Facet::Vector3(0, 0, -1), 0, Facet::Color(1.0, 0.5, 0.25, 1.0),
-                       Facet::Color(0.5, 0.5, 0.5, 1.0), 0.5, 0.25, 0.125, 0.5, 180, 0, false, nullptr, nullptr);
+    renderer->addLight(1, Facet::Vector3(1, 2, 3), Facet::Vector3(0, 0, -1), 0,
+                       Facet::Color(1.0, 0.5, 0.25, 1.0), Facet::Color(0.5, 0.5, 0.5, 1.0), 0.5, 0.25, 0.125,
+                       0.5, 180, 0, false, nullptr, nullptr);
     Facet::Matrix4 model;
     model.setPosition(7, 8, 9);
     renderer->setCurrentModelMatrix(model);
@@ -322,7 +324,8 @@ TEST_F(GLSLShaderModuleTest, ApplyingSetsLightsModelMatrixParametersAndTextureUn
     EXPECT_EQ(light(GL_LIGHT0, GL_CONSTANT_ATTENUATION)[0], 0.5f);
     EXPECT_EQ(light(GL_LIGHT0, GL_LINEAR_ATTENUATION)[0], 0.25f);
     EXPECT_EQ(light(GL_LIGHT0, GL_QUADRATIC_ATTENUATION)[0], 0.125f);
-    EXPECT_EQ(light(GL_LIGHT1, GL_DIFFUSE), (std::vector<float>{0, 0, 0, 0})) << "a slot without a light is reset";
+    EXPECT_EQ(light(GL_LIGHT1, GL_DIFFUSE), (std::vector<float>{0, 0, 0, 0}))
+        << "a slot without a light is reset";
     EXPECT_EQ(light(GL_LIGHT1, GL_SPOT_CUTOFF)[0], 180);
     EXPECT_EQ(light(GL_LIGHT1, GL_CONSTANT_ATTENUATION)[0], 1);
 
@@ -340,7 +343,8 @@ TEST_F(GLSLShaderModuleTest, ApplyingSetsLightsModelMatrixParametersAndTextureUn
     GLint cubeBound = 0;
     glActiveTexture(GL_TEXTURE2);
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &cubeBound);
-    EXPECT_EQ(static_cast<GLuint>(cubeBound), resource<Facet::OpenGLCubemap>(Resource::RESOURCE_CUBEMAP, "sky")->getTextureID());
+    EXPECT_EQ(static_cast<GLuint>(cubeBound),
+              resource<Facet::OpenGLCubemap>(Resource::RESOURCE_CUBEMAP, "sky")->getTextureID());
 
     std::vector<float> values(16, 0);
     glGetUniformfv(shader->shader_id, glGetUniformLocation(shader->shader_id, "modelMatrix"), values.data());
@@ -388,7 +392,8 @@ TEST_F(GLSLShaderModuleTest, ShaderThatDoesNotCompilePrintsTheErrorAndDrawsWithT
     EXPECT_NE(log.find("Could not open GLSL program res/absent.frag"), std::string::npos) << log;
 
     TiXmlDocument doc;
-    doc.Parse(R"(<shader type="glsl" name="Broken"><vp source="flat.vert"/><fp source="broken.frag"/></shader>)");
+    doc.Parse(
+        R"(<shader type="glsl" name="Broken"><vp source="flat.vert"/><fp source="broken.frag"/></shader>)");
     Facet::Shader* shader = materials->createShaderFromXMLNode(doc.RootElement());
     ASSERT_NE(shader, nullptr) << "the shader is linked all the same";
     shader->setResourceName("Broken");

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../win32/Win32CoreHarness.h"
-#include "GLDrawing.h"
 #include "FacetCoreServices.h"
 #include "FacetCubemap.h"
 #include "FacetImage.h"
@@ -18,6 +17,7 @@
 #include "FacetPolygon.h"
 #include "FacetRenderDataArray.h"
 #include "FacetVertex.h"
+#include "GLDrawing.h"
 #include "TestFolder.h"
 #include "opengl/FacetGLRenderer.h"
 #include "opengl/FacetGLTexture.h"
