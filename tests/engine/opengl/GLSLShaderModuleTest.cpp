@@ -61,6 +61,23 @@ void main() {
 }
 )";
 
+const char* const kSpotsFrag = R"(uniform sampler2D shadowMap0;
+uniform sampler2D shadowMap1;
+uniform sampler2D shadowMap2;
+uniform sampler2D shadowMap3;
+uniform mat4 shadowMatrix0;
+uniform mat4 shadowMatrix1;
+uniform mat4 shadowMatrix2;
+uniform mat4 shadowMatrix3;
+uniform sampler2D a;
+void main() {
+    vec4 p = vec4(0.5);
+    gl_FragColor = texture2D(shadowMap0, (shadowMatrix0 * p).xy) + texture2D(shadowMap1, (shadowMatrix1 * p).xy)
+        + texture2D(shadowMap2, (shadowMatrix2 * p).xy) + texture2D(shadowMap3, (shadowMatrix3 * p).xy)
+        + texture2D(a, vec2(0.5));
+}
+)";
+
 const char* const kMaterialFile = R"(<library>
   <shaders>
     <shader type="glsl" name="Flat">
@@ -136,6 +153,33 @@ protected:
         testing::internal::CaptureStderr();
         resources->addDirResource("res", true);
         return testing::internal::GetCapturedStderr();
+    }
+
+    // A shader built from the element's text and registered under its name.
+    Facet::Shader* registerShader(const char* element) {
+        TiXmlDocument doc;
+        doc.Parse(element);
+        Facet::Shader* shader = materials->createShaderFromXMLNode(doc.RootElement());
+        if (shader) {
+            shader->setResourceName(shader->getName());
+            resources->addResource(shader);
+        }
+        return shader;
+    }
+
+    // A program compiled from the text, registered under the file's name.
+    void registerProgram(const std::string& name, const char* source) {
+        folder.writeFile("res/" + name, source);
+        Resource* program = module->createProgramFromFile(name.substr(name.size() - 4), "res/" + name);
+        program->setResourceName(name);
+        program->setResourcePath("res/" + name);
+        resources->addResource(program);
+    }
+
+    std::vector<float> light(GLenum which, GLenum property) {
+        std::vector<float> values(4, -1);
+        glGetLightfv(which, property, values.data());
+        return values;
     }
 
     template <typename T> T* resource(int type, const char* name) {
@@ -312,11 +356,6 @@ TEST_F(GLSLShaderModuleTest, ApplyingSetsLightsModelMatrixParametersAndTextureUn
 
     ASSERT_TRUE(module->applyShaderMaterial(renderer, material, local.get(), 0));
 
-    auto light = [](GLenum which, GLenum property) {
-        std::vector<float> values(4, -1);
-        glGetLightfv(which, property, values.data());
-        return values;
-    };
     EXPECT_EQ(light(GL_LIGHT0, GL_DIFFUSE), (std::vector<float>{0.5f, 0.25f, 0.125f, 1}));
     EXPECT_EQ(light(GL_LIGHT0, GL_SPECULAR), (std::vector<float>{0.25f, 0.25f, 0.25f, 0.5f}));
     EXPECT_EQ(light(GL_LIGHT0, GL_AMBIENT), (std::vector<float>{0.1f, 0.2f, 0.3f, 1}));
@@ -418,4 +457,85 @@ TEST_F(GLSLShaderModuleTest, ShaderThatDoesNotCompilePrintsTheErrorAndDrawsWithT
     EXPECT_EQ(FacetTest::pixelAt(32, 32), (Rgba{255, 255, 0, 255})) << "the fixed pipeline's vertex colour";
     while (glGetError() != GL_NO_ERROR) {
     }
+}
+
+TEST_F(GLSLShaderModuleTest, SpotLightsFollowTheAreaSlotsAndOnlyFourShadowMapsTakeUnits) {
+    scanResourceFolder();
+    registerProgram("spots.frag", kSpotsFrag);
+    ASSERT_NE(registerShader(R"(<shader type="glsl" name="Spots" numAreaLights="1" numSpotLights="5">
+        <vp source="units.vert"/><fp source="spots.frag"/></shader>)"),
+              nullptr);
+    std::unique_ptr<Material> material(materials->createMaterial("spots", "Spots"));
+    auto* shader = static_cast<Facet::GLSLShader*>(material->getShader(0));
+    ASSERT_NE(shader, nullptr);
+    material->getShaderBinding(0)->addTexture(
+        "a", resource<Facet::Texture>(Resource::RESOURCE_TEXTURE, "tex.png"));
+    std::unique_ptr<Facet::ShaderBinding> local(shader->createBinding());
+
+    std::vector<std::unique_ptr<Facet::Texture>> shadowMaps;
+    renderer->setCameraMatrix(Facet::Matrix4());
+    renderer->clearLights();
+    for (int j = 0; j < 5; j++) {
+        shadowMaps.emplace_back(renderer->createTexture(1, 1, nullptr, false, false, 1));
+        Facet::Matrix4 textureMatrix;
+        textureMatrix.setPosition(j, 0, 0);
+        // Falling importance keeps the lights in the order added.
+        renderer->addLight(5 - j, Facet::Vector3(0, 0, -1.0 - j), Facet::Vector3(0, 0, -1), 1,
+                           Facet::Color(1.0, 1.0, 1.0, 1.0), Facet::Color(1.0, 1.0, 1.0, 1.0), 1, 0, 0, 1,
+                           30.0 + j, 2, true, &textureMatrix, shadowMaps.back().get());
+    }
+    ASSERT_TRUE(module->applyShaderMaterial(renderer, material.get(), local.get(), 0));
+
+    EXPECT_EQ(light(GL_LIGHT0, GL_DIFFUSE), (std::vector<float>{0, 0, 0, 0})) << "the area slot has no light";
+    EXPECT_EQ(light(GL_LIGHT1, GL_SPOT_CUTOFF)[0], 30) << "spot lights start after the area slots";
+    EXPECT_EQ(light(GL_LIGHT5, GL_SPOT_CUTOFF)[0], 34);
+    EXPECT_EQ(light(GL_LIGHT1, GL_SPOT_EXPONENT)[0], 2);
+    std::vector<float> direction = light(GL_LIGHT1, GL_SPOT_DIRECTION);
+    EXPECT_EQ((std::vector<float>{direction[0], direction[1], direction[2]}), (std::vector<float>{0, 0, -1}));
+    EXPECT_EQ(light(GL_LIGHT5, GL_POSITION), (std::vector<float>{0, 0, -5, 1}));
+
+    auto uniformInt = [&](const std::string& name) {
+        GLint value = -1;
+        glGetUniformiv(shader->shader_id, glGetUniformLocation(shader->shader_id, name.c_str()), &value);
+        return value;
+    };
+    for (int s = 0; s < 4; s++) {
+        EXPECT_EQ(uniformInt("shadowMap" + std::to_string(s)), s);
+        GLint bound = 0;
+        glActiveTexture(GL_TEXTURE0 + s);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound),
+                  static_cast<Facet::OpenGLTexture*>(shadowMaps[s].get())->getTextureID())
+            << "shadow map " << s;
+        std::vector<float> matrix(16, -1);
+        glGetUniformfv(shader->shader_id,
+                       glGetUniformLocation(shader->shader_id, ("shadowMatrix" + std::to_string(s)).c_str()),
+                       matrix.data());
+        EXPECT_EQ(matrix[12], static_cast<float>(s)) << "shadow matrix " << s;
+    }
+    EXPECT_EQ(uniformInt("a"), 4) << "the fifth shadow map takes no unit";
+    module->clearShader();
+    renderer->clearLights();
+}
+
+TEST_F(GLSLShaderModuleTest, LightCountsBeyondTheGLsLightsAreCut) {
+    scanResourceFolder();
+    ASSERT_NE(registerShader(R"(<shader type="glsl" name="Many" numAreaLights="20" numSpotLights="-3">
+        <vp source="flat.vert"/><fp source="flat.frag"/></shader>)"),
+              nullptr);
+    std::unique_ptr<Material> material(materials->createMaterial("many", "Many"));
+    GLint maxLights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    ASSERT_GT(maxLights, 0);
+    for (GLint i = 0; i < maxLights; i++) {
+        const GLfloat white[4] = {1, 1, 1, 1};
+        glLightfv(GL_LIGHT0 + i, GL_DIFFUSE, white);
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    ASSERT_TRUE(module->applyShaderMaterial(renderer, material.get(), nullptr, 0));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no light beyond the GL's is named";
+    EXPECT_EQ(light(GL_LIGHT0 + maxLights - 1, GL_DIFFUSE), (std::vector<float>{0, 0, 0, 0}))
+        << "every light the GL has is reset";
+    module->clearShader();
 }
