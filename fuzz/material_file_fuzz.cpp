@@ -17,24 +17,9 @@
 #include "FacetShader.h"
 #include "FacetXMLDocument.h"
 #include "StubRenderer.h"
+#include "FuzzScratch.h"
 
 namespace {
-
-// Made once and never destroyed, so that the clean-up at exit can still name it.
-const std::string& scratchFolder() {
-    static const std::string* folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/facet-material-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool cleanUpRegistered = std::atexit([] {
-                                              std::remove((*folder + "/input.mat").c_str());
-                                              rmdir(folder->c_str());
-                                          }) == 0;
-    (void)cleanUpRegistered;
-    return *folder;
-}
 
 // The services with a stub renderer of 640 x 480 pixels and a shader resource named "Lit".
 Facet::CoreServices* services() {
@@ -66,11 +51,8 @@ template <typename Visit> void forEachChild(const std::string& path, const char*
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Facet::CoreServices* core = services();
     Facet::MaterialManager* manager = core->getMaterialManager();
-    const std::string input = scratchFolder() + "/input.mat";
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string input = FacetFuzz::scratchPath("input.mat");
+    if (!FacetFuzz::writeScratchFile(input, data, size)) return 0;
 
     forEachChild(input, "shaders", [&](TiXmlNode* node) {
         // No module is registered: no element may yield a shader.

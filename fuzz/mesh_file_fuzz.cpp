@@ -10,35 +10,12 @@
 
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
-
-namespace {
-
-// Made once and never destroyed, so that the clean-up at exit can still name it.
-const std::string& scratchFolder() {
-    static const std::string* folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/facet-mesh-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool cleanUpRegistered = std::atexit([] {
-                                              std::remove((*folder + "/input.mesh").c_str());
-                                              std::remove((*folder + "/output.mesh").c_str());
-                                              rmdir(folder->c_str());
-                                          }) == 0;
-    (void)cleanUpRegistered;
-    return *folder;
-}
-
-} // namespace
+#include "FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = scratchFolder() + "/input.mesh";
-    const std::string output = scratchFolder() + "/output.mesh";
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string input = FacetFuzz::scratchPath("input.mesh");
+    const std::string output = FacetFuzz::scratchPath("output.mesh");
+    if (!FacetFuzz::writeScratchFile(input, data, size)) return 0;
 
     // Two vertices: a polygon size no mesh type stores as it is.
     Facet::Mesh mesh(7);

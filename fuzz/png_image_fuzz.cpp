@@ -10,25 +10,9 @@
 #include <unistd.h>
 
 #include "FacetImage.h"
+#include "FuzzScratch.h"
 
 namespace {
-
-// Made once and never destroyed, so that the clean-up at exit can still name it.
-const std::string& scratchFolder() {
-    static const std::string* folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/facet-png-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool cleanUpRegistered = std::atexit([] {
-                                              std::remove((*folder + "/input.png").c_str());
-                                              std::remove((*folder + "/output.png").c_str());
-                                              rmdir(folder->c_str());
-                                          }) == 0;
-    (void)cleanUpRegistered;
-    return *folder;
-}
 
 // Saving prints a line per image; the round trip is kept to small pictures so that the fuzzer
 // spends its time in the decoder.
@@ -37,12 +21,9 @@ constexpr uint64_t kRoundTripPixels = 64 * 64;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = scratchFolder() + "/input.png";
-    const std::string output = scratchFolder() + "/output.png";
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string input = FacetFuzz::scratchPath("input.png");
+    const std::string output = FacetFuzz::scratchPath("output.png");
+    if (!FacetFuzz::writeScratchFile(input, data, size)) return 0;
 
     Facet::Image image;
     if (!image.loadPNG(input.c_str())) {

@@ -6,44 +6,17 @@
 #include <vector>
 
 #include "FacetCoreInput.h"
+#include "VirtualJoystick.h"
 #include "Win32CoreHarness.h"
 
 using FacetTest::CoreOptions;
 using FacetTest::InputRecorder;
 using FacetTest::kJoystickCodes;
+using FacetTest::VirtualJoystick;
 using FacetTest::Win32CoreHarness;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-// A virtual SDL device, plugged in until unplugged or destroyed.
-class VirtualJoystick {
-public:
-    VirtualJoystick(int axes, int buttons, int hats) {
-        EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
-        EXPECT_GE(device, 0) << SDL_GetError();
-        joystick = SDL_JoystickOpen(device);
-        EXPECT_NE(joystick, nullptr) << SDL_GetError();
-        instance = SDL_JoystickInstanceID(joystick);
-    }
-    ~VirtualJoystick() {
-        unplug();
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    }
-
-    void unplug() {
-        if (!joystick) return;
-        for (int device = 0; device < SDL_NumJoysticks(); ++device) {
-            if (SDL_JoystickGetDeviceInstanceID(device) == instance) SDL_JoystickDetachVirtual(device);
-        }
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
-    }
-
-    SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID instance = -1;
-};
 
 // Lets the next frame's poll run the scan again.
 void passTheScanInterval(Win32CoreHarness& harness) {
