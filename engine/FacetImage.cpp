@@ -35,16 +35,6 @@ bool pixelBufferBytes(int64_t width, int64_t height, uint64_t pixelSize, size_t&
     return true;
 }
 
-int pixelSizeOfType(int type) {
-    switch (type) {
-    case 0:
-        return 3;
-    case 2:
-        return 16;
-    default:
-        return 4;
-    }
-}
 
 // Pixels are little-endian words: bytes R, G, B, A give 0xAABBGGRR, the packing of Color.
 uint32_t loadWord(const char* at) {
@@ -274,6 +264,17 @@ bool encodePng(PngJob& job, const char* pixels) {
 
 } // namespace
 
+int Image::pixelSizeForType(int type) {
+    switch (type) {
+    case 0:
+        return 3;
+    case 2:
+        return 16;
+    default:
+        return 4;
+    }
+}
+
 Image::Image()
     : pixelType(1), pixelSize(4), loaded(false), brushX(0), brushY(0), pixels(nullptr), width(0), height(0) {}
 
@@ -329,7 +330,7 @@ void Image::releasePixels() {
 }
 
 void Image::setPixelType(int type) {
-    const int newSize = pixelSizeOfType(type);
+    const int newSize = pixelSizeForType(type);
     if (pixels && newSize != pixelSize) releasePixels();
     pixelType = type;
     pixelSize = newSize;

@@ -12,6 +12,9 @@ namespace Facet {
 
 class Image {
 public:
+    // Bytes per pixel of a pixel type: 3 for RGB, 16 for float RGBA, else 4.
+    static int pixelSizeForType(int type);
+
     // An 8-bit RGBA image without pixels, for a user that makes its buffer with createEmpty.
     Image();
     // A copy of width x height pixels of the given type from data (the caller keeps data; null gives

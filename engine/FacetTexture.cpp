@@ -30,16 +30,7 @@ Texture::~Texture() {
     delete[] textureData;
 }
 
-int Texture::pixelSizeForType(int type) {
-    switch (type) {
-    case 0:
-        return 3;
-    case 2:
-        return 16;
-    default:
-        return 4;
-    }
-}
+int Texture::pixelSizeForType(int type) { return Image::pixelSizeForType(type); }
 
 void Texture::copyPixels(const char* data) {
     delete[] textureData;
