@@ -78,25 +78,6 @@ public:
     std::vector<double> updates;
 };
 
-class NamedShaderModule : public Facet::FacetShaderModule {
-public:
-    bool acceptsExtension(const Facet::String&) override { return false; }
-    Facet::Resource* createProgramFromFile(const Facet::String&, const Facet::String&) override {
-        return nullptr;
-    }
-    Facet::String getShaderType() override { return "test"; }
-    Facet::Shader* createShader(TiXmlNode*) override {
-        Facet::Shader* shader = new FacetTest::TestShader();
-        shaders.push_back(shader);
-        return shader;
-    }
-    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*,
-                             unsigned int) override {
-        return false;
-    }
-    void clearShader() override {}
-    void reloadPrograms() override {}
-};
 
 } // namespace
 
@@ -150,7 +131,7 @@ TEST(FacetCoreServicesTest, ModulesAreUpdatedOnlyWhenTheyAskAndShaderModulesReac
     core.useRenderer(&renderer);
     CoreServices* services = core.getServices();
     CountingModule quiet(false), busy(true);
-    NamedShaderModule shaderModule;
+    FacetTest::TestShaderModule shaderModule;
     services->installModule(&quiet);
     services->installModule(&busy);
     services->installModule(&shaderModule);

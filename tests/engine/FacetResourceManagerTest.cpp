@@ -53,7 +53,7 @@ const char* const kMaterialFile = R"(<material>
 
 // A shader module for program files "frag" that notes, at each call, how many resources of each kind
 // were registered by then.
-class RecordingShaderModule : public Facet::FacetShaderModule {
+class RecordingShaderModule : public FacetTest::TestShaderModule {
 public:
     explicit RecordingShaderModule(ResourceManager* resources) : resources(resources) {}
 
@@ -63,20 +63,12 @@ public:
         (void)extension;
         return new Resource(Resource::RESOURCE_PROGRAM);
     }
-    String getShaderType() override { return "test"; }
     Facet::Shader* createShader(TiXmlNode* node) override {
         calls.push_back("shader after " + counts());
-        Facet::Shader* shader = new FacetTest::TestShader();
+        Facet::Shader* shader = FacetTest::TestShaderModule::createShader(node);
         shader->setName(node->ToElement()->Attribute("name"));
-        shaders.push_back(shader);
         return shader;
     }
-    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*,
-                             unsigned int) override {
-        return false;
-    }
-    void clearShader() override {}
-    void reloadPrograms() override {}
 
     std::string counts() {
         std::string text;
