@@ -78,7 +78,6 @@ public:
     std::vector<double> updates;
 };
 
-
 } // namespace
 
 TEST(FacetCoreServicesTest, OneInstanceIsCreatedOnFirstUseAndCanBeReplaced) {
