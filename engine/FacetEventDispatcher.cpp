@@ -37,7 +37,9 @@ void EventDispatcher::removeAllHandlersForListener(EventHandler* handler) {
                          handlerEntries.end());
 }
 
-void EventDispatcher::removeAllHandlers() { handlerEntries.clear(); }
+void EventDispatcher::removeAllHandlers() {
+    handlerEntries.clear();
+}
 
 void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
     event->setDispatcher(this);
@@ -56,7 +58,9 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
     activeDelivery = delivery.outer;
 }
 
-void EventDispatcher::dispatchEventNoDelete(Event* event, int eventCode) { __dispatchEvent(event, eventCode); }
+void EventDispatcher::dispatchEventNoDelete(Event* event, int eventCode) {
+    __dispatchEvent(event, eventCode);
+}
 
 void EventDispatcher::dispatchEvent(Event* event, int eventCode) {
     __dispatchEvent(event, eventCode);

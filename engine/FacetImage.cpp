@@ -35,7 +35,6 @@ bool pixelBufferBytes(int64_t width, int64_t height, uint64_t pixelSize, size_t&
     return true;
 }
 
-
 // Pixels are little-endian words: bytes R, G, B, A give 0xAABBGGRR, the packing of Color.
 uint32_t loadWord(const char* at) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(at);

@@ -4,7 +4,9 @@ namespace Facet {
 
 uint32_t RandomGenerator::state = 1;
 
-void RandomGenerator::seed(uint32_t value) { state = value; }
+void RandomGenerator::seed(uint32_t value) {
+    state = value;
+}
 
 int RandomGenerator::next() {
     state = state * 214013u + 2531011u;

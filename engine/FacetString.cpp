@@ -70,13 +70,17 @@ String::String(const char* data, unsigned int size) {
 
 String::String(const std::string& text) : contents(text) {}
 
-String::String(const std::u16string& wide) { wstrToUtf8(contents, wide); }
+String::String(const std::u16string& wide) {
+    wstrToUtf8(contents, wide);
+}
 
 String::String(const char16_t* wide) {
     if (wide) wstrToUtf8(contents, std::u16string(wide));
 }
 
-String::String(char16_t unit) { wstrToUtf8(contents, std::u16string(1, unit)); }
+String::String(char16_t unit) {
+    wstrToUtf8(contents, std::u16string(1, unit));
+}
 
 String::String(const String& other) : contents(other.contents), w_contents(other.w_contents) {}
 
@@ -93,7 +97,9 @@ String& String::operator+=(const String& other) {
     return *this;
 }
 
-String String::operator+(const String& other) const { return String(contents + other.contents); }
+String String::operator+(const String& other) const {
+    return String(contents + other.contents);
+}
 
 String String::operator+(const char* text) const {
     String result(*this);
@@ -107,7 +113,9 @@ String operator+(const char* text, const String& str) {
     return String(result + str.contents);
 }
 
-bool String::operator==(const String& other) const { return contents == other.contents; }
+bool String::operator==(const String& other) const {
+    return contents == other.contents;
+}
 
 const char* String::getDataWithEncoding(int encoding) const {
     return encoding == ENCODING_UTF8 ? contents.c_str() : nullptr;

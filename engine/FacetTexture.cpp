@@ -30,7 +30,9 @@ Texture::~Texture() {
     delete[] textureData;
 }
 
-int Texture::pixelSizeForType(int type) { return Image::pixelSizeForType(type); }
+int Texture::pixelSizeForType(int type) {
+    return Image::pixelSizeForType(type);
+}
 
 void Texture::copyPixels(const char* data) {
     delete[] textureData;

@@ -28,7 +28,9 @@ inline const std::string& scratchFolder() {
 }
 
 // The path of a file of that name in the scratch folder.
-inline std::string scratchPath(const char* name) { return scratchFolder() + "/" + name; }
+inline std::string scratchPath(const char* name) {
+    return scratchFolder() + "/" + name;
+}
 
 // Writes the bytes to the scratch file of that name; false when they could not all be written.
 inline bool writeScratchFile(const std::string& path, const uint8_t* data, size_t size) {

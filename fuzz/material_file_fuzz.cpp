@@ -16,8 +16,8 @@
 #include "FacetResourceManager.h"
 #include "FacetShader.h"
 #include "FacetXMLDocument.h"
-#include "StubRenderer.h"
 #include "FuzzScratch.h"
+#include "StubRenderer.h"
 
 namespace {
 

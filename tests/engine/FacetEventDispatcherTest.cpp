@@ -96,7 +96,10 @@ TEST(FacetEventDispatcher, ChangesDuringDeliveryTakeEffectAtOnce) {
     Recorder a("a", log), late("late", log), b("b", log), c("c", log);
     EventDispatcher dispatcher;
     // a adds a listener for the same code: it hears this very event.
-    a.action = [&](Event*) { dispatcher.addEventListener(&late, 1); a.action = nullptr; };
+    a.action = [&](Event*) {
+        dispatcher.addEventListener(&late, 1);
+        a.action = nullptr;
+    };
     dispatcher.addEventListener(&a, 1);
     dispatcher.dispatchEvent(new Event(), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"a:1", "late:1"}));

@@ -17,8 +17,8 @@
 #include "FacetShader.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
-#include "TestShader.h"
 #include "TestFolder.h"
+#include "TestShader.h"
 #include "ZipWriter.h"
 
 using Facet::Resource;
@@ -176,11 +176,10 @@ TEST_F(FacetResourceManagerTest, FolderScanRegistersEachKindInItsOwnPass) {
     ASSERT_NE(fonts[0].font, nullptr);
     EXPECT_FALSE(fonts[0].font->isValid()) << "the fixture's bytes are not a font";
 
-    std::vector<size_t> order =
-        linePositions(log, {"Adding texture a", "Adding texture ok", "Adding shaders from effects",
-                            "Adding shader Glow", "Adding cubemaps from effects",
-                            "Error: A cubemap must contain 6 images ", "Registering font: body",
-                            "Error loading font res/fonts/body.ttf"});
+    std::vector<size_t> order = linePositions(
+        log, {"Adding texture a", "Adding texture ok", "Adding shaders from effects", "Adding shader Glow",
+              "Adding cubemaps from effects", "Error: A cubemap must contain 6 images ",
+              "Registering font: body", "Error loading font res/fonts/body.ttf"});
     for (size_t i = 0; i < order.size(); i++) {
         ASSERT_NE(order[i], std::string::npos) << "line " << i << " missing from:\n" << log;
         if (i > 0) {

@@ -125,9 +125,14 @@ TEST(FacetString, SplitKeepsEmptyPieces) {
 }
 
 TEST(FacetString, CaseNumbersAndFormatting) {
-    EXPECT_EQ(String("stra\xC3\x9F" "e").toUpperCase(), String("STRA\xC3\x9F" "E"));
+    EXPECT_EQ(String("stra\xC3\x9F"
+                     "e")
+                  .toUpperCase(),
+              String("STRA\xC3\x9F"
+                     "E"));
     EXPECT_EQ(String("MiXeD").toLowerCase(), String("mixed"));
-    for (const char* notNumber : {"", "-1", "1.5", " 1"}) EXPECT_FALSE(String(notNumber).isNumber()) << notNumber;
+    for (const char* notNumber : {"", "-1", "1.5", " 1"})
+        EXPECT_FALSE(String(notNumber).isNumber()) << notNumber;
     EXPECT_TRUE(String("0123").isNumber());
     EXPECT_EQ(String::NumberToString(2), String("2.00"));
     EXPECT_EQ(String::NumberToString(-0.004), String("-0.00"));

@@ -27,7 +27,8 @@ public:
         shaders.push_back(shader);
         return shader;
     }
-    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*, unsigned int) override {
+    bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*,
+                             unsigned int) override {
         return false;
     }
     void clearShader() override {}
