@@ -38,6 +38,20 @@ Lattice latticeOf(double coordinate) {
     return cell;
 }
 
+// The permuted lattice indexes of the four corners of a cell in the x-y plane.
+struct Corners {
+    int b00;
+    int b10;
+    int b01;
+    int b11;
+};
+
+Corners cornersOf(const int* p, const Lattice& cx, const Lattice& cy) {
+    const int i = p[cx.b0];
+    const int j = p[cx.b1];
+    return Corners{p[i + cy.b0], p[j + cy.b0], p[i + cy.b1], p[j + cy.b1]};
+}
+
 double randomGradientComponent() {
     return static_cast<double>((RandomGenerator::next() % (2 * Perlin::B)) - Perlin::B) / Perlin::B;
 }
@@ -107,17 +121,12 @@ double Perlin::noise2(const double vec[2]) {
     if (start) init();
     const Lattice cx = latticeOf(vec[0]);
     const Lattice cy = latticeOf(vec[1]);
-    const int i = p[cx.b0];
-    const int j = p[cx.b1];
-    const int b00 = p[i + cy.b0];
-    const int b10 = p[j + cy.b0];
-    const int b01 = p[i + cy.b1];
-    const int b11 = p[j + cy.b1];
+    const Corners c = cornersOf(p, cx, cy);
     const double sx = fade(cx.r0);
     const double sy = fade(cy.r0);
     auto at = [this](int corner, double rx, double ry) { return rx * g2[corner][0] + ry * g2[corner][1]; };
-    const double a = lerp(sx, at(b00, cx.r0, cy.r0), at(b10, cx.r1, cy.r0));
-    const double b = lerp(sx, at(b01, cx.r0, cy.r1), at(b11, cx.r1, cy.r1));
+    const double a = lerp(sx, at(c.b00, cx.r0, cy.r0), at(c.b10, cx.r1, cy.r0));
+    const double b = lerp(sx, at(c.b01, cx.r0, cy.r1), at(c.b11, cx.r1, cy.r1));
     return lerp(sy, a, b);
 }
 
@@ -126,23 +135,18 @@ double Perlin::noise3(const double vec[3]) {
     const Lattice cx = latticeOf(vec[0]);
     const Lattice cy = latticeOf(vec[1]);
     const Lattice cz = latticeOf(vec[2]);
-    const int i = p[cx.b0];
-    const int j = p[cx.b1];
-    const int b00 = p[i + cy.b0];
-    const int b10 = p[j + cy.b0];
-    const int b01 = p[i + cy.b1];
-    const int b11 = p[j + cy.b1];
+    const Corners c = cornersOf(p, cx, cy);
     const double sx = fade(cx.r0);
     const double sy = fade(cy.r0);
     const double sz = fade(cz.r0);
     auto at = [this](int corner, double rx, double ry, double rz) {
         return rx * g3[corner][0] + ry * g3[corner][1] + rz * g3[corner][2];
     };
-    double a = lerp(sx, at(b00 + cz.b0, cx.r0, cy.r0, cz.r0), at(b10 + cz.b0, cx.r1, cy.r0, cz.r0));
-    double b = lerp(sx, at(b01 + cz.b0, cx.r0, cy.r1, cz.r0), at(b11 + cz.b0, cx.r1, cy.r1, cz.r0));
+    double a = lerp(sx, at(c.b00 + cz.b0, cx.r0, cy.r0, cz.r0), at(c.b10 + cz.b0, cx.r1, cy.r0, cz.r0));
+    double b = lerp(sx, at(c.b01 + cz.b0, cx.r0, cy.r1, cz.r0), at(c.b11 + cz.b0, cx.r1, cy.r1, cz.r0));
     const double near = lerp(sy, a, b);
-    a = lerp(sx, at(b00 + cz.b1, cx.r0, cy.r0, cz.r1), at(b10 + cz.b1, cx.r1, cy.r0, cz.r1));
-    b = lerp(sx, at(b01 + cz.b1, cx.r0, cy.r1, cz.r1), at(b11 + cz.b1, cx.r1, cy.r1, cz.r1));
+    a = lerp(sx, at(c.b00 + cz.b1, cx.r0, cy.r0, cz.r1), at(c.b10 + cz.b1, cx.r1, cy.r0, cz.r1));
+    b = lerp(sx, at(c.b01 + cz.b1, cx.r0, cy.r1, cz.r1), at(c.b11 + cz.b1, cx.r1, cy.r1, cz.r1));
     const double far = lerp(sy, a, b);
     return lerp(sz, near, far);
 }
