@@ -4,22 +4,14 @@
 #include <limits>
 
 #include "FacetBezierCurve.h"
+#include "NearMatchers.h"
 
 using Facet::BezierCurve;
 using Facet::BezierPoint;
 using Facet::Vector3;
+using FacetTest::near;
 
 namespace {
-
-::testing::AssertionResult near(const Vector3& actual, const Vector3& expected, double tolerance = 1e-9) {
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
-        std::fabs(actual.z - expected.z) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x << ", "
-           << expected.y << ", " << expected.z << ")";
-}
 
 // Height along a segment whose two points are their own handles, from 0 to `rise`, at parameter s.
 double easedRise(double rise, double s) {

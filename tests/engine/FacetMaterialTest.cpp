@@ -17,6 +17,7 @@
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "TestFolder.h"
+#include "TestImages.h"
 
 using Facet::Material;
 using Facet::RenderTargetBinding;
@@ -26,14 +27,6 @@ using Facet::String;
 using Facet::Texture;
 
 namespace {
-
-// A 1 by 1 RGBA image.
-const std::string
-    kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
-         "\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"
-         "\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44"
-         "\xae\x42\x60\x82",
-         70);
 
 // A binding that writes down what the material file hands it.
 class RecordingBinding : public ShaderBinding {
@@ -191,8 +184,8 @@ TEST_F(MaterialFileTest, RenderTargetsTakeTheirSizeFromTheElementOrTheScreen) {
 }
 
 TEST_F(MaterialFileTest, ShaderReferencesBindParamsTargetsTexturesAndCubemaps) {
-    folder.writeFile("default/default.png", kPng);
-    folder.writeFile("wall.png", kPng);
+    folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
+    folder.writeFile("wall.png", FacetTest::kOnePixelPng);
     Texture* fallback = manager->createTextureFromFile("default/default.png", false, true);
     managed.push_back(fallback);
 
@@ -311,7 +304,7 @@ TEST_F(MaterialFileTest, BrokenFilesAndCubemapsAreLoggedAndYieldNothing) {
 }
 
 TEST_F(MaterialFileTest, ManagedTexturesAreCachedByPathAndFallBackWhileTheFileIsMissing) {
-    folder.writeFile("default/default.png", kPng);
+    folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
     Texture* fallback = manager->createTextureFromFile("default/default.png", false, true);
     managed.push_back(fallback);
     testing::internal::CaptureStderr();
@@ -319,7 +312,7 @@ TEST_F(MaterialFileTest, ManagedTexturesAreCachedByPathAndFallBackWhileTheFileIs
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Error loading image, using default texture.\n"), std::string::npos) << log;
 
-    folder.writeFile("late.png", kPng);
+    folder.writeFile("late.png", FacetTest::kOnePixelPng);
     Texture* late = manager->createTextureFromFile("late.png", false, true);
     managed.push_back(late);
     EXPECT_NE(late, fallback) << "the failed path is tried again";

@@ -9,23 +9,16 @@
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
 #include "FacetVertex.h"
+#include "NearMatchers.h"
 
 using Facet::Mesh;
 using Facet::Polygon;
 using Facet::RenderDataArray;
 using Facet::Vector3;
 using Facet::Vertex;
+using FacetTest::near;
 
 namespace {
-
-testing::AssertionResult near(const Vector3& actual, const Vector3& expected, double tolerance = 1e-9) {
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
-        std::fabs(actual.z - expected.z) <= tolerance)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
-           << ", " << expected.y << ", " << expected.z << ")";
-}
 
 Polygon* triangle(const Vector3& a, const Vector3& b, const Vector3& c) {
     Polygon* polygon = new Polygon();

@@ -6,32 +6,18 @@
 
 #include "FacetBezierCurve.h"
 #include "FacetQuaternionCurve.h"
+#include "NearMatchers.h"
 
 using Facet::BezierCurve;
 using Facet::Quaternion;
 using Facet::QuaternionCurve;
-
-namespace Facet {
-static void PrintTo(const Quaternion& q, std::ostream* out) {
-    *out << "(" << q.w << "; " << q.x << ", " << q.y << ", " << q.z << ")";
-}
-} // namespace Facet
+using FacetTest::near;
 
 namespace {
 
 Quaternion aboutZ(double degrees) {
     const double half = degrees * M_PI / 360.0;
     return Quaternion(std::cos(half), 0, 0, std::sin(half));
-}
-
-::testing::AssertionResult near(const Quaternion& actual, const Quaternion& expected,
-                                double tolerance = 1e-7) {
-    if (std::fabs(actual.w - expected.w) <= tolerance && std::fabs(actual.x - expected.x) <= tolerance &&
-        std::fabs(actual.y - expected.y) <= tolerance && std::fabs(actual.z - expected.z) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << ::testing::PrintToString(actual) << " is not " << ::testing::PrintToString(expected);
 }
 
 // The four component curves of a list of keys; each key's handles are its incoming and outgoing

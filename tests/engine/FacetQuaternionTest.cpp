@@ -4,17 +4,12 @@
 #include <ostream>
 
 #include "FacetQuaternion.h"
+#include "NearMatchers.h"
 
 using Facet::Matrix4;
 using Facet::Quaternion;
 using Facet::Vector3;
-
-namespace Facet {
-// Lets failing checks print quaternions as (w; x, y, z).
-static void PrintTo(const Quaternion& q, std::ostream* out) {
-    *out << "(" << q.w << "; " << q.x << ", " << q.y << ", " << q.z << ")";
-}
-} // namespace Facet
+using FacetTest::near;
 
 namespace {
 
@@ -22,15 +17,6 @@ namespace {
 Quaternion rotation(double degrees, double ax, double ay, double az) {
     const double half = degrees * M_PI / 360.0;
     return Quaternion(std::cos(half), ax * std::sin(half), ay * std::sin(half), az * std::sin(half));
-}
-
-::testing::AssertionResult near(const Quaternion& actual, const Quaternion& expected, double tolerance) {
-    const double worst =
-        std::fmax(std::fmax(std::fabs(actual.w - expected.w), std::fabs(actual.x - expected.x)),
-                  std::fmax(std::fabs(actual.y - expected.y), std::fabs(actual.z - expected.z)));
-    if (worst <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " differs from "
-                                         << ::testing::PrintToString(expected) << " by " << worst;
 }
 
 // The same rotation: q or -q.

@@ -18,6 +18,7 @@
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "TestFolder.h"
+#include "TestImages.h"
 #include "TestShader.h"
 #include "ZipWriter.h"
 
@@ -26,14 +27,6 @@ using Facet::ResourceManager;
 using Facet::String;
 
 namespace {
-
-// A 1 by 1 RGBA image.
-const std::string
-    kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
-         "\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"
-         "\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44"
-         "\xae\x42\x60\x82",
-         70);
 
 const char* const kMaterialFile = R"(<material>
   <shaders>
@@ -88,10 +81,10 @@ protected:
     }
 
     void writeResourceFolder() {
-        folder.writeFile("res/a.png", kPng);
-        folder.writeFile("res/X.PNG", kPng);
-        folder.writeFile("res/.hidden.png", kPng);
-        folder.writeFile("res/ui/buttons/ok.png", kPng);
+        folder.writeFile("res/a.png", FacetTest::kOnePixelPng);
+        folder.writeFile("res/X.PNG", FacetTest::kOnePixelPng);
+        folder.writeFile("res/.hidden.png", FacetTest::kOnePixelPng);
+        folder.writeFile("res/ui/buttons/ok.png", FacetTest::kOnePixelPng);
         folder.writeFile("res/prog.frag", "void main() {}");
         folder.writeFile("res/sub/effects.mat", kMaterialFile);
         folder.writeFile("res/fonts/body.ttf", "font");
