@@ -35,6 +35,9 @@ public:
 
     // The process-wide services, created on first use.
     static CoreServices* getInstance();
+    // The process-wide services when they exist, else null; never creates them. For code that runs
+    // during teardown, such as a screen entity's destructor clearing the focus slot.
+    static CoreServices* getExistingInstance() { return overrideInstance; }
     // Replaces the process-wide services; null makes the next getInstance build a fresh one.
     static void setInstance(CoreServices* services);
     // A mutex scripts may use to guard rendering, made by the core on first request; null before a

@@ -1,0 +1,222 @@
+// The node of everything the engine draws, in 2D and in 3D: a local transform (position, scale, Euler
+// angles in degrees and a rotation quaternion), a colour, render flags, named properties, a parent and
+// an ordered list of children. Screens and scenes keep trees of entities and, once per frame, update
+// them, bring their matrices up to date and draw each top-level entity with transformAndRender.
+//
+// Scripts reach position, scale, rotation and color by address, so the entity keeps a snapshot of the
+// values its matrix was built from and compares against it before every use of the matrix.
+//
+// Ownership: the child list borrows its children unless ownsChildren is set, in which case destroying
+// the entity deletes them. The parent and the renderer are borrowed.
+#pragma once
+
+#include <vector>
+
+#include "FacetColor.h"
+#include "FacetMatrix4.h"
+#include "FacetQuaternion.h"
+#include "FacetRectangle.h"
+#include "FacetString.h"
+#include "FacetVector3.h"
+
+namespace Facet {
+
+class Renderer;
+
+// Euler angles in degrees: pitch about x, yaw about y, roll about z.
+class Rotation {
+public:
+    Rotation() : pitch(0), yaw(0), roll(0) {}
+
+    double pitch;
+    double yaw;
+    double roll;
+};
+
+// One named property of an entity; the scene file reader appends them.
+class EntityProp {
+public:
+    String propName;
+    String propValue;
+};
+
+class Entity {
+public:
+    Entity();
+    // Deletes the children when ownsChildren is set. Takes the entity out of its parent's child list,
+    // and clears the parent link of the children it leaves behind, so no pointer to it survives.
+    virtual ~Entity();
+
+    // Draws the entity's own geometry; nothing here.
+    virtual void Render() {}
+    // Per-frame logic; nothing here.
+    virtual void Update() {}
+    // Draws the entity and its subtree through renderer, with the stored transformMatrix (which it does
+    // not rebuild). Nothing without a renderer or while disabled.
+    virtual void transformAndRender();
+    // Gives the child this entity's renderer (its whole subtree), makes this entity its parent and
+    // appends it. Refuses, with a log line, the entity itself or one of its ancestors: the tree would
+    // become a cycle that drawing and updating follow forever.
+    virtual void addEntity(Entity* newChild);
+    // The translation part of the transform: position times positionMultiplier.
+    virtual Matrix4 buildPositionMatrix();
+    // Called between drawing the entity and drawing its children; nothing here.
+    virtual void adjustMatrixForChildren() {}
+
+    // Each setter below only changes its value and marks the matrix dirty; the rebuild happens in
+    // updateEntityMatrix or getConcatenatedMatrix.
+    void setPosition(const Vector3& newPosition);
+    void setPosition(double x, double y, double z);
+    void setPositionX(double x);
+    void setPositionY(double y);
+    void setPositionZ(double z);
+    void Translate(const Vector3& offset);
+    void Translate(double x, double y, double z);
+    void setScale(const Vector3& newScale);
+    void setScale(double x, double y, double z);
+    void setScaleX(double x);
+    void setScaleY(double y);
+    void setScaleZ(double z);
+    // Multiplies the scale componentwise.
+    void Scale(double x, double y, double z);
+    void setPitch(double degrees);
+    void setYaw(double degrees);
+    void setRoll(double degrees);
+    void Pitch(double degrees);
+    void Yaw(double degrees);
+    void Roll(double degrees);
+    // Used until the angles next change; the angles themselves are left alone.
+    void setRotationQuat(double w, double x, double y, double z);
+    void dirtyMatrix(bool val) { matrixDirty = val; }
+
+    Vector3 getPosition() const { return position; }
+    Vector3 getScale() const { return scale; }
+    Quaternion getRotationQuat() const { return rotationQuat; }
+    double getPitch() const { return rotation.pitch; }
+    double getYaw() const { return rotation.yaw; }
+    double getRoll() const { return rotation.roll; }
+    const Matrix4& getTransformMatrix() const { return transformMatrix; }
+    Vector3 getChildCenter() const { return childCenter; }
+
+    void setUserData(void* data) { userData = data; }
+    void* getUserData() const { return userData; }
+    void setBlendingMode(int newBlendingMode) { blendingMode = newBlendingMode; }
+    void setColor(double r, double g, double b, double a);
+    void setColor(Color newColor);
+    // Channels 0..255, each divided by 255.
+    void setColorInt(int r, int g, int b, int a);
+    // Sets the renderer of this entity and of every descendant.
+    void setRenderer(Renderer* newRenderer);
+    void setBBoxRadius(double radius) { bBoxRadius = radius; }
+    // Nothing here.
+    void recalculateBBox() {}
+
+    // Through the virtual addEntity.
+    void addChild(Entity* newChild);
+    // Whether entity is this one or one of its ancestors (through the parent links): adding it as a
+    // child would close a cycle.
+    bool isSelfOrAncestor(const Entity* entity) const;
+    // Erases every occurrence; the child is not deleted and keeps its parentEntity.
+    void removeChild(Entity* entityToRemove);
+    // Stores the link only; no child list changes.
+    void setParentEntity(Entity* entity) { parentEntity = entity; }
+    Entity* getParentEntity() const { return parentEntity; }
+    unsigned int getNumChildren() const { return static_cast<unsigned int>(children.size()); }
+    // Null when index is not below the count.
+    Entity* getChildAtIndex(unsigned int index) const;
+
+    // Update on this entity, then doUpdates on each child (pre-order).
+    void doUpdates();
+    // transformAndRender on each child in list order.
+    void renderChildren();
+
+    // The first property of that name; "null" when there is none.
+    String getEntityProp(const String& propName) const;
+
+    // Sums of the chain up to the root (no rotation or scale taken into account).
+    Vector3 getCombinedPosition() const;
+    Vector3 getCompoundScale() const;
+    double getCombinedPitch() const;
+    double getCombinedYaw() const;
+    double getCombinedRoll() const;
+    // color times the parent's combined colour when the parent's colorAffectsChildren is set.
+    Color getCombinedColor() const;
+    // The largest of bBoxRadius and the children's compound radii.
+    double getBBoxRadius() const;
+    // bBoxRadius plus the distance of position from the origin, raised to the children's.
+    double getCompoundBBoxRadius() const;
+
+    // rotationQuat from the angles of lastRotation.
+    void rebuildRotation();
+    // transformMatrix = scale * rotation * buildPositionMatrix(); clears matrixDirty.
+    void rebuildTransformMatrix();
+    // Takes direct edits of position, scale and rotation into the snapshots, marking the matrix dirty.
+    void checkTransformSetters();
+    // Snapshot check, rebuild when dirty, then the same on every child.
+    void updateEntityMatrix();
+    // The world matrix: transformMatrix (brought up to date) times the parent's concatenated matrix.
+    Matrix4 getConcatenatedMatrix();
+    // The accumulated roll of the entity and its ancestors as a rotation matrix about z.
+    Matrix4 getConcatenatedRollMatrix() const;
+
+    // Position and angles taken from the matrix; marks the matrix dirty.
+    void setTransformByMatrix(const Matrix4& matrix);
+    // Copies the matrix as it is; it lasts until the next rebuild.
+    void setTransformByMatrixPure(const Matrix4& matrix) { transformMatrix = matrix; }
+
+    // Rows right, up and back for looking from the entity's world position at target.
+    Matrix4 getLookAtMatrix(const Vector3& target, const Vector3& upVector);
+    void lookAt(const Vector3& target, const Vector3& upVector);
+    void lookAtEntity(Entity* entity, const Vector3& upVector);
+
+    bool ownsChildren;
+    String custEntityType;
+    bool billboardMode;
+    bool billboardRoll;
+    bool alphaTest;
+    bool backfaceCulled;
+    bool renderWireframe;
+    Color color;
+    bool enabled;
+    bool visible;
+    bool depthWrite;
+    bool depthTest;
+    int blendingMode;
+    bool colorAffectsChildren;
+    bool visibilityAffectsChildren;
+    bool depthOnly;
+    std::vector<EntityProp> entityProps;
+    Vector3 bBox;
+    bool ignoreParentMatrix;
+    bool enableScissor;
+    Rectangle scissorBox;
+    Vector3 position;
+    Vector3 scale;
+    Rotation rotation;
+    // Borrowed; the engine never reads it.
+    void* userData;
+    std::vector<Entity*> children;
+    Vector3 childCenter;
+    double bBoxRadius;
+    // The values transformMatrix was last built from.
+    Vector3 lastPosition;
+    Vector3 lastScale;
+    Rotation lastRotation;
+    Quaternion rotationQuat;
+    bool matrixDirty;
+    Matrix4 transformMatrix;
+    // Factor on the position and on the concatenated roll; nothing in the engine changes it.
+    double positionMultiplier;
+    // Borrowed.
+    Entity* parentEntity;
+    // Borrowed.
+    Renderer* renderer;
+
+private:
+    // The entities whose child lists hold this one (normally just the parent), once per occurrence,
+    // so that the destructor can take it out of every list that still holds it, and a dying parent can
+    // tell its remaining children.
+    std::vector<Entity*> listedBy;
+};
+
+} // namespace Facet
