@@ -1,21 +1,39 @@
-// Keeps the 2D screens: draws them every frame on top of (or under) the 3D scenes and offers them
-// every mouse, wheel, key and touch event that the core services pass on. The core services own the
-// one screen manager. Its list of screens is completed by the 2D screens' code.
+// Keeps the 2D screens: draws every enabled one each frame in an orthographic projection, on top of
+// (or under) the 3D scenes, and offers every mouse, wheel, key and touch event that the core services
+// pass on to every screen. The core services own the one screen manager; screens add and remove
+// themselves when they are made and destroyed.
 #pragma once
+
+#include <vector>
 
 #include "FacetEventDispatcher.h"
 
 namespace Facet {
 
+class Screen;
+
 class ScreenManager : public EventDispatcher {
 public:
     ScreenManager();
+    // Frees the list only: the screens are not deleted.
     virtual ~ScreenManager();
 
-    // Offers an input event to every screen; the event stays the caller's.
+    // Gives the screen the services' renderer, then appends it (drawn over the screens before it).
+    void addScreen(Screen* screen);
+    // Takes every occurrence of the screen out of the list; the screen is not deleted.
+    void removeScreen(Screen* screen);
+
+    // Offers an input event to every screen in list order, enabled or not; the event stays the
+    // caller's.
     void handleEvent(Event* event) override;
-    // Draws every enabled screen in its own orthographic projection.
+    // Draws every enabled screen in list order: the orthographic projection in pixels, or
+    // yCoordinateSize units high with normalized coordinates, then the screen or its filter chain.
+    // The renderer keeps the first orthographic projection of a frame until perspective mode is set
+    // again, so the projection set for the first screen drawn serves the later ones as well.
     virtual void Update();
+
+    // Borrowed: in order of registration.
+    std::vector<Screen*> screens;
 };
 
 } // namespace Facet

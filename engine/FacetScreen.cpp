@@ -1,0 +1,334 @@
+#include "FacetScreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FacetCore.h"
+#include "FacetCoreServices.h"
+#include "FacetInputEvent.h"
+#include "FacetLogger.h"
+#include "FacetMaterial.h"
+#include "FacetRenderer.h"
+#include "FacetResourceManager.h"
+#include "FacetScreenEntity.h"
+#include "FacetScreenEvent.h"
+#include "FacetScreenManager.h"
+#include "FacetShader.h"
+#include "FacetTexture.h"
+
+namespace Facet {
+
+namespace {
+
+// The codes under which a screen listens to each of its entities, in the order it registers them.
+const int kScreenEventCodes[] = {ScreenEvent::ENTITY_MOVE_TOP, ScreenEvent::ENTITY_MOVE_BOTTOM,
+                                 ScreenEvent::ENTITY_MOVE_DOWN, ScreenEvent::ENTITY_MOVE_UP};
+
+const int kMaterialResource = 1;
+
+// Every screen alive, so that a screen entity deleted while still a top-level child can be taken
+// out of its screen.
+std::vector<Screen*>& liveScreens() {
+    static std::vector<Screen*> screens;
+    return screens;
+}
+
+bool isBelowOrSame(Entity* entity, Entity* ancestor) {
+    for (; entity; entity = entity->getParentEntity()) {
+        if (entity == ancestor) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Screen::Screen()
+    : enabled(true), processTouchEventsAsMouse(false), ownsChildren(false), snapToPixelsByDefault(false),
+      useNormalizedCoordinates(false), yCoordinateSize(1.0), rootEntity(nullptr), renderer(nullptr),
+      focusedChild(nullptr), screenShaderMaterial(nullptr), filterTexture(nullptr), filterShaderOn(false),
+      activeWalk(nullptr) {
+    liveScreens().push_back(this);
+    CoreServices::getInstance()->getScreenManager()->addScreen(this);
+    rootEntity = new ScreenEntity();
+    addEntity(rootEntity);
+}
+
+Screen::~Screen() {
+    for (InputWalk* walk = activeWalk; walk; walk = walk->outer) walk->screenAlive = false;
+    std::vector<Screen*>& screens = liveScreens();
+    screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
+
+    // Emptied first: the entities deleted below must not find themselves in this screen.
+    std::vector<ScreenEntity*> leaving;
+    leaving.swap(children);
+    ScreenEntity* root = rootEntity;
+    rootEntity = nullptr;
+    focusedChild = nullptr;
+    if (ownsChildren) {
+        // The root entity is the screen's even when it was taken out of the children.
+        if (root && std::find(leaving.begin(), leaving.end(), root) == leaving.end()) delete root;
+        for (ScreenEntity* child : leaving) delete child;
+    } else {
+        // The children outlive the screen: they must not keep notifying it.
+        for (ScreenEntity* child : leaving) {
+            if (child == root) continue;
+            for (int code : kScreenEventCodes) child->removeEventListener(this, code);
+        }
+        delete root;
+    }
+    CoreServices::getInstance()->getScreenManager()->removeScreen(this);
+    for (ShaderBinding* binding : filterBindings) delete binding;
+    delete filterTexture;
+}
+
+void Screen::entityDestroyed(ScreenEntity* entity) {
+    for (Screen* screen : liveScreens()) {
+        std::vector<ScreenEntity*>& list = screen->children;
+        list.erase(std::remove(list.begin(), list.end(), entity), list.end());
+        if (screen->focusedChild == entity) screen->focusedChild = nullptr;
+        if (screen->rootEntity == entity) screen->rootEntity = nullptr;
+    }
+}
+
+ScreenEntity* Screen::addChild(ScreenEntity* entity) {
+    return addEntity(entity);
+}
+
+ScreenEntity* Screen::addEntity(ScreenEntity* entity) {
+    if (!entity) return nullptr;
+    children.push_back(entity);
+    entity->setRenderer(renderer);
+    for (int code : kScreenEventCodes) entity->addEventListener(this, code);
+    entity->zindex = getHighestZIndex() + 1;
+    entity->setDefaultScreenOptions(snapToPixelsByDefault);
+    sortChildren();
+    return entity;
+}
+
+ScreenEntity* Screen::removeChild(ScreenEntity* entity) {
+    if (!entity) return nullptr;
+    for (int code : kScreenEventCodes) entity->removeEventListener(this, code);
+    children.erase(std::remove(children.begin(), children.end(), entity), children.end());
+    if (focusedChild == entity) focusedChild = nullptr;
+
+    // An entity that leaves the screen takes no keys any more: the focus it (or an entity below it)
+    // holds is given up.
+    CoreServices* services = CoreServices::getInstance();
+    ScreenEntity* focused = services->focusedEntity;
+    if (focused && isBelowOrSame(focused, entity)) {
+        focused->onLoseFocus();
+        focused->hasFocus = false;
+        services->focusedEntity = nullptr;
+    }
+    return entity;
+}
+
+void Screen::setScreenOffset(double x, double y) {
+    screenOffset = Vector2(x, y);
+}
+
+void Screen::setNormalizedCoordinates(bool on, double yCoordinateSize) {
+    useNormalizedCoordinates = on;
+    this->yCoordinateSize = yCoordinateSize;
+}
+
+void Screen::setRenderer(Renderer* renderer) {
+    this->renderer = renderer;
+}
+
+int Screen::getHighestZIndex() const {
+    int highest = 1;
+    for (ScreenEntity* child : children) highest = std::max(highest, child->zindex);
+    return highest;
+}
+
+bool Screen::cmpZindex(const ScreenEntity* a, const ScreenEntity* b) {
+    return a->zindex < b->zindex;
+}
+
+void Screen::sortChildren() {
+    std::stable_sort(children.begin(), children.end(), cmpZindex);
+    for (size_t i = 0; i < children.size(); i++) children[i]->zindex = static_cast<int>(i) + 1;
+}
+
+void Screen::handleEvent(Event* event) {
+    static const String kScreenEventType("ScreenEvent");
+    if (event->getEventType() != kScreenEventType) return;
+    for (size_t i = 0; i < children.size(); i++) {
+        ScreenEntity* child = children[i];
+        if (static_cast<EventDispatcher*>(child) != event->getDispatcher()) continue;
+        switch (event->getEventCode()) {
+        case ScreenEvent::ENTITY_MOVE_TOP:
+            child->zindex = getHighestZIndex() + 1;
+            break;
+        case ScreenEvent::ENTITY_MOVE_BOTTOM:
+            child->zindex = 0;
+            break;
+        case ScreenEvent::ENTITY_MOVE_UP:
+            child->zindex += 1;
+            break;
+        case ScreenEvent::ENTITY_MOVE_DOWN:
+            child->zindex -= 1;
+            break;
+        default:
+            continue;
+        }
+        sortChildren();
+    }
+}
+
+bool Screen::holds(ScreenEntity* entity) const {
+    return std::find(children.begin(), children.end(), entity) != children.end();
+}
+
+void Screen::handleInputEvent(InputEvent* event) {
+    const double x = event->mousePosition.x - screenOffset.x;
+    const double y = event->mousePosition.y - screenOffset.y;
+    const int code = event->getEventCode();
+    const int timestamp = event->timestamp;
+    const Vector2 noAdjust(0, 0);
+
+    // A listener reached through an entry point may remove or delete entities, or delete this screen:
+    // positions past the end are skipped, an entity is read after its call only while it is still a
+    // child, and the walk ends when the screen is gone.
+    InputWalk walk{true, activeWalk};
+    activeWalk = &walk;
+    const size_t count = children.size();
+    for (size_t n = count; n-- > 0;) {
+        if (n >= children.size()) continue;
+        ScreenEntity* child = children[n];
+        bool stop = false;
+        switch (code) {
+        case InputEvent::EVENT_MOUSEDOWN:
+        case InputEvent::EVENT_MOUSEUP: {
+            bool hit = code == InputEvent::EVENT_MOUSEDOWN
+                           ? child->_onMouseDown(x, y, event->mouseButton, timestamp, noAdjust)
+                           : child->_onMouseUp(x, y, event->mouseButton, timestamp, noAdjust);
+            stop = walk.screenAlive && hit && holds(child) && child->blockMouseInput;
+            break;
+        }
+        case InputEvent::EVENT_MOUSEMOVE:
+            child->_onMouseMove(x, y, timestamp, noAdjust);
+            break;
+        case InputEvent::EVENT_MOUSEWHEEL_UP:
+            child->_onMouseWheelUp(x, y, timestamp, noAdjust);
+            break;
+        case InputEvent::EVENT_MOUSEWHEEL_DOWN:
+            child->_onMouseWheelDown(x, y, timestamp, noAdjust);
+            break;
+        case InputEvent::EVENT_KEYDOWN:
+            child->_onKeyDown(event->key, event->charCode);
+            break;
+        case InputEvent::EVENT_KEYUP:
+            child->_onKeyUp(event->key, event->charCode);
+            break;
+        case InputEvent::EVENT_TOUCHES_BEGAN:
+            if (!processTouchEventsAsMouse) break;
+            for (size_t t = 0; t < event->touches.size(); t++) {
+                const Vector2& touch = event->touches[t].position;
+                child->_onMouseDown(touch.x - screenOffset.x, touch.y - screenOffset.y, 0, timestamp,
+                                    noAdjust);
+                if (!walk.screenAlive || !holds(child)) break;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!walk.screenAlive) return;
+        if (stop) break;
+    }
+    activeWalk = walk.outer;
+}
+
+ScreenEntity* Screen::getEntityAt(double x, double y) {
+    for (size_t n = children.size(); n-- > 0;) {
+        if (children[n]->hitTest(x, y)) return children[n];
+    }
+    return nullptr;
+}
+
+void Screen::Shutdown() {}
+
+void Screen::Update() {}
+
+void Screen::Render() {
+    Update();
+    if (!renderer) return;
+    renderer->loadIdentity();
+    renderer->translate2D(screenOffset.x, screenOffset.y);
+    if (rootEntity) renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
+    for (size_t i = 0; i < children.size(); i++) {
+        ScreenEntity* child = children[i];
+        if (child->hasFocus && child != focusedChild && child->isFocusable()) {
+            if (focusedChild) {
+                focusedChild->hasFocus = false;
+                focusedChild->onLoseFocus();
+            }
+            focusedChild = child;
+            child->onGainFocus();
+        }
+        child->doUpdates();
+        child->updateEntityMatrix();
+        child->transformAndRender();
+    }
+}
+
+void Screen::setScreenShader(const String& materialName) {
+    Material* material = static_cast<Material*>(
+        CoreServices::getInstance()->getResourceManager()->getResource(kMaterialResource, materialName));
+    if (!material || material->getNumShaders() == 0) {
+        Logger::log("Screen filter material %s not found or without shaders: keeping the previous filter\n",
+                    materialName.c_str());
+        return;
+    }
+    screenShaderMaterial = material;
+    if (!filterTexture) {
+        Core* core = CoreServices::getInstance()->getCore();
+        renderer->createRenderTextures(
+            &filterTexture, nullptr, static_cast<int>(std::lround(core->getXRes())),
+            static_cast<int>(std::lround(core->getYRes())), material->fp16RenderTargets);
+    }
+    // The bindings of an earlier filter would be met first by drawFilter's passes.
+    for (ShaderBinding* binding : filterBindings) delete binding;
+    filterBindings.clear();
+    for (unsigned int i = 0; i < material->getNumShaders(); i++) {
+        ShaderBinding* binding = material->getShader(i)->createBinding();
+        if (i == 0) binding->addTexture("screenColorBuffer", filterTexture);
+        filterBindings.push_back(binding);
+    }
+    filterShaderOn = true;
+}
+
+void Screen::clearScreenShader() {
+    if (!filterShaderOn) return;
+    filterShaderOn = false;
+    screenShaderMaterial = nullptr;
+}
+
+void Screen::drawFilter() {
+    Material* material = screenShaderMaterial;
+    if (!material || !renderer) return;
+    renderer->bindFrameBufferTexture(filterTexture);
+    Render();
+    renderer->unbindFramebuffers();
+    for (unsigned int i = 0; i < material->getNumShaders() && i < filterBindings.size(); i++) {
+        renderer->applyMaterial(material, filterBindings[i], i);
+        if (i == material->getNumShaders() - 1) {
+            renderer->loadIdentity();
+            renderer->drawScreenQuad(renderer->getXRes(), renderer->getYRes());
+        } else {
+            ShaderBinding* materialBinding = material->getShaderBinding(i);
+            for (unsigned int t = 0; t < materialBinding->getNumOutTargetBindings(); t++) {
+                RenderTargetBinding* target = materialBinding->getOutTargetBinding(t);
+                renderer->bindFrameBufferTexture(target->texture);
+                renderer->drawScreenQuad(target->width, target->height);
+                renderer->unbindFramebuffers();
+            }
+        }
+        renderer->clearShader();
+        renderer->loadIdentity();
+        renderer->setOrthoMode(0, 0);
+    }
+}
+
+} // namespace Facet

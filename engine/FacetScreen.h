@@ -1,0 +1,129 @@
+// A 2D layer: top-level screen entities kept in z-order (drawn first to last, so the last lies on top;
+// pointer input visits them last to first), a root entity whose transform applies to the whole layer,
+// an offset, an optional normalized coordinate space and an optional chain of full-screen filter
+// shaders. A screen registers with the services' screen manager when made and unregisters when
+// destroyed; the manager draws it every frame and hands it every input event. Screens are flat: the
+// top-level entities have no parent entity.
+#pragma once
+
+#include <vector>
+
+#include "FacetEventDispatcher.h"
+#include "FacetString.h"
+#include "FacetVector2.h"
+
+namespace Facet {
+
+class InputEvent;
+class Material;
+class Renderer;
+class ScreenEntity;
+class ShaderBinding;
+class Texture;
+
+class Screen : public EventDispatcher {
+public:
+    // Registers with the services' screen manager (which hands over the renderer) and adds a new root
+    // entity as the first child.
+    Screen();
+    // Deletes every child when ownsChildren is set, else the root entity alone and stops listening to
+    // the other children; unregisters from the manager; deletes the filter bindings and texture.
+    virtual ~Screen();
+
+    // Z-order requests (ScreenEvent) of the children; their own input events, which reach the screen
+    // under the same codes, are ignored.
+    void handleEvent(Event* event) override;
+
+    // Adds a top-level entity above every other child, gives it the screen's renderer and listens to
+    // its z-order requests. Null adds nothing. Returns the entity.
+    ScreenEntity* addChild(ScreenEntity* entity);
+    ScreenEntity* addEntity(ScreenEntity* entity);
+    // Stops listening to the entity and takes every occurrence of it out of the children; never
+    // deletes it. When it holds the process's keyboard focus (itself or an entity below it), the focus
+    // is cleared. Null does nothing. Returns the entity.
+    virtual ScreenEntity* removeChild(ScreenEntity* entity);
+
+    // Called by a screen entity's destructor: every screen forgets the entity, so a top-level child
+    // deleted without removeChild is never drawn or offered input again.
+    static void entityDestroyed(ScreenEntity* entity);
+
+    // The index must be below getNumChildren.
+    ScreenEntity* getChild(int index) const { return children[index]; }
+    int getNumChildren() const { return static_cast<int>(children.size()); }
+    ScreenEntity* getRootEntity() const { return rootEntity; }
+
+    void setScreenOffset(double x, double y);
+    Vector2 getScreenOffset() const { return screenOffset; }
+    void setNormalizedCoordinates(bool on, double yCoordinateSize = 1.0);
+    bool usesNormalizedCoordinates() const { return useNormalizedCoordinates; }
+    double getYCoordinateSize() const { return yCoordinateSize; }
+    // Entities added later get this renderer; those already added keep theirs.
+    void setRenderer(Renderer* renderer);
+
+    // The largest zindex of the children, at least 1.
+    int getHighestZIndex() const;
+    // Sorts the children by ascending zindex (stable), then renumbers them 1 to n.
+    void sortChildren();
+    static bool cmpZindex(const ScreenEntity* a, const ScreenEntity* b);
+
+    // Routes an input event to the top-level entities, last to first, with the pointer minus the
+    // screen offset; a press or release stops at a hit, enabled entity that blocks mouse input.
+    void handleInputEvent(InputEvent* event);
+    // The topmost child whose hit test passes at (x, y), taken as they are; null when none.
+    ScreenEntity* getEntityAt(double x, double y);
+
+    virtual void Shutdown();
+    // Per-frame logic of derived screens; runs first in Render.
+    virtual void Update();
+    // Update, then the children in z-order under the offset and the root entity's matrix.
+    virtual void Render();
+
+    // Draws the screen through the material of that name: one binding per shader of the material,
+    // the first one reading the screen's colour buffer as "screenColorBuffer". A second call replaces
+    // the bindings of the first. A name that names no material with a shader keeps the filter as it
+    // was and logs a line.
+    void setScreenShader(const String& materialName);
+    void clearScreenShader();
+    bool hasFilterShader() const { return filterShaderOn; }
+    Material* getScreenShaderMaterial() const { return screenShaderMaterial; }
+    // The screen into the filter texture, then the material's passes, the last one onto the screen.
+    void drawFilter();
+
+    bool enabled;
+    bool processTouchEventsAsMouse;
+    bool ownsChildren;
+    bool snapToPixelsByDefault;
+
+protected:
+    bool useNormalizedCoordinates;
+    double yCoordinateSize;
+    // Owned.
+    ScreenEntity* rootEntity;
+    Vector2 screenOffset;
+    // Borrowed.
+    Renderer* renderer;
+    // The top-level child that last took the focus while the screen was drawn; forgotten when removed.
+    ScreenEntity* focusedChild;
+    // Borrowed unless ownsChildren is set; the root entity is always owned.
+    std::vector<ScreenEntity*> children;
+    // Borrowed from the resource manager.
+    Material* screenShaderMaterial;
+    // Owned, made by the first filter set-up.
+    Texture* filterTexture;
+    // Owned, one per shader of the filter material.
+    std::vector<ShaderBinding*> filterBindings;
+    bool filterShaderOn;
+
+private:
+    // One record per input walk in progress, innermost first; the destructor clears screenAlive on
+    // each, so a walk whose listener deleted the screen stops without touching it.
+    struct InputWalk {
+        bool screenAlive;
+        InputWalk* outer;
+    };
+    InputWalk* activeWalk;
+
+    bool holds(ScreenEntity* entity) const;
+};
+
+} // namespace Facet

@@ -1,0 +1,11 @@
+#include "FacetScreenEvent.h"
+
+namespace Facet {
+
+ScreenEvent::ScreenEvent() {
+    eventType = "ScreenEvent";
+}
+
+ScreenEvent::~ScreenEvent() {}
+
+} // namespace Facet
