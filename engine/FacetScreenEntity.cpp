@@ -5,6 +5,7 @@
 
 #include "FacetCoreServices.h"
 #include "FacetRenderer.h"
+#include "FacetScreen.h"
 
 namespace Facet {
 
@@ -67,6 +68,8 @@ ScreenEntity::ScreenEntity()
 ScreenEntity::~ScreenEntity() {
     CoreServices* services = CoreServices::getExistingInstance();
     if (services && services->focusedEntity == this) services->focusedEntity = nullptr;
+    // A top-level entity has no parent to leave: its screen forgets it here.
+    Screen::entityDestroyed(this);
     for (LifeMark* mark = lifeMarks; mark; mark = mark->outer) mark->alive = false;
 }
 
