@@ -1,0 +1,56 @@
+// A screen entity that draws a mesh, with an optional texture, in its local coordinates. Shapes,
+// images, curves, labels, sprites and lines build on it; the application makes them from polygons.
+//
+// Ownership: the mesh is owned while ownsMesh is set (the default); the texture is borrowed (it
+// belongs to the material manager or to the caller).
+#pragma once
+
+#include "FacetScreenEntity.h"
+#include "FacetString.h"
+
+namespace Facet {
+
+class Image;
+class Mesh;
+class Texture;
+
+class ScreenMesh : public ScreenEntity {
+public:
+    // Draws the given mesh; the hit box becomes the mesh's x/y bounds (updateHitBox).
+    explicit ScreenMesh(Mesh* mesh);
+    // A new empty mesh of that type; the hit box keeps the screen entity's default.
+    explicit ScreenMesh(int meshType);
+    // A new mesh loaded from the mesh file (empty when it cannot be read); the default hit box.
+    explicit ScreenMesh(const String& fileName);
+    // Deletes the mesh when ownsMesh is set; never the texture.
+    virtual ~ScreenMesh();
+
+    // Line width and smoothing, the texture, the colour array when the mesh uses vertex colours, the
+    // positions and texture coordinates, then the mesh's primitive, all on the services' renderer.
+    void Render() override;
+
+    Mesh* getMesh() const { return mesh; }
+    Texture* getTexture() const { return texture; }
+    void setTexture(Texture* newTexture) { texture = newTexture; }
+    // A new managed texture of the image's pixels (clamped, no mipmaps) becomes the texture and is
+    // returned. A null image changes nothing and gives null.
+    Texture* loadTexture(Image* image);
+    // The managed texture of the file (clamped, no mipmaps; a file that cannot be loaded gives the
+    // default texture) becomes the texture and is returned.
+    Texture* loadTexture(const String& fileName);
+
+    // The hit box becomes the smallest rectangle holding the x and y of every vertex of the mesh; a
+    // mesh without vertices leaves it as it is.
+    void updateHitBox();
+
+    bool lineSmooth;
+    double lineWidth;
+    bool ownsMesh;
+
+protected:
+    Mesh* mesh;
+    // Borrowed.
+    Texture* texture;
+};
+
+} // namespace Facet
