@@ -10,6 +10,7 @@
 // the entity deletes them. The parent and the renderer are borrowed.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "FacetColor.h"
@@ -116,6 +117,12 @@ public:
     // Whether entity is this one or one of its ancestors (through the parent links): adding it as a
     // child would close a cycle.
     bool isSelfOrAncestor(const Entity* entity) const;
+    // A token that expires when the entity is destroyed: whoever keeps a pointer to an entity it does
+    // not own (a line following it) keeps the token beside it and tests it before each use.
+    std::weak_ptr<const void> getLifetime() {
+        if (!lifetime) lifetime = std::make_shared<char>(0);
+        return lifetime;
+    }
     // Erases every occurrence; the child is not deleted and keeps its parentEntity.
     void removeChild(Entity* entityToRemove);
     // Stores the link only; no child list changes.
@@ -217,6 +224,8 @@ private:
     // so that the destructor can take it out of every list that still holds it, and a dying parent can
     // tell its remaining children.
     std::vector<Entity*> listedBy;
+    // Made on the first getLifetime; its weak references expire with the entity.
+    std::shared_ptr<const void> lifetime;
 };
 
 } // namespace Facet
