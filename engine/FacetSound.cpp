@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -18,6 +19,15 @@ namespace {
 
 // Both loaders decode in blocks of this many bytes.
 constexpr uint32_t kBlockSize = 32768;
+// The most bytes one buffer takes: OpenAL counts them, and the samples, in an int.
+constexpr size_t kMaxBytes = static_cast<size_t>(std::numeric_limits<int>::max());
+// The data size a writer leaves when it streams the samples and never learns their length.
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
+
+// The decoders run without a sound, so they log the way Sound::soundError does.
+void logSoundError(const String& err) {
+    Logger::log("SOUND ERROR: %s\n", err.c_str());
+}
 
 struct FileCloser {
     void operator()(OSFILE* file) const { OSBasics::close(file); }
@@ -184,7 +194,7 @@ int Sound::getSampleLength() {
 
 ALuint Sound::loadBytes(const char* data, int size, int freq, int channels, int bps) {
     ALenum format = formatFor(channels, bps);
-    sampleLength = bps > 8 ? size / (bps / 8) : -1;
+    sampleLength = -1;
 
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
@@ -192,46 +202,71 @@ ALuint Sound::loadBytes(const char* data, int size, int freq, int channels, int 
     if (buffer == 0) soundError("LoadBytes: Could not generate buffer");
 
     alBufferData(buffer, format, data, size, freq);
-    if (alGetError() != AL_NO_ERROR) soundError("LoadBytes: Could not load buffer data");
+    if (alGetError() != AL_NO_ERROR) {
+        // The buffer holds nothing, so there are no samples to count.
+        soundError("LoadBytes: Could not load buffer data");
+        return buffer;
+    }
+    if (bps > 8) sampleLength = size / (bps / 8);
     return buffer;
 }
 
 ALuint Sound::loadWAV(const String& fileName) {
     alGetError();
+    SoundSamples samples;
+    if (!decodeWAV(fileName, samples)) return 0;
+    return loadBytes(samples.bytes.data(), static_cast<int>(samples.bytes.size()), samples.frequency,
+                     samples.channels, samples.bitsPerSample);
+}
+
+ALuint Sound::loadOGG(const String& fileName) {
+    SoundSamples samples;
+    if (!decodeOGG(fileName, samples)) {
+        // A stream that cannot be played still gets its (empty) buffer.
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        return buffer;
+    }
+    return loadBytes(samples.bytes.data(), static_cast<int>(samples.bytes.size()), samples.frequency,
+                     samples.channels, samples.bitsPerSample);
+}
+
+bool Sound::decodeWAV(const String& fileName, SoundSamples& samples) {
     FileHandle file(OSBasics::open(fileName, "rb"));
     if (!file) {
-        soundError("LoadWav: Could not load wav from " + fileName);
-        return 0;
+        logSoundError("LoadWav: Could not load wav from " + fileName);
+        return false;
     }
     const String wrongFormat = "LoadWav: Wrong wav file format. This file is not a .wav file ";
+    const String cannotRead = "LoadWav: Cannot read wav file " + fileName;
     auto readFully = [&](void* destination, uint32_t size) {
         if (OSBasics::read(destination, 1, size, file.get()) == static_cast<int32_t>(size)) return true;
-        soundError("LoadWav: Cannot read wav file " + fileName);
+        logSoundError(cannotRead);
         return false;
     };
     // Checked through tell because the two kinds of file report a seek's success differently, and an
-    // archive file does not move at all when asked to go past its end.
-    auto skip = [&](uint32_t size) {
+    // archive file does not move at all when asked to go past its end. The size is 64-bit so that a
+    // chunk of 0xFFFFFFFF bytes and its pad byte cannot wrap round to nothing.
+    auto skip = [&](uint64_t size) {
         int32_t before = OSBasics::tell(file.get());
-        bool moved =
-            before >= 0 && size <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - before);
+        bool moved = before >= 0 && size <= static_cast<uint64_t>(kMaxBytes - before);
         if (moved) {
             OSBasics::seek(file.get(), static_cast<int32_t>(size), SEEK_CUR);
             moved = OSBasics::tell(file.get()) == before + static_cast<int32_t>(size);
         }
-        if (!moved) soundError("LoadWav: Cannot read wav file " + fileName);
+        if (!moved) logSoundError(cannotRead);
         return moved;
     };
 
     unsigned char header[12] = {};
-    if (!readFully(header, sizeof(header))) return 0;
+    if (!readFully(header, sizeof(header))) return false;
     if (std::memcmp(header, "RIFF", 4) != 0) {
-        soundError(wrongFormat + "(no RIFF magic): " + fileName);
-        return 0;
+        logSoundError(wrongFormat + "(no RIFF magic): " + fileName);
+        return false;
     }
     if (std::memcmp(header + 8, "WAVE", 4) != 0) {
-        soundError(wrongFormat + "(no WAVE format): " + fileName);
-        return 0;
+        logSoundError(wrongFormat + "(no WAVE format): " + fileName);
+        return false;
     }
 
     // Walk the chunks: writers put "fmt " bodies longer than 16 bytes and chunks such as LIST before
@@ -243,76 +278,98 @@ ALuint Sound::loadWAV(const String& fileName) {
         unsigned char chunk[8] = {};
         int32_t got = OSBasics::read(chunk, 1, sizeof(chunk), file.get());
         if (got == 0) {
-            soundError(wrongFormat + (haveFormat ? "(no data subchunk): " : "(no 'fmt ' subchunk): ") +
-                       fileName);
-            return 0;
+            logSoundError(wrongFormat + (haveFormat ? "(no data subchunk): " : "(no 'fmt ' subchunk): ") +
+                          fileName);
+            return false;
         }
         if (got != static_cast<int32_t>(sizeof(chunk))) {
-            soundError("LoadWav: Cannot read wav file " + fileName);
-            return 0;
+            logSoundError(cannotRead);
+            return false;
         }
         uint32_t chunkSize = readByte32(chunk + 4);
         // Chunk bodies are padded to an even length.
-        uint32_t padding = chunkSize & 1;
+        uint64_t paddedSize = uint64_t{chunkSize} + (chunkSize & 1);
 
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16) {
-                soundError("Wrong wav file format. This file is not a .wav file ('fmt ' chunk too small, "
-                           "truncated file?): " +
-                           fileName);
-                return 0;
+                logSoundError("Wrong wav file format. This file is not a .wav file ('fmt ' chunk too small, "
+                              "truncated file?): " +
+                              fileName);
+                return false;
             }
             unsigned char body[16] = {};
-            if (!readFully(body, sizeof(body))) return 0;
-            if (readByte16(body) != 1) soundError(wrongFormat + "(audio format is not PCM): " + fileName);
+            if (!readFully(body, sizeof(body))) return false;
+            // Compressed and floating-point samples would play as noise.
+            if (readByte16(body) != 1) {
+                logSoundError(wrongFormat + "(audio format is not PCM): " + fileName);
+                return false;
+            }
             channels = readByte16(body + 2);
             sampleRate = readByte32(body + 4);
             bitsPerSample = readByte16(body + 14);
             if (channels == 0 || bitsPerSample == 0) {
-                soundError(wrongFormat + "(no channels or no bits per sample): " + fileName);
-                return 0;
+                logSoundError(wrongFormat + "(no channels or no bits per sample): " + fileName);
+                return false;
+            }
+            // OpenAL plays mono and stereo of 8 or 16 bits; anything else would be taken for
+            // 16-bit stereo, with a wrong duration and noise.
+            if (channels > 2) {
+                logSoundError("LoadWav: Cannot play " + String::IntToString(channels) +
+                              " channels (only mono and stereo): " + fileName);
+                return false;
+            }
+            if (bitsPerSample != 8 && bitsPerSample != 16) {
+                logSoundError("LoadWav: Cannot play " + String::IntToString(bitsPerSample) +
+                              "-bit samples (only 8 and 16 bits): " + fileName);
+                return false;
+            }
+            if (sampleRate == 0 || sampleRate > static_cast<uint32_t>(kMaxBytes)) {
+                logSoundError("LoadWav: Cannot play a sample rate of " + String(std::to_string(sampleRate)) +
+                              ": " + fileName);
+                return false;
             }
             haveFormat = true;
-            if (!skip(chunkSize - 16 + padding)) return 0;
+            if (!skip(paddedSize - 16)) return false;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {
-                soundError(wrongFormat + "(no 'fmt ' subchunk): " + fileName);
-                return 0;
+                logSoundError(wrongFormat + "(no 'fmt ' subchunk): " + fileName);
+                return false;
             }
-            if (chunkSize > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
-                soundError("LoadWav: Cannot read wav file " + fileName);
-                return 0;
-            }
-            std::vector<char> samples;
+            // A writer that streams the samples leaves the size unknown (0xFFFFFFFF): the samples
+            // then run to the end of the file. A file cut short plays what it still holds.
+            std::vector<char>& bytes = samples.bytes;
+            bytes.clear();
             char block[kBlockSize];
-            while (samples.size() < chunkSize) {
+            while (bytes.size() < chunkSize) {
                 uint32_t wanted =
-                    std::min<uint32_t>(kBlockSize, chunkSize - static_cast<uint32_t>(samples.size()));
+                    std::min<uint32_t>(kBlockSize, chunkSize - static_cast<uint32_t>(bytes.size()));
                 int32_t read = OSBasics::read(block, 1, wanted, file.get());
                 if (read <= 0) break;
-                samples.insert(samples.end(), block, block + read);
+                if (static_cast<uint64_t>(read) > kMaxBytes - bytes.size()) {
+                    logSoundError("LoadWav: Sound data too large: " + fileName);
+                    return false;
+                }
+                bytes.insert(bytes.end(), block, block + read);
             }
-            if (samples.size() < chunkSize) {
-                soundError("LoadWav: Cannot read wav file " + fileName);
-                return 0;
-            }
-            file.reset();
-            return loadBytes(samples.data(), static_cast<int>(samples.size()), static_cast<int>(sampleRate),
-                             channels, bitsPerSample);
-        } else if (!skip(chunkSize + padding)) {
-            return 0;
+            if (bytes.size() < chunkSize && chunkSize != kUnknownSize) logSoundError(cannotRead);
+            // OpenAL takes whole frames only.
+            const size_t frameBytes = size_t{channels} * (bitsPerSample / 8);
+            bytes.resize(bytes.size() - bytes.size() % frameBytes);
+            samples.channels = channels;
+            samples.frequency = static_cast<int>(sampleRate);
+            samples.bitsPerSample = bitsPerSample;
+            return true;
+        } else if (!skip(paddedSize)) {
+            return false;
         }
     }
 }
 
-ALuint Sound::loadOGG(const String& fileName) {
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-
+bool Sound::decodeOGG(const String& fileName, SoundSamples& samples) {
     OSFILE* file = OSBasics::open(fileName, "rb");
     if (!file) {
-        soundError("Error loading OGG file!\n");
-        return buffer;
+        logSoundError("Error loading OGG file!\n");
+        return false;
     }
     ov_callbacks callbacks;
     callbacks.read_func = custom_readfunc;
@@ -324,27 +381,69 @@ ALuint Sound::loadOGG(const String& fileName) {
     if (ov_open_callbacks(file, &oggFile, nullptr, 0, callbacks) != 0) {
         // The decoder takes the file only when it opens.
         OSBasics::close(file);
-        soundError("LoadOgg: Not an Ogg Vorbis stream: " + fileName);
-        return buffer;
+        logSoundError("LoadOgg: Not an Ogg Vorbis stream: " + fileName);
+        return false;
     }
-    vorbis_info* info = ov_info(&oggFile, -1);
-    ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-    ALsizei frequency = static_cast<ALsizei>(info->rate);
+    struct Clear {
+        OggVorbis_File* oggFile;
+        ~Clear() { ov_clear(oggFile); }
+    } clear{&oggFile};
 
-    std::vector<char> samples;
+    const vorbis_info* info = ov_info(&oggFile, -1);
+    if (!info) {
+        logSoundError("LoadOgg: Not an Ogg Vorbis stream: " + fileName);
+        return false;
+    }
+    // Six channels buffered as stereo would play three times too long.
+    if (info->channels < 1 || info->channels > 2) {
+        logSoundError("LoadOgg: Cannot play " + String::IntToString(info->channels) +
+                      " channels (only mono and stereo): " + fileName);
+        return false;
+    }
+    if (info->rate < 1 || static_cast<unsigned long>(info->rate) > kMaxBytes) {
+        logSoundError("LoadOgg: Cannot play a sample rate of " + String(std::to_string(info->rate)) + ": " +
+                      fileName);
+        return false;
+    }
+    const int channels = info->channels;
+    const long rate = info->rate;
+
+    // The decoder's scan of a chained stream can leave it at a later link; every link is played from
+    // the first.
+    if (ov_seekable(&oggFile)) ov_raw_seek(&oggFile, 0);
+
+    std::vector<char>& bytes = samples.bytes;
+    bytes.clear();
     char block[kBlockSize];
     int bitStream = 0;
     for (;;) {
         // Little-endian, 16-bit, signed.
-        long bytes = ov_read(&oggFile, block, sizeof(block), 0, 2, 1, &bitStream);
-        if (bytes <= 0) break;
-        samples.insert(samples.end(), block, block + bytes);
+        long read = ov_read(&oggFile, block, sizeof(block), 0, 2, 1, &bitStream);
+        if (read <= 0) break;
+        // Each link of a chained stream has its own layout; one buffer holds one.
+        const vorbis_info* link = ov_info(&oggFile, bitStream);
+        if (!link || link->channels != channels || link->rate != rate) {
+            logSoundError("LoadOgg: The channels or rate change inside the stream; only the first "
+                          "part is played: " +
+                          fileName);
+            break;
+        }
+        if (static_cast<unsigned long>(read) > kMaxBytes - bytes.size()) {
+            logSoundError("LoadOgg: Sound data too large: " + fileName);
+            return false;
+        }
+        bytes.insert(bytes.end(), block, block + read);
     }
-    ov_clear(&oggFile);
-
-    sampleLength = static_cast<int32_t>(samples.size() / 2);
-    alBufferData(buffer, format, samples.data(), static_cast<ALsizei>(samples.size()), frequency);
-    return buffer;
+    // Whole frames only, though the decoder gives nothing else.
+    bytes.resize(bytes.size() - bytes.size() % (2 * channels));
+    if (bytes.empty()) {
+        logSoundError("LoadOgg: No samples decoded from " + fileName);
+        return false;
+    }
+    samples.channels = channels;
+    samples.frequency = static_cast<int>(rate);
+    samples.bitsPerSample = 16;
+    return true;
 }
 
 ALuint Sound::GenSource() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <AL/al.h>
 #include <ogg/os_types.h>
@@ -15,6 +16,16 @@
 #include "FacetVector3.h"
 
 namespace Facet {
+
+// A sound file decoded into what one OpenAL buffer holds: whole interleaved frames of one or two
+// channels, 8-bit unsigned or 16-bit signed little-endian samples, at a rate from 1 to INT_MAX; the
+// byte count fits an int.
+struct SoundSamples {
+    std::vector<char> bytes;
+    int channels = 0;
+    int frequency = 0;
+    int bitsPerSample = 0;
+};
 
 class Sound {
 public:
@@ -49,7 +60,7 @@ public:
     void seekTo(double time);
     // 0 when the source has no buffer.
     double getPlaybackDuration();
-    // Samples of every channel counted; -1 when not counted (8-bit data, failed loads).
+    // Samples of every channel counted; -1 when not counted (8-bit data, failed loads and uploads).
     int getSampleLength();
 
     // Each returns a new buffer name that the caller attaches; 0 (no buffer) when a WAVE file cannot
@@ -57,6 +68,11 @@ public:
     ALuint loadBytes(const char* data, int size, int freq, int channels, int bps);
     ALuint loadWAV(const String& fileName);
     ALuint loadOGG(const String& fileName);
+    // The decoding halves of loadWAV and loadOGG, which need no audio device: true with the samples,
+    // or false after logging why the file cannot be played. A WAVE data chunk cut short, or of the
+    // unknown size 0xFFFFFFFF, yields the whole frames that are present.
+    static bool decodeWAV(const String& fileName, SoundSamples& samples);
+    static bool decodeOGG(const String& fileName, SoundSamples& samples);
     ALuint GenSource();
     ALuint GenSource(ALuint buffer);
 

@@ -77,8 +77,9 @@ std::string toneWav(double frequency, int rate, int frames) {
                 chunk("data", bytesOf(tone(frequency, rate, frames, 1))));
 }
 
-// Encodes interleaved 16-bit samples as an Ogg Vorbis stream.
-std::string encodeOgg(const std::vector<int16_t>& samples, int channels, int rate) {
+// Encodes interleaved 16-bit samples as an Ogg Vorbis stream; streams chained one after another
+// need serial numbers of their own.
+std::string encodeOgg(const std::vector<int16_t>& samples, int channels, int rate, int serial = 1) {
     std::string out;
     auto appendPage = [&out](const ogg_page& page) {
         out.append(reinterpret_cast<const char*>(page.header), page.header_len);
@@ -94,7 +95,7 @@ std::string encodeOgg(const std::vector<int16_t>& samples, int channels, int rat
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
+    ogg_stream_init(&stream, serial);
 
     ogg_packet header, headerComment, headerCode;
     vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
@@ -104,7 +105,16 @@ std::string encodeOgg(const std::vector<int16_t>& samples, int channels, int rat
     ogg_page page;
     while (ogg_stream_flush(&stream, &page)) appendPage(page);
 
+    // Without samples only the headers are written: a stream that holds no sound at all.
     int frames = static_cast<int>(samples.size()) / channels;
+    if (frames == 0) {
+        ogg_stream_clear(&stream);
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+        return out;
+    }
     float** buffer = vorbis_analysis_buffer(&dsp, frames);
     for (int i = 0; i < frames; i++) {
         for (int c = 0; c < channels; c++) buffer[c][i] = samples[i * channels + c] / 32768.0f;
@@ -297,9 +307,28 @@ TEST_F(FacetSound, UnreadableFilesGiveASilentSoundAndOneReason) {
          "(no channels or no bits per sample): zerobits.wav"},
         {"smallfmt.wav", riff(chunk("fmt ", fmtBody(1, 8000, 16).substr(0, 14)) + chunk("data", "xxxx")),
          "('fmt ' chunk too small, truncated file?): smallfmt.wav"},
-        {"truncated.wav",
-         riff(chunk("fmt ", fmtBody(1, 8000, 16)) + chunk("data", std::string(100, 'x'), 4000)),
-         "LoadWav: Cannot read wav file truncated.wav"},
+        // A chunk of 0xFFFFFFFF bytes reaches past the end, however its pad byte is counted.
+        {"wrappedlist.wav",
+         riff(chunk("fmt ", fmtBody(1, 8000, 16)) + "LIST" + le32(0xFFFFFFFF) +
+              chunk("data", std::string(100, 'x'))),
+         "LoadWav: Cannot read wav file wrappedlist.wav"},
+        // What OpenAL cannot play as it stands is refused rather than played as noise or with a
+        // wrong duration.
+        {"adpcm.wav", riff(chunk("fmt ", le16(2) + fmtBody(1, 8000, 4).substr(2)) + chunk("data", "xxxx")),
+         "(audio format is not PCM): adpcm.wav"},
+        {"float.wav", riff(chunk("fmt ", le16(3) + fmtBody(1, 8000, 32).substr(2)) + chunk("data", "xxxx")),
+         "(audio format is not PCM): float.wav"},
+        {"24bit.wav", riff(chunk("fmt ", fmtBody(2, 8000, 24)) + chunk("data", std::string(600, 'x'))),
+         "LoadWav: Cannot play 24-bit samples (only 8 and 16 bits): 24bit.wav"},
+        {"12bit.wav", riff(chunk("fmt ", fmtBody(1, 8000, 12)) + chunk("data", std::string(600, 'x'))),
+         "LoadWav: Cannot play 12-bit samples (only 8 and 16 bits): 12bit.wav"},
+        {"3channels.wav", riff(chunk("fmt ", fmtBody(3, 8000, 16)) + chunk("data", std::string(600, 'x'))),
+         "LoadWav: Cannot play 3 channels (only mono and stereo): 3channels.wav"},
+        {"norate.wav", riff(chunk("fmt ", fmtBody(1, 0, 16)) + chunk("data", std::string(600, 'x'))),
+         "LoadWav: Cannot play a sample rate of 0: norate.wav"},
+        {"6channels.ogg", encodeOgg(tone(440, 8000, 800, 6), 6, 8000),
+         "LoadOgg: Cannot play 6 channels (only mono and stereo): 6channels.ogg"},
+        {"empty.ogg", encodeOgg({}, 1, 8000), "LoadOgg: No samples decoded from empty.ogg"},
         {"longlist.wav", riff(chunk("fmt ", fmtBody(1, 8000, 16)) + chunk("LIST", "INFO", 0x7FFFFF00)),
          "(no data subchunk): longlist.wav"},
         {"hugelist.wav", riff(chunk("fmt ", fmtBody(1, 8000, 16)) + chunk("LIST", "INFO", 0xFFFFFFF0)),
@@ -327,6 +356,84 @@ TEST_F(FacetSound, UnreadableFilesGiveASilentSoundAndOneReason) {
         EXPECT_EQ(sound->getPlaybackDuration(), 0.0) << c.name;
         sound->Play(false);
         EXPECT_FALSE(sound->isPlaying()) << c.name;
+    }
+}
+
+TEST_F(FacetSound, DamagedWavDataIsPlayedFromTheBytesPresent) {
+    // 1000 frames of 16-bit stereo at 8000 Hz.
+    const std::string fmt = chunk("fmt ", fmtBody(2, 8000, 16));
+    const std::string frames(4000, '\x10');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* logged; // empty: nothing may be logged
+        int sampleLength;
+        double duration;
+    };
+    const Case cases[] = {
+        // A writer that streams leaves the size unknown; the samples run to the end of the file.
+        {"streamed.wav", riff(fmt + "data" + le32(0xFFFFFFFF) + frames), "", 2000, 0.125},
+        {"streamedpartial.wav", riff(fmt + "data" + le32(0xFFFFFFFF) + frames + "xyz"), "", 2000, 0.125},
+        {"short.wav", riff(fmt + chunk("data", frames, 8000)), "LoadWav: Cannot read wav file short.wav",
+         2000, 0.125},
+        // OpenAL takes whole frames only.
+        {"shortpartial.wav", riff(fmt + chunk("data", frames + "xyz", 8000)),
+         "LoadWav: Cannot read wav file shortpartial.wav", 2000, 0.125},
+        {"nothingleft.wav", riff(fmt + "data" + le32(100)), "LoadWav: Cannot read wav file nothingleft.wav",
+         0, 0.0},
+    };
+    for (const Case& c : cases) {
+        folder.writeFile(c.name, c.bytes);
+        std::string log;
+        auto sound = load(c.name, &log);
+        EXPECT_EQ(log, *c.logged ? "SOUND ERROR: " + std::string(c.logged) + "\n" : "") << c.name;
+        EXPECT_EQ(sound->getSampleLength(), c.sampleLength) << c.name;
+        EXPECT_NEAR(sound->getPlaybackDuration(), c.duration, 1e-9) << c.name;
+    }
+}
+
+TEST_F(FacetSound, ChainedOggStreamsPlayFromTheFirstLinkWhileTheLayoutHolds) {
+    const std::string mono = encodeOgg(tone(440, 22050, 11025, 1), 1, 22050, 1);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* logged; // empty: nothing may be logged
+        int sampleLength;
+        double duration;
+    };
+    const Case cases[] = {
+        {"twomono.ogg", mono + encodeOgg(tone(440, 22050, 11025, 1), 1, 22050, 2), "", 22050, 1.0},
+        // Stereo samples in a mono buffer would play twice as long.
+        {"monostereo.ogg", mono + encodeOgg(tone(440, 22050, 11025, 2), 2, 22050, 2),
+         "LoadOgg: The channels or rate change inside the stream; only the first part is played: "
+         "monostereo.ogg",
+         11025, 0.5},
+    };
+    for (const Case& c : cases) {
+        folder.writeFile(c.name, c.bytes);
+        std::string log;
+        auto sound = load(c.name, &log);
+        EXPECT_EQ(log, *c.logged ? "SOUND ERROR: " + std::string(c.logged) + "\n" : "") << c.name;
+        EXPECT_EQ(sound->getSampleLength(), c.sampleLength) << c.name;
+        EXPECT_NEAR(sound->getPlaybackDuration(), c.duration, 1e-9) << c.name;
+    }
+}
+
+TEST_F(FacetSound, AFailedUploadCountsNoSamples) {
+    struct Case {
+        int size, channels, rate, bits;
+    };
+    // Part of a frame, no rate, a negative size.
+    const Case cases[] = {{3, 2, 8000, 16}, {4, 1, 0, 16}, {-4, 1, 8000, 16}};
+    std::vector<char> data(16, 0);
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        Sound sound(data.data(), c.size, c.channels, c.rate, c.bits);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("SOUND ERROR: LoadBytes: Could not load buffer data\n"), std::string::npos)
+            << c.size << " bytes at " << c.rate << " Hz logged: " << log;
+        EXPECT_EQ(sound.getSampleLength(), -1) << c.size << " bytes at " << c.rate << " Hz";
+        EXPECT_EQ(sound.getPlaybackDuration(), 0.0) << c.size << " bytes at " << c.rate << " Hz";
     }
 }
 
