@@ -1,0 +1,18 @@
+#include "FacetScreenSound.h"
+
+namespace Facet {
+
+ScreenSound::ScreenSound(const String& fileName, double referenceDistance, double maxDistance)
+    : sound(std::make_unique<Sound>(fileName)) {
+    sound->setIsPositional(true);
+    sound->setPositionalProperties(referenceDistance, maxDistance);
+}
+
+ScreenSound::~ScreenSound() = default;
+
+void ScreenSound::Update() {
+    sound->setSoundPosition(getConcatenatedMatrix().getPosition());
+    sound->setSoundDirection(Vector3(0, 0, -1));
+}
+
+} // namespace Facet

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <AL/al.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FacetCoreServices.h"
+#include "FacetScreenEntity.h"
+#include "FacetScreenSound.h"
+#include "FacetScreenSoundListener.h"
+#include "NearMatchers.h"
+#include "TestCore.h"
+#include "TestFolder.h"
+
+using Facet::ScreenEntity;
+using Facet::ScreenSound;
+using Facet::ScreenSoundListener;
+using Facet::Sound;
+using Facet::Vector3;
+
+namespace {
+
+std::string le16(uint16_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string le32(uint32_t v) {
+    return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
+}
+
+// A tenth of a second of 8 kHz 16-bit mono silence.
+std::string silentWav() {
+    const uint32_t rate = 8000, dataBytes = 1600;
+    std::string fmt = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
+    std::string body = "WAVE" + std::string("fmt ") + le32(static_cast<uint32_t>(fmt.size())) + fmt + "data" +
+                       le32(dataBytes) + std::string(dataBytes, '\0');
+    return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// The OpenAL source behind a sound, reached through the member the sound keeps it in.
+struct SourceOf : Sound {
+    static ALuint of(const Sound* sound) { return sound->*(&SourceOf::soundSource); }
+};
+
+Vector3 sourceVector(const Sound* sound, ALenum parameter) {
+    ALfloat x = -9, y = -9, z = -9;
+    alGetSource3f(SourceOf::of(sound), parameter, &x, &y, &z);
+    return Vector3(x, y, z);
+}
+
+Vector3 listenerPosition() {
+    ALfloat x = -9, y = -9, z = -9;
+    alGetListener3f(AL_POSITION, &x, &y, &z);
+    return Vector3(x, y, z);
+}
+
+// The services' sound manager opens OpenAL on the silent null driver, so positions are set and read
+// back on a real context without sound hardware.
+class FacetScreenSound : public testing::Test {
+protected:
+    FacetScreenSound() {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        folder.writeFile("tone.wav", silentWav());
+        testing::internal::CaptureStderr();
+        core = std::make_unique<FacetTest::TestCore>();
+        testing::internal::GetCapturedStderr();
+    }
+    ~FacetScreenSound() override {
+        testing::internal::CaptureStderr();
+        core.reset();
+        testing::internal::GetCapturedStderr();
+    }
+
+    FacetTest::TestFolder folder;
+    std::unique_ptr<FacetTest::TestCore> core;
+};
+
+} // namespace
+
+TEST_F(FacetScreenSound, NewSoundIsPositionalSilentAndUsesTheGivenDistances) {
+    ScreenSound entity("tone.wav", 20, 300);
+    const ALuint source = SourceOf::of(entity.getSound());
+    ASSERT_TRUE(alIsSource(source));
+
+    ALint relative = -1, state = -1, buffer = 0;
+    alGetSourcei(source, AL_SOURCE_RELATIVE, &relative);
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    alGetSourcei(source, AL_BUFFER, &buffer);
+    EXPECT_EQ(relative, AL_FALSE);
+    EXPECT_NE(state, AL_PLAYING);
+    EXPECT_NE(buffer, 0) << "the file was loaded into the source";
+    ALfloat reference = 0, maximum = 0;
+    alGetSourcef(source, AL_REFERENCE_DISTANCE, &reference);
+    alGetSourcef(source, AL_MAX_DISTANCE, &maximum);
+    EXPECT_EQ(reference, 20.0f);
+    EXPECT_EQ(maximum, 300.0f);
+
+    // A screen entity's defaults: 1 x 1, top-left mode, no input.
+    EXPECT_EQ(entity.width, 1.0);
+    EXPECT_EQ(entity.height, 1.0);
+    EXPECT_EQ(entity.positionMode, ScreenEntity::POSITION_TOPLEFT);
+    EXPECT_FALSE(entity.processInputEvents);
+}
+
+TEST_F(FacetScreenSound, SoundFollowsItsEntityAtEachUpdate) {
+    ScreenSound entity("tone.wav", 1, 1000);
+    const Sound* sound = entity.getSound();
+    entity.setPosition(100, 50);
+    EXPECT_TRUE(FacetTest::near(sourceVector(sound, AL_POSITION), Vector3(0, 0, 0))) << "before any update";
+
+    entity.Update();
+    EXPECT_TRUE(FacetTest::near(sourceVector(sound, AL_POSITION), Vector3(100, 50, 0)));
+    EXPECT_TRUE(FacetTest::near(sourceVector(sound, AL_DIRECTION), Vector3(0, 0, -1)));
+
+    // A direct write, as scripts make through the position's address, counts too.
+    entity.position.x = 250;
+    EXPECT_TRUE(FacetTest::near(sourceVector(sound, AL_POSITION), Vector3(100, 50, 0))) << "one update later";
+    entity.Update();
+    EXPECT_TRUE(FacetTest::near(sourceVector(sound, AL_POSITION), Vector3(250, 50, 0)));
+}
+
+TEST_F(FacetScreenSound, PositionIsTheConcatenatedTranslation) {
+    // Mode 0 adds the floored half of the entity's own size; the parent's half-size shift for its
+    // children is left out, as is any screen offset.
+    struct Case {
+        const char* what;
+        double width, height;
+        int positionMode;
+        bool withParent;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {"top-level, 20 x 10", 20, 10, ScreenEntity::POSITION_TOPLEFT, false, Vector3(110, 55, 0)},
+        {"top-level, 3 x 3", 3, 3, ScreenEntity::POSITION_TOPLEFT, false, Vector3(101, 51, 0)},
+        {"top-level, centre mode", 20, 10, ScreenEntity::POSITION_CENTER, false, Vector3(100, 50, 0)},
+        // Parent at (10, 20) sized 100 x 50 in mode 0 translates by (60, 45).
+        {"child of a 100 x 50 parent", 1, 1, ScreenEntity::POSITION_TOPLEFT, true, Vector3(160, 95, 0)},
+    };
+    for (const Case& c : cases) {
+        ScreenEntity parent;
+        parent.setPosition(10, 20);
+        parent.setWidth(100);
+        parent.setHeight(50);
+        ScreenSound entity("tone.wav", 1, 1000);
+        entity.setPosition(100, 50);
+        entity.setWidth(c.width);
+        entity.setHeight(c.height);
+        entity.setPositionMode(c.positionMode);
+        if (c.withParent) parent.addChild(&entity);
+
+        parent.doUpdates();
+        entity.Update();
+        EXPECT_TRUE(FacetTest::near(sourceVector(entity.getSound(), AL_POSITION), c.expected)) << c.what;
+    }
+}
+
+TEST_F(FacetScreenSound, ListenerFollowsTheLastListenerEntityUpdated) {
+    ScreenEntity parent;
+    parent.setPositionMode(ScreenEntity::POSITION_CENTER);
+    parent.setPosition(1000, 1000);
+    auto first = std::make_unique<ScreenSoundListener>();
+    first->setPosition(100, 50);
+    auto second = std::make_unique<ScreenSoundListener>();
+    second->setPosition(-30, 40);
+    parent.addChild(first.get());
+    parent.addChild(second.get());
+
+    first->Update();
+    EXPECT_TRUE(FacetTest::near(listenerPosition(), Vector3(1100, 1050, 0)));
+    ALfloat orientation[6] = {};
+    alGetListenerfv(AL_ORIENTATION, orientation);
+    EXPECT_EQ(std::vector<float>(orientation, orientation + 6), (std::vector<float>{0, 0, -1, 0, 1, 0}));
+
+    // The parent's per-frame updates reach both, in list order: the second wins.
+    parent.doUpdates();
+    EXPECT_TRUE(FacetTest::near(listenerPosition(), Vector3(970, 1040, 0)));
+
+    // A deleted listener entity leaves the listener where it was.
+    second.reset();
+    EXPECT_TRUE(FacetTest::near(listenerPosition(), Vector3(970, 1040, 0)));
+    parent.doUpdates();
+    EXPECT_TRUE(FacetTest::near(listenerPosition(), Vector3(1100, 1050, 0)));
+}
+
+TEST_F(FacetScreenSound, SoundAndListenerAtOnePlaceCoincide) {
+    ScreenSoundListener listener;
+    listener.setPosition(100, 50);
+    ScreenSound entity("tone.wav", 1, 10);
+    entity.setPosition(100, 50);
+    listener.Update();
+    entity.Update();
+    EXPECT_TRUE(FacetTest::near(sourceVector(entity.getSound(), AL_POSITION), listenerPosition()));
+    EXPECT_EQ(alGetInteger(AL_DISTANCE_MODEL), AL_LINEAR_DISTANCE_CLAMPED)
+        << "sounds beyond their maximum distance are clamped, not silenced";
+}
+
+TEST_F(FacetScreenSound, UnloadableFileStillMovesItsSilentSound) {
+    testing::internal::CaptureStderr();
+    ScreenSound entity("missing.wav", 1, 100);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("missing.wav"), std::string::npos) << log;
+
+    entity.setPosition(7, 8);
+    entity.Update();
+    EXPECT_TRUE(FacetTest::near(sourceVector(entity.getSound(), AL_POSITION), Vector3(7, 8, 0)));
+    entity.getSound()->Play(false);
+    EXPECT_FALSE(entity.getSound()->isPlaying());
+}
