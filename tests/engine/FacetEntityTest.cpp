@@ -1,0 +1,482 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "FacetEntity.h"
+#include "NearMatchers.h"
+#include "StubRenderer.h"
+
+using Facet::Color;
+using Facet::Entity;
+using Facet::EntityProp;
+using Facet::Matrix4;
+using Facet::Quaternion;
+using Facet::Vector3;
+using FacetTest::near;
+using FacetTest::StubRenderer;
+
+namespace {
+
+// An entity that writes its Render into the renderer's call record, with the render mode in force.
+class MarkedEntity : public Entity {
+public:
+    MarkedEntity(StubRenderer* stub, const char* name) : stub(stub), name(name) {}
+    void Render() override {
+        stub->calls.push_back({"Render " + name, {double(stub->getRenderMode())}, nullptr});
+    }
+    void Update() override { stub->calls.push_back({"Update " + name, {}, nullptr}); }
+
+    StubRenderer* stub;
+    std::string name;
+};
+
+Vector3 transformed(const Matrix4& m, double x, double y, double z) {
+    return m * Vector3(x, y, z);
+}
+
+testing::AssertionResult sameMatrix(const Matrix4& actual, const Matrix4& expected, double tolerance = 1e-9) {
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (std::fabs(actual.m[i][j] - expected.m[i][j]) > tolerance) {
+                return testing::AssertionFailure() << "element [" << i << "][" << j << "] is "
+                                                   << actual.m[i][j] << " instead of " << expected.m[i][j];
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(FacetEntityTest, NewEntityGetsTheIdentityAtItsFirstMatrixUpdate) {
+    Entity entity;
+    EXPECT_TRUE(entity.matrixDirty);
+    EXPECT_TRUE(near(entity.lastScale, Vector3(0, 0, 0)));
+    entity.transformMatrix.m[0][1] = 5; // anything left over must be replaced
+    entity.updateEntityMatrix();
+    EXPECT_TRUE(sameMatrix(entity.getTransformMatrix(), Matrix4()));
+    EXPECT_FALSE(entity.matrixDirty);
+    EXPECT_TRUE(near(entity.lastScale, Vector3(1, 1, 1)));
+}
+
+TEST(FacetEntityTest, DirectEditsOfTheFieldsAreFoundByTheSnapshot) {
+    Entity entity;
+    entity.updateEntityMatrix();
+
+    entity.position.x = 7; // as a script does through the field's address
+    entity.checkTransformSetters();
+    EXPECT_TRUE(entity.matrixDirty);
+    entity.updateEntityMatrix();
+    EXPECT_TRUE(near(transformed(entity.getTransformMatrix(), 0, 0, 0), Vector3(7, 0, 0)));
+
+    entity.scale.y = 3;
+    EXPECT_TRUE(near(transformed(entity.getConcatenatedMatrix(), 0, 1, 0), Vector3(7, 3, 0)));
+
+    // Writing one angle rebuilds the quaternion from all three.
+    entity.rotation.pitch = 30;
+    entity.rotation.roll = 50;
+    entity.updateEntityMatrix();
+    entity.rotation.yaw = 40;
+    entity.updateEntityMatrix();
+    const double k = 0.0174532925 * 0.5;
+    const double hp = 30 * k, hy = 40 * k, hr = 50 * k;
+    const Quaternion expected(
+        std::cos(hp) * std::cos(hy) * std::cos(hr) - std::sin(hp) * std::sin(hy) * std::sin(hr),
+        std::sin(hp) * std::cos(hy) * std::cos(hr) + std::cos(hp) * std::sin(hy) * std::sin(hr),
+        std::cos(hp) * std::sin(hy) * std::cos(hr) + std::sin(hp) * std::cos(hy) * std::sin(hr),
+        std::cos(hp) * std::cos(hy) * std::sin(hr) - std::sin(hp) * std::sin(hy) * std::cos(hr));
+    EXPECT_TRUE(near(entity.getRotationQuat(), expected, 1e-15));
+
+    // Nothing changed: nothing is rebuilt, so a matrix copied in stays.
+    Matrix4 pure;
+    pure.setPosition(1, 2, 3);
+    entity.setTransformByMatrixPure(pure);
+    entity.updateEntityMatrix();
+    EXPECT_TRUE(sameMatrix(entity.getTransformMatrix(), pure));
+}
+
+TEST(FacetEntityTest, NaNInThePositionAlwaysCountsAsAChange) {
+    Entity entity;
+    entity.position.z = std::numeric_limits<double>::quiet_NaN();
+    entity.updateEntityMatrix();
+    EXPECT_FALSE(entity.matrixDirty);
+    entity.checkTransformSetters();
+    EXPECT_TRUE(entity.matrixDirty);
+}
+
+TEST(FacetEntityTest, AGivenQuaternionLastsUntilAnAngleChanges) {
+    Entity entity;
+    entity.setRotationQuat(0, 0, 0, 1); // half a turn about z
+    entity.updateEntityMatrix();
+    EXPECT_TRUE(near(transformed(entity.getTransformMatrix(), 1, 0, 0), Vector3(-1, 0, 0)));
+
+    entity.setPitch(0); // the same value: the snapshot sees no change
+    entity.updateEntityMatrix();
+    EXPECT_TRUE(near(transformed(entity.getTransformMatrix(), 1, 0, 0), Vector3(-1, 0, 0)));
+
+    entity.setPitch(90);
+    entity.updateEntityMatrix();
+    EXPECT_TRUE(near(transformed(entity.getTransformMatrix(), 1, 0, 0), Vector3(1, 0, 0), 1e-8));
+
+    // lookAt behaves the same way: its quaternion is used, the angles are untouched.
+    entity.lookAt(Vector3(10, 0, 0), Vector3(0, 1, 0));
+    EXPECT_TRUE(entity.matrixDirty);
+    EXPECT_EQ(entity.getPitch(), 90);
+    entity.updateEntityMatrix();
+    // The entity's back (+z) now points away from the target: +z goes to -x.
+    EXPECT_TRUE(near(transformed(entity.getTransformMatrix(), 0, 0, 1), Vector3(-1, 0, 0), 1e-7));
+}
+
+TEST(FacetEntityTest, MatrixScalesThenRotatesThenTranslates) {
+    Entity entity;
+    entity.setScale(2, 3, 1);
+    entity.setRoll(90);
+    entity.setPosition(10, 20, 0);
+    entity.updateEntityMatrix();
+    // (1, 0, 0) scaled to (2, 0, 0), turned to (0, 2, 0), moved to (10, 22, 0).
+    EXPECT_TRUE(near(transformed(entity.getTransformMatrix(), 1, 0, 0), Vector3(10, 22, 0), 1e-7));
+
+    entity.billboardMode = true;
+    entity.dirtyMatrix(true);
+    entity.updateEntityMatrix();
+    EXPECT_TRUE(near(transformed(entity.getTransformMatrix(), 1, 0, 0), Vector3(12, 20, 0)));
+}
+
+TEST(FacetEntityTest, ConcatenatedMatrixBringsTheChainUpToDateChildFirst) {
+    Entity parent, child;
+    parent.addChild(&child);
+    parent.setScale(2, 2, 2);
+    parent.setPosition(10, 0, 0);
+    child.position.x = 1;
+    // Neither has been updated: the call rebuilds both.
+    EXPECT_TRUE(near(transformed(child.getConcatenatedMatrix(), 0, 0, 0), Vector3(12, 0, 0)));
+    EXPECT_FALSE(parent.matrixDirty);
+    // ignoreParentMatrix plays no part here.
+    child.ignoreParentMatrix = true;
+    EXPECT_TRUE(near(transformed(child.getConcatenatedMatrix(), 0, 0, 0), Vector3(12, 0, 0)));
+}
+
+TEST(FacetEntityTest, RollMatrixAccumulatesTheRollsUpTheChain) {
+    Entity parent, child;
+    parent.addChild(&child);
+    parent.setRoll(30);
+    child.setRoll(60);
+    parent.updateEntityMatrix(); // the roll matrix reads the angles the snapshot took
+    EXPECT_TRUE(near(transformed(child.getConcatenatedRollMatrix(), 1, 0, 0), Vector3(0, 1, 0), 1e-7));
+}
+
+TEST(FacetEntityTest, CombinedColourFollowsOnlyTheDirectParentsFlag) {
+    struct Case {
+        bool grandparentAffects;
+        bool parentAffects;
+        Color expected;
+    };
+    const Case cases[] = {
+        {true, true, Color(0.125, 0.5, 1.0, 0.25)},
+        {true, false, Color(0.5, 1.0, 1.0, 0.5)},
+        {false, true, Color(0.25, 1.0, 1.0, 0.5)},
+        {false, false, Color(0.5, 1.0, 1.0, 0.5)},
+    };
+    for (const Case& c : cases) {
+        Entity grandparent, parent, child;
+        grandparent.addChild(&parent);
+        parent.addChild(&child);
+        grandparent.setColor(0.5, 0.5, 1, 0.5);
+        grandparent.colorAffectsChildren = c.grandparentAffects;
+        parent.setColorInt(255, 255, 255, 255);
+        parent.color.r = 0.5;
+        parent.colorAffectsChildren = c.parentAffects;
+        child.setColor(Color(0.5, 1.0, 1.0, 0.5));
+        const Color combined = child.getCombinedColor();
+        EXPECT_EQ(combined.r, c.expected.r) << c.grandparentAffects << c.parentAffects;
+        EXPECT_EQ(combined.g, c.expected.g) << c.grandparentAffects << c.parentAffects;
+        EXPECT_EQ(combined.b, c.expected.b) << c.grandparentAffects << c.parentAffects;
+        EXPECT_EQ(combined.a, c.expected.a) << c.grandparentAffects << c.parentAffects;
+    }
+}
+
+TEST(FacetEntityTest, DrawingSendsTheRendererCallsInOrderAndRestoresWhatItChanged) {
+    StubRenderer renderer;
+    renderer.setRenderMode(0);
+    MarkedEntity parent(&renderer, "parent"), child(&renderer, "child");
+    parent.addChild(&child);
+    parent.setRenderer(&renderer);
+    parent.setPosition(5, 6, 0);
+    parent.depthOnly = true;
+    parent.enableScissor = true;
+    parent.scissorBox.setRect(1, 2, 3, 4);
+    parent.renderWireframe = true;
+    parent.alphaTest = true;
+    parent.blendingMode = 2;
+    parent.setColor(0.5, 1, 1, 1);
+    child.depthWrite = false;
+    child.depthTest = false;
+    child.backfaceCulled = false;
+    parent.updateEntityMatrix();
+
+    parent.transformAndRender();
+    const std::vector<std::string> expected = {
+        "drawToColorBuffer(0)",
+        "enableScissor(1)",
+        "setScissorBox(1, 2, 3, 4)",
+        "pushMatrix()",
+        "multModelviewMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1)",
+        "enableDepthWrite(1)",
+        "enableDepthTest(1)",
+        "enableAlphaTest(1)",
+        "setVertexColor(0.5, 1, 1, 1)",
+        "setBlendingMode(2)",
+        "enableBackfaceCulling(1)",
+        "Render parent(1)",
+        "pushMatrix()",
+        "multModelviewMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)",
+        "enableDepthWrite(0)",
+        "enableDepthTest(0)",
+        "enableAlphaTest(0)",
+        "setVertexColor(0.5, 1, 1, 1)",
+        "setBlendingMode(0)",
+        "enableBackfaceCulling(0)",
+        "Render child(0)",
+        "popMatrix()",
+        "enableDepthWrite(1)",
+        "popMatrix()",
+        "drawToColorBuffer(1)",
+        "enableScissor(0)",
+    };
+    EXPECT_EQ(renderer.callTexts(), expected);
+    EXPECT_EQ(renderer.getRenderMode(), 0);
+    EXPECT_TRUE(sameMatrix(renderer.getCurrentModelMatrix(), child.getTransformMatrix()));
+}
+
+TEST(FacetEntityTest, IgnoringTheParentMatrixAppliesItsInverseInsteadOfTheOwnMatrix) {
+    StubRenderer renderer;
+    Entity parent, child;
+    parent.addChild(&child);
+    parent.setRenderer(&renderer);
+    parent.setPosition(4, 0, 0);
+    parent.setScale(2, 2, 2);
+    child.setPosition(100, 0, 0);
+    child.ignoreParentMatrix = true;
+    parent.updateEntityMatrix();
+
+    child.transformAndRender();
+    const Matrix4 inverse = parent.getConcatenatedMatrix().inverse();
+    ASSERT_GE(renderer.calls.size(), 2u);
+    EXPECT_EQ(renderer.calls[1].name, "multModelviewMatrix");
+    EXPECT_EQ(renderer.calls[1].args, std::vector<double>(&inverse.m[0][0], &inverse.m[0][0] + 16));
+    EXPECT_TRUE(sameMatrix(renderer.getCurrentModelMatrix(), inverse));
+
+    // Without a parent the flag changes nothing.
+    Entity alone;
+    alone.setRenderer(&renderer);
+    alone.ignoreParentMatrix = true;
+    alone.setPosition(3, 0, 0);
+    alone.updateEntityMatrix();
+    renderer.clearCalls();
+    alone.transformAndRender();
+    EXPECT_EQ(renderer.callTexts()[1], "multModelviewMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1)");
+}
+
+TEST(FacetEntityTest, VisibilityAndEnabledDecideWhatIsDrawn) {
+    struct Case {
+        bool enabled;
+        bool visible;
+        bool visibilityAffectsChildren;
+        std::vector<std::string> renders;
+    };
+    const Case cases[] = {
+        {true, true, true, {"Render parent", "Render child"}},
+        {true, false, true, {}},
+        {true, false, false, {"Render child"}},
+        {false, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        StubRenderer renderer;
+        MarkedEntity parent(&renderer, "parent"), child(&renderer, "child");
+        parent.addChild(&child);
+        parent.setRenderer(&renderer);
+        parent.enabled = c.enabled;
+        parent.visible = c.visible;
+        parent.visibilityAffectsChildren = c.visibilityAffectsChildren;
+        parent.transformAndRender();
+        std::vector<std::string> renders;
+        for (const std::string& name : renderer.callNames()) {
+            if (name.rfind("Render", 0) == 0) renders.push_back(name);
+        }
+        EXPECT_EQ(renders, c.renders) << c.enabled << c.visible << c.visibilityAffectsChildren;
+    }
+
+    // Without a renderer nothing at all happens.
+    StubRenderer renderer;
+    MarkedEntity orphan(&renderer, "orphan");
+    orphan.transformAndRender();
+    EXPECT_TRUE(renderer.calls.empty());
+}
+
+TEST(FacetEntityTest, UpdatesRunPreOrderAndTheRendererReachesEveryDescendant) {
+    StubRenderer renderer;
+    MarkedEntity a(&renderer, "a"), b(&renderer, "b"), c(&renderer, "c"), d(&renderer, "d");
+    a.addChild(&b);
+    b.addChild(&c);
+    a.addChild(&d);
+    a.doUpdates();
+    EXPECT_EQ(renderer.callNames(),
+              (std::vector<std::string>{"Update a", "Update b", "Update c", "Update d"}));
+    a.setRenderer(&renderer);
+    EXPECT_EQ(c.renderer, &renderer);
+    // A child added later takes the parent's renderer with its own subtree.
+    Entity e, f;
+    e.addChild(&f);
+    c.addChild(&e);
+    EXPECT_EQ(f.renderer, &renderer);
+}
+
+TEST(FacetEntityTest, AddingAnEntityToItselfOrItsSubtreeIsRefused) {
+    Entity root, middle, leaf;
+    root.addChild(&middle);
+    middle.addChild(&leaf);
+    const struct {
+        Entity* parent;
+        Entity* child;
+    } refused[] = {{&root, &root}, {&leaf, &root}, {&leaf, &middle}, {&leaf, &leaf}};
+    for (const auto& r : refused) {
+        testing::internal::CaptureStderr();
+        r.parent->addChild(r.child);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("refused"), std::string::npos) << log;
+    }
+    EXPECT_EQ(root.getNumChildren(), 1u);
+    EXPECT_EQ(middle.getNumChildren(), 1u);
+    EXPECT_EQ(leaf.getNumChildren(), 0u);
+    EXPECT_EQ(root.getParentEntity(), nullptr);
+    // Drawing and updating still end.
+    StubRenderer renderer;
+    root.setRenderer(&renderer);
+    root.updateEntityMatrix();
+    root.transformAndRender();
+}
+
+TEST(FacetEntityTest, ADeletedEntityLeavesItsParentAndItsParentLeavesNoDanglingLinks) {
+    StubRenderer renderer;
+    MarkedEntity parent(&renderer, "parent");
+    parent.setRenderer(&renderer);
+    auto* doomed = new MarkedEntity(&renderer, "doomed");
+    MarkedEntity kept(&renderer, "kept");
+    parent.addChild(doomed);
+    parent.addChild(&kept);
+    parent.addChild(doomed); // twice in the list: both entries go
+    delete doomed;
+    ASSERT_EQ(parent.getNumChildren(), 1u);
+    EXPECT_EQ(parent.getChildAtIndex(0), &kept);
+    parent.transformAndRender();
+    EXPECT_EQ(renderer.callNames().back(), "popMatrix");
+
+    // A parent that does not own its children clears their parent links when it goes.
+    auto* owner = new Entity();
+    Entity survivor;
+    owner->addChild(&survivor);
+    delete owner;
+    EXPECT_EQ(survivor.getParentEntity(), nullptr);
+    survivor.getConcatenatedMatrix();
+
+    // A child removed from a parent that is then deleted can still be deleted itself.
+    auto* formerParent = new Entity();
+    auto* removed = new Entity();
+    formerParent->addChild(removed);
+    formerParent->removeChild(removed);
+    EXPECT_EQ(removed->getParentEntity(), formerParent); // removal keeps the link
+    delete formerParent;
+    delete removed;
+}
+
+TEST(FacetEntityTest, AnOwningParentDeletesItsChildrenWhoUnlinkNothing) {
+    auto* root = new Entity();
+    root->ownsChildren = true;
+    auto* child = new Entity();
+    child->ownsChildren = true;
+    root->addChild(child);
+    child->addChild(new Entity());
+    root->addChild(new Entity());
+    delete root; // the leak checker of the sanitizer build sees anything left
+}
+
+TEST(FacetEntityTest, ChildListQueriesAndRemoval) {
+    Entity parent, a, b, stranger;
+    parent.addChild(&a);
+    parent.addChild(&b);
+    EXPECT_EQ(parent.getChildAtIndex(1), &b);
+    EXPECT_EQ(parent.getChildAtIndex(2), nullptr);
+    parent.removeChild(&stranger);
+    EXPECT_EQ(parent.getNumChildren(), 2u);
+    parent.removeChild(&a);
+    EXPECT_EQ(parent.getNumChildren(), 1u);
+    EXPECT_EQ(a.getParentEntity(), &parent);
+}
+
+TEST(FacetEntityTest, TransformFromAMatrix) {
+    Entity entity;
+    entity.setPosition(5, 5, 5);
+    entity.setTransformByMatrix(Matrix4());
+    EXPECT_TRUE(near(entity.getPosition(), Vector3(0, 0, 0)));
+    EXPECT_EQ(entity.getPitch(), 0);
+    EXPECT_TRUE(std::signbit(entity.getPitch()));
+    EXPECT_EQ(entity.getYaw(), 0);
+    EXPECT_EQ(entity.getRoll(), 0);
+
+    // m[0][2] = 1: the single-precision cosine falls under 0.005 and the roll comes from m[1][0], m[1][1].
+    Matrix4 m(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 7, 8, 9, 1);
+    entity.setTransformByMatrix(m);
+    EXPECT_TRUE(near(entity.getPosition(), Vector3(7, 8, 9)));
+    EXPECT_TRUE(std::signbit(entity.getPitch()));
+    EXPECT_EQ(entity.getPitch(), 0);
+    EXPECT_NEAR(entity.getYaw(), 90, 1e-6);
+    EXPECT_EQ(entity.getRoll(), 0);
+    EXPECT_TRUE(entity.matrixDirty);
+
+    // The reading measures the roll the other way round: the matrix of roll 90 reads back as 270.
+    Entity turned;
+    turned.setRoll(90);
+    turned.updateEntityMatrix();
+    Entity copy;
+    copy.setTransformByMatrix(turned.getTransformMatrix());
+    EXPECT_NEAR(copy.getRoll(), 270, 1e-5);
+}
+
+TEST(FacetEntityTest, PropertiesAndBoundingRadii) {
+    Entity entity;
+    EXPECT_EQ(entity.getEntityProp("colour"), Facet::String("null"));
+    EntityProp first, second;
+    first.propName = "colour";
+    first.propValue = "red";
+    second.propName = "colour";
+    second.propValue = "blue";
+    entity.entityProps = {first, second};
+    EXPECT_EQ(entity.getEntityProp("colour"), Facet::String("red"));
+
+    Entity child;
+    entity.addChild(&child);
+    entity.setBBoxRadius(1);
+    entity.setPosition(100, 0, 0);
+    child.setBBoxRadius(2);
+    child.setPosition(3, 4, 0);
+    EXPECT_DOUBLE_EQ(child.getCompoundBBoxRadius(), 7);
+    EXPECT_DOUBLE_EQ(entity.getBBoxRadius(), 7);           // its own position does not count
+    EXPECT_DOUBLE_EQ(entity.getCompoundBBoxRadius(), 101); // here it does
+}
+
+TEST(FacetEntityTest, CombinedGettersSumAndMultiplyUpTheChain) {
+    Entity parent, child;
+    parent.addChild(&child);
+    parent.setPosition(1, 2, 3);
+    parent.setScale(2, 3, 4);
+    parent.setYaw(10);
+    child.setPosition(1, 1, 1);
+    child.setScale(0.5, 2, 1);
+    child.setYaw(5);
+    EXPECT_TRUE(near(child.getCombinedPosition(), Vector3(2, 3, 4)));
+    EXPECT_TRUE(near(child.getCompoundScale(), Vector3(1, 6, 4)));
+    EXPECT_EQ(child.getCombinedYaw(), 15);
+}
