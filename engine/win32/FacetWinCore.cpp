@@ -1,11 +1,10 @@
 #include "FacetWinCore.h"
 
-#include <epoxy/gl.h>
-
 #include "FacetCoreInput.h"
 #include "FacetCoreServices.h"
 #include "FacetLogger.h"
 #include "FacetView.h"
+#include "opengl/FacetGLContextSetup.h"
 #include "opengl/FacetGLRenderer.h"
 #include "opengl/FacetGLSLShaderModule.h"
 
@@ -426,7 +425,7 @@ void Win32Core::initMultisample(int numSamples) {
     }
     // The window's format is set already; the multisample one takes effect with a context made anew on it.
     if (numFormats > 0 && format != pixelFormat) initContext(true, static_cast<unsigned int>(format));
-    glEnable(GL_MULTISAMPLE_ARB);
+    enableGLMultisampling();
 }
 
 void Win32Core::destroyContext() {
