@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
+#include <string>
 
 #include <physfs.h>
 
@@ -26,18 +28,32 @@ const char* const kDefaultTextureName = "default/default.png";
 
 // Visits every file of the folder in listing order, entering each sub-folder where it is listed when
 // recursive. relativeFolder is the path of the current folder below the scanned one, "/" between
-// parts, starting from the caller's base ("" names files by their bare name).
+// parts, starting from the caller's base ("" names files by their bare name). A folder is entered
+// once however many links lead to it, the first time it is reached: a link back to a folder above
+// would otherwise make the walk go round for ever (two such links double the paths at each level).
 void walkFolder(const String& dirPath, bool recursive, const String& relativeFolder,
-                const std::function<void(const OSFileEntry&, const String&)>& visit) {
+                const std::function<void(const OSFileEntry&, const String&)>& visit,
+                std::set<std::string>& entered) {
     for (const OSFileEntry& entry : OSBasics::parseFolder(dirPath, false)) {
         if (entry.type == OSFileEntry::TYPE_FOLDER) {
             if (!recursive) continue;
+            const String path = dirPath + "/" + entry.name;
+            const std::string identity = OSBasics::folderIdentity(path);
+            if (identity.empty() || !entered.insert(identity).second) continue;
             String subFolder = relativeFolder.size() == 0 ? entry.name : relativeFolder + "/" + entry.name;
-            walkFolder(dirPath + "/" + entry.name, true, subFolder, visit);
+            walkFolder(path, true, subFolder, visit, entered);
         } else {
             visit(entry, relativeFolder);
         }
     }
+}
+
+void walkFolder(const String& dirPath, bool recursive, const String& relativeFolder,
+                const std::function<void(const OSFileEntry&, const String&)>& visit) {
+    std::set<std::string> entered;
+    const std::string identity = OSBasics::folderIdentity(dirPath);
+    if (!identity.empty()) entered.insert(identity);
+    walkFolder(dirPath, recursive, relativeFolder, visit, entered);
 }
 
 // Hands every child node of the root's first element named containerName in a material file to

@@ -1,11 +1,14 @@
 #include "OSBasics.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstring>
 #include <dirent.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+
+#include "FacetLogger.h"
 
 using Facet::String;
 
@@ -30,6 +33,51 @@ bool isListed(const char* name, bool showHidden) {
 // Path lengths as the Windows layer's buffers allowed them.
 constexpr size_t kLongestSearchPathFolder = 127;
 constexpr size_t kLongestDiskFolder = 4095;
+
+// Whether parseFolder lists the path from the search path rather than the disk.
+bool listedFromSearchPath(const String& path) {
+    return path.size() <= kLongestSearchPathFolder && searchPathItem(path.c_str()) == SearchPathItem::Folder;
+}
+
+// The file's whole length in 64 bits, so that a length past the 32-bit positions of seek and tell
+// is seen as what it is; -1 when it cannot be taken.
+int64_t wholeLength(OSFILE* file) {
+    switch (file->fileType) {
+    case OSFILE::TYPE_DISK: {
+        struct stat info;
+        if (fstat(fileno(file->file), &info) == 0 && S_ISREG(info.st_mode)) return info.st_size;
+        // Not a plain file: its length is where the stream ends.
+        if (fseeko(file->file, 0, SEEK_END) != 0) return -1;
+        return ftello(file->file);
+    }
+    case OSFILE::TYPE_ARCHIVE:
+        // An archive entry's length comes from the archive's directory; seeking to its end would
+        // stop early, without an error, where damaged data ends.
+        return PHYSFS_fileLength(file->physFSFile);
+    }
+    return -1;
+}
+
+bool rewindWhole(OSFILE* file) {
+    if (file->fileType == OSFILE::TYPE_DISK) return fseeko(file->file, 0, SEEK_SET) == 0;
+    return PHYSFS_seek(file->physFSFile, 0) != 0;
+}
+
+// Reads until length bytes have arrived or the file gives no more; the count that arrived.
+int64_t readUpTo(OSFILE* file, char* bytes, int64_t length) {
+    int64_t got = 0;
+    while (got < length) {
+        int64_t step;
+        if (file->fileType == OSFILE::TYPE_DISK)
+            step = static_cast<int64_t>(
+                std::fread(bytes + got, 1, static_cast<size_t>(length - got), file->file));
+        else
+            step = PHYSFS_readBytes(file->physFSFile, bytes + got, static_cast<PHYSFS_uint64>(length - got));
+        if (step <= 0) break;
+        got += step;
+    }
+    return got;
+}
 
 } // namespace
 
@@ -85,6 +133,7 @@ OSFILE* OSBasics::open(const String& filename, const String& opts) {
         OSFILE* file = new OSFILE();
         file->fileType = OSFILE::TYPE_ARCHIVE;
         file->physFSFile = handle;
+        file->fileName = filename;
         return file;
     }
 
@@ -99,6 +148,7 @@ OSFILE* OSBasics::open(const String& filename, const String& opts) {
     OSFILE* file = new OSFILE();
     file->fileType = OSFILE::TYPE_DISK;
     file->file = stream;
+    file->fileName = filename;
     return file;
 }
 
@@ -188,18 +238,35 @@ int32_t OSBasics::tell(OSFILE* file) {
 
 char* OSBasics::readWholeFile(OSFILE* file, int32_t& size) {
     size = 0;
-    seek(file, 0, SEEK_END);
-    int32_t length = tell(file);
-    seek(file, 0, SEEK_SET);
-    if (length < 0) return nullptr;
+    if (!file || (file->fileType != OSFILE::TYPE_DISK && file->fileType != OSFILE::TYPE_ARCHIVE))
+        return nullptr;
+    const char* name = file->fileName.c_str();
+    const int64_t length = wholeLength(file);
+    if (length < 0 || !rewindWhole(file)) {
+        Facet::Logger::log("Could not read %s: its length cannot be taken\n", name);
+        return nullptr;
+    }
+    // The buffer's size, with the zero after the last byte, must fit the engine's 32-bit sizes.
+    if (length >= INT32_MAX) {
+        Facet::Logger::log("Could not read %s: %" PRId64 " bytes are more than one buffer holds\n", name,
+                           length);
+        return nullptr;
+    }
     char* bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (!bytes) return nullptr;
-    if (length > 0 && read(bytes, static_cast<uint32_t>(length), 1, file) != 1) {
+    if (!bytes) {
+        Facet::Logger::log("Could not read %s: no memory for %" PRId64 " bytes\n", name, length);
+        return nullptr;
+    }
+    const int64_t got = readUpTo(file, bytes, length);
+    if (got != length) {
+        Facet::Logger::log("Could not read %s: %" PRId64 " of its %" PRId64
+                           " bytes arrived (the file is damaged or was cut short)\n",
+                           name, got, length);
         delete[] bytes;
         return nullptr;
     }
     bytes[length] = 0;
-    size = length;
+    size = static_cast<int32_t>(length);
     return bytes;
 }
 
@@ -231,9 +298,7 @@ std::vector<OSFileEntry> OSBasics::parsePhysFSFolder(const String& pathString, b
 }
 
 std::vector<OSFileEntry> OSBasics::parseFolder(const String& pathString, bool showHidden) {
-    if (pathString.size() <= kLongestSearchPathFolder &&
-        searchPathItem(pathString.c_str()) == SearchPathItem::Folder)
-        return parsePhysFSFolder(pathString, showHidden);
+    if (listedFromSearchPath(pathString)) return parsePhysFSFolder(pathString, showHidden);
 
     // The disk: the folder named relative to the working directory, which stays as it is.
     std::vector<OSFileEntry> entries;
@@ -258,6 +323,15 @@ std::vector<OSFileEntry> OSBasics::parseFolder(const String& pathString, bool sh
         entries.push_back(OSFileEntry(pathString, String(item.first),
                                       item.second ? OSFileEntry::TYPE_FOLDER : OSFileEntry::TYPE_FILE));
     return entries;
+}
+
+std::string OSBasics::folderIdentity(const String& pathString) {
+    if (listedFromSearchPath(pathString)) return "search path:" + pathString.getSTLString();
+    struct stat info;
+    if (pathString.size() > kLongestDiskFolder || stat(pathString.c_str(), &info) != 0 ||
+        !S_ISDIR(info.st_mode))
+        return "";
+    return "disk:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 bool OSBasics::isFolder(const String&) {

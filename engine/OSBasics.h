@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <physfs.h>
@@ -30,6 +31,8 @@ public:
     int32_t fileType;
     FILE* file;
     PHYSFS_File* physFSFile;
+    // The name it was opened by, for the layer's own log lines.
+    Facet::String fileName;
 };
 
 // One entry of a folder listing; a plain value.
@@ -75,8 +78,9 @@ public:
     static int32_t tell(OSFILE* file);
 
     // The whole file from its start, in a new[] buffer one byte longer than the file with a zero
-    // after the last byte; size is set to the file's length. Null when the length cannot be taken,
-    // the buffer cannot be allocated or fewer bytes arrive.
+    // after the last byte; size is set to the file's length. Null, with size 0 and a log line
+    // naming the file, when the length cannot be taken, does not fit the 32-bit sizes the engine
+    // uses, the buffer cannot be allocated or fewer bytes arrive (a damaged archive entry).
     static char* readWholeFile(OSFILE* file, int32_t& size);
     // Writes all the bytes, then closes (and releases) the file. True only when every byte was
     // written and the close succeeded, so a lost write is never taken for success.
@@ -87,6 +91,11 @@ public:
     // Empty when the folder cannot be read.
     static std::vector<OSFileEntry> parseFolder(const Facet::String& pathString, bool showHidden);
     static std::vector<OSFileEntry> parsePhysFSFolder(const Facet::String& pathString, bool showHidden);
+    // Names the real folder that parseFolder lists for the path, so that a walk through folders can
+    // enter each one once however many links lead to it: on the disk its device and inode (links
+    // followed), on the search path the path itself, as the search path never takes a link for a
+    // folder. Empty when the path is no folder.
+    static std::string folderIdentity(const Facet::String& pathString);
 
     // Kept for the scripts' interface: false, and nothing done.
     static bool isFolder(const Facet::String& pathString);

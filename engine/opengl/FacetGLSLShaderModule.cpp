@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <tinyxml.h>
@@ -147,18 +148,17 @@ void GLSLShaderModule::recreateGLSLProgram(GLSLProgram* program, const String& f
         Logger::log("Could not open GLSL program %s\n", fileName.c_str());
         return;
     }
-    OSBasics::seek(file, 0, SEEK_END);
-    const long length = std::max<long>(OSBasics::tell(file), 0);
-    OSBasics::seek(file, 0, SEEK_SET);
-    std::vector<char> source(static_cast<size_t>(length) + 1, '\0');
-    if (length > 0) OSBasics::read(source.data(), 1, static_cast<uint32_t>(length), file);
+    int32_t length = 0;
+    std::unique_ptr<char[]> source(OSBasics::readWholeFile(file, length));
     OSBasics::close(file);
+    // The file layer has logged a file it could not read whole; the program keeps what it had.
+    if (!source) return;
 
     // The previous shader object is still attached to the linked programs, which keep it until they
     // are relinked; marking it for deletion now frees it then.
     if (program->program) glDeleteShader(program->program);
     program->program = glCreateShader(type == GLSLProgram::TYPE_VERT ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const GLchar* text = source.data();
+    const GLchar* text = source.get();
     glShaderSource(program->program, 1, &text, nullptr);
     glCompileShader(program->program);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "FacetData.h"
 #include "OSBasics.h"
@@ -69,6 +70,31 @@ TEST(FacetData, FailuresAreReportedAndKeepTheBuffer) {
         EXPECT_FALSE(data.saveToFile(name)) << name;
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find(name), std::string::npos) << log;
+    }
+}
+
+// A file of 4 GiB + 100 bytes once read back as its last 100 bytes, and a damaged archive entry as
+// the part before the damage, both as success.
+TEST(FacetData, AFileThatCannotBeReadWholeFailsWithItsName) {
+    TestFolder folder;
+    folder.writeFile("huge.bin", "");
+    ASSERT_EQ(truncate((folder.path() + "/huge.bin").c_str(), (int64_t{1} << 32) + 100), 0);
+    FacetTest::ZipWriter zip;
+    zip.addDamagedFile("cut.bin", std::string(200000, 'c') + std::string(200000, 'd'),
+                       FacetTest::ZipWriter::Damage::Cut);
+    folder.writeFile("x.pak", zip.bytes());
+    FacetTest::SearchPathSession searchPath;
+    ASSERT_TRUE(searchPath.mount(folder.path() + "/x.pak")) << searchPath.error();
+
+    Data data;
+    data.setFromString("old", 0);
+    for (const char* name : {"huge.bin", "cut.bin"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(data.loadFromFile(name)) << name;
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("Could not read ") + name + ": "), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("Could not read data file ") + name), std::string::npos) << log;
+        EXPECT_TRUE(contents(data) == "old") << name << ": " << data.dataSize << " bytes";
     }
 }
 

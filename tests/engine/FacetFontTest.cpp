@@ -60,6 +60,28 @@ TEST(FacetFontTest, ReadsFromTheArchiveSearchPath) {
     EXPECT_EQ(familyOf(&font), "DejaVu Sans Mono");
 }
 
+// A damaged entry once came back as the bytes before the damage, and FreeType opens a face on the
+// first part of a font.
+TEST(FacetFontTest, ADamagedArchiveEntryIsNotReadAsAFont) {
+    TestFolder folder;
+    FacetTest::ZipWriter zip;
+    zip.addDamagedFile("fonts/cut.ttf", fontBytes(kSans), FacetTest::ZipWriter::Damage::Cut);
+    zip.addDamagedFile("fonts/bad-block.ttf", fontBytes(kSans), FacetTest::ZipWriter::Damage::BadBlock);
+    ASSERT_TRUE(zip.writeTo(folder.path() + "/game.pak"));
+    FacetTest::SearchPathSession searchPath;
+    ASSERT_TRUE(searchPath.mount(folder.path() + "/game.pak")) << searchPath.error();
+
+    for (const std::string name : {"fonts/cut.ttf", "fonts/bad-block.ttf"}) {
+        testing::internal::CaptureStderr();
+        Font font(name.c_str());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(font.loaded) << name;
+        EXPECT_FALSE(font.isValid()) << name;
+        EXPECT_EQ(log.find("Could not read " + name + ": "), 0u) << log;
+        EXPECT_NE(log.find("Error loading font " + name + "\n"), std::string::npos) << log;
+    }
+}
+
 // Files that are not fonts give a log line and a font without a face; only a file that cannot be
 // opened leaves the font unloaded.
 TEST(FacetFontTest, BadFilesLogAndGiveNoFace) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,29 @@ TEST_F(FacetResourceManagerTest, ScanWithoutSubfoldersStaysInTheFolder) {
     EXPECT_EQ(names(Resource::RESOURCE_TEXTURE), (std::vector<std::string>{"a.png", "skin/buttons/ok.png"}));
     EXPECT_TRUE(names(Resource::RESOURCE_MATERIAL).empty());
     EXPECT_TRUE(core.getServices()->getFontManager()->fonts.empty());
+}
+
+// Two links back to the folder double the paths at each level: the scan must enter each real folder
+// once, on the disk and on the search path (where links are followed only when permitted).
+TEST_F(FacetResourceManagerTest, LinksBackToAFolderAreNotEnteredAgain) {
+    for (const std::string root : {"disk/", "mod/packed/"}) {
+        folder.writeFile(root + "a.png", FacetTest::kOnePixelPng);
+        folder.writeFile(root + "ui/ok.png", FacetTest::kOnePixelPng);
+        std::filesystem::create_directory_symlink(".", folder.path() + "/" + root + "a");
+        std::filesystem::create_directory_symlink(".", folder.path() + "/" + root + "b");
+        std::filesystem::create_directory_symlink("..", folder.path() + "/" + root + "ui/up");
+    }
+    resources->addDirResource("disk", true);
+    EXPECT_EQ(names(Resource::RESOURCE_TEXTURE), (std::vector<std::string>{"a.png", "ui/ok.png"}));
+
+    resources->addArchive("mod");
+    for (int permitted : {0, 1}) {
+        PHYSFS_permitSymbolicLinks(permitted);
+        resources->addDirResource("packed", true);
+    }
+    PHYSFS_permitSymbolicLinks(0);
+    EXPECT_EQ(names(Resource::RESOURCE_TEXTURE),
+              (std::vector<std::string>{"a.png", "ui/ok.png", "a.png", "ui/ok.png", "a.png", "ui/ok.png"}));
 }
 
 TEST_F(FacetResourceManagerTest, EveryAcceptingModuleCompilesTheProgram) {

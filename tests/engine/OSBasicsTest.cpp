@@ -50,6 +50,24 @@ std::string readByName(const char* name) {
     return bytes;
 }
 
+// Bytes that deflate to about half their size, so that damage halfway through the compressed data
+// lies deep inside the file.
+std::string varied(size_t size) {
+    std::string bytes(size, ' ');
+    uint32_t state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>('a' + (state >> 16) % 16);
+    }
+    return bytes;
+}
+
+// A file of 4 GiB + 100 bytes that takes no room on the disk.
+void writeSparseFile(const TestFolder& folder, const std::string& relativePath) {
+    folder.writeFile(relativePath, "");
+    ASSERT_EQ(truncate((folder.path() + "/" + relativePath).c_str(), (int64_t{1} << 32) + 100), 0);
+}
+
 std::string names(const std::vector<OSFileEntry>& entries) {
     std::string out;
     for (const OSFileEntry& entry : entries)
@@ -217,6 +235,50 @@ TEST_F(OSBasicsSearchPath, FolderListingComesFromTheSearchPathOnlyForPathsUpTo12
     EXPECT_EQ(names(OSBasics::parseFolder(longest.c_str(), false)), "x ");
     EXPECT_EQ(names(OSBasics::parseFolder(tooLong.c_str(), false)), "") << "not on disk, not looked up";
     EXPECT_EQ(names(OSBasics::parsePhysFSFolder(tooLong.c_str(), false)), "y ");
+}
+
+TEST_F(OSBasicsSearchPath, AWholeFileReadFailsWithTheNameWhenNotEveryByteCanBeRead) {
+    const std::string bytes = varied(300000);
+    ZipWriter zip;
+    zip.addFile("whole.bin", bytes, ZipWriter::Method::Deflated);
+    zip.addDamagedFile("cut.bin", bytes, ZipWriter::Damage::Cut);
+    zip.addDamagedFile("bad-block.bin", bytes, ZipWriter::Damage::BadBlock);
+    writeArchive("x.pak", zip);
+    mount("x.pak");
+    writeSparseFile(folder, "huge.bin");
+    writeSparseFile(folder, "mounted/huge-in-folder.bin");
+    mount("mounted");
+
+    int32_t size = -1;
+    OSFILE* file = OSBasics::open("whole.bin", "rb");
+    std::unique_ptr<char[]> read(OSBasics::readWholeFile(file, size));
+    OSBasics::close(file);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(read.get(), static_cast<size_t>(size)), bytes);
+    EXPECT_EQ(read[static_cast<size_t>(size)], 0) << "a zero follows the last byte";
+
+    struct Case {
+        const char* name;
+        int32_t fileType;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"huge.bin", OSFILE::TYPE_DISK, "4294967396 bytes"},
+                          Case{"huge-in-folder.bin", OSFILE::TYPE_ARCHIVE, "4294967396 bytes"},
+                          Case{"cut.bin", OSFILE::TYPE_ARCHIVE, "damaged"},
+                          Case{"bad-block.bin", OSFILE::TYPE_ARCHIVE, "damaged"}}) {
+        file = OSBasics::open(c.name, "rb");
+        ASSERT_NE(file, nullptr) << c.name;
+        EXPECT_EQ(file->fileType, c.fileType) << c.name;
+        testing::internal::CaptureStderr();
+        size = -1;
+        read.reset(OSBasics::readWholeFile(file, size));
+        const std::string log = testing::internal::GetCapturedStderr();
+        OSBasics::close(file);
+        EXPECT_EQ(read, nullptr) << c.name;
+        EXPECT_EQ(size, 0) << c.name;
+        EXPECT_NE(log.find(std::string("Could not read ") + c.name), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
 }
 
 TEST(OSBasics, DiskListingIsSortedFiltersHiddenNamesAndKeepsTheWorkingDirectory) {

@@ -20,19 +20,22 @@ void put32(std::string& out, uint32_t value) {
     put16(out, value >> 16);
 }
 
-// Raw deflate (no zlib header), as ZIP method 8 stores it.
-std::string deflateRaw(const std::string& bytes) {
+// Raw deflate (no zlib header), as ZIP method 8 stores it. With Z_FULL_FLUSH the stream stays open
+// and ends on a byte boundary, where another block may follow.
+std::string deflateRaw(const std::string& bytes, int flush = Z_FINISH) {
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    // The flush marker is an empty stored block: five bytes beyond the bound.
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 16, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     stream.avail_in = static_cast<uInt>(bytes.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
-    int result = deflate(&stream, Z_FINISH);
+    int result = deflate(&stream, flush);
     deflateEnd(&stream);
-    if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    if (result != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || stream.avail_in != 0)
+        throw std::runtime_error("deflate failed");
     out.resize(stream.total_out);
     return out;
 }
@@ -51,6 +54,17 @@ void ZipWriter::addFile(const std::string& name, const std::string& bytes, Metho
     entry.method = method == Method::Deflated ? 8 : 0;
     entry.stored = method == Method::Deflated ? deflateRaw(bytes) : bytes;
     entries.push_back(entry);
+}
+
+void ZipWriter::addDamagedFile(const std::string& name, const std::string& bytes, Damage damage) {
+    addFile(name, bytes, Method::Deflated);
+    std::string& stored = entries.back().stored;
+    if (damage == Damage::Cut) {
+        stored.resize(stored.size() / 2);
+    } else {
+        // The first half of the file, then a final block of type 3 (bits 1 1 after the final bit).
+        stored = deflateRaw(bytes.substr(0, bytes.size() / 2), Z_FULL_FLUSH) + '\x07';
+    }
 }
 
 void ZipWriter::addFolder(const std::string& name) {

@@ -11,9 +11,15 @@ namespace FacetTest {
 class ZipWriter {
 public:
     enum class Method { Stored, Deflated };
+    // How a damaged entry's deflated data breaks off halfway through the file: Cut ends the data
+    // there; BadBlock goes on with a block of the reserved type, which no inflater accepts.
+    enum class Damage { Cut, BadBlock };
 
     // Adds a file entry under its archive path (forward slashes, no leading "/").
     void addFile(const std::string& name, const std::string& bytes, Method method = Method::Stored);
+    // Adds a deflated entry whose data is damaged halfway, while its headers still give the whole
+    // file's sizes and CRC-32, as an archive damaged after it was written does.
+    void addDamagedFile(const std::string& name, const std::string& bytes, Damage damage);
     // Adds an explicit folder entry ("name/"); folders are also implied by file paths.
     void addFolder(const std::string& name);
 
