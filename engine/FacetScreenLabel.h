@@ -38,12 +38,19 @@ public:
     void addDropShadow(Color color, double blurSize, double offsetX, double offsetY);
 
 private:
+    // Deletes the texture the label made last and, with a valid font, makes one of the Label image
+    // and takes its size.
+    void updateTexture();
     // Takes the shadow out of the children and deletes it with its texture.
     void removeDropShadow();
 
     std::unique_ptr<Label> label;
     // Owned; also a child of the label.
     ScreenImage* dropShadowImage;
+    // Expires when someone else deleted the shadow.
+    std::weak_ptr<const void> dropShadowLifetime;
+    // The texture made from the Label image, owned; what texture shows after every setText.
+    Texture* labelTexture;
 };
 
 } // namespace Facet

@@ -38,7 +38,7 @@ public:
     // The two ends, owned by the line's polygon.
     Vertex* startVertex;
     Vertex* endVertex;
-    // Borrowed; null when the line does not follow entities.
+    // Borrowed, set by the constructors; null when the line does not follow entities.
     ScreenEntity* startEntity;
     ScreenEntity* endEntity;
 
