@@ -47,6 +47,9 @@ public:
     // Deletes the children when ownsChildren is set. Takes the entity out of its parent's child list,
     // and clears the parent link of the children it leaves behind, so no pointer to it survives.
     virtual ~Entity();
+    // An entity is a node of one tree: a copy would claim places in child lists that do not hold it.
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
 
     // Draws the entity's own geometry; nothing here.
     virtual void Render() {}
