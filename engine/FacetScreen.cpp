@@ -76,7 +76,8 @@ Screen::~Screen() {
         }
         delete root;
     }
-    CoreServices::getInstance()->getScreenManager()->removeScreen(this);
+    if (CoreServices* services = CoreServices::getExistingInstance())
+        services->getScreenManager()->removeScreen(this);
     for (ShaderBinding* binding : filterBindings) delete binding;
     delete filterTexture;
 }
@@ -113,8 +114,8 @@ ScreenEntity* Screen::removeChild(ScreenEntity* entity) {
 
     // An entity that leaves the screen takes no keys any more: the focus it (or an entity below it)
     // holds is given up.
-    CoreServices* services = CoreServices::getInstance();
-    ScreenEntity* focused = services->focusedEntity;
+    CoreServices* services = CoreServices::getExistingInstance();
+    ScreenEntity* focused = services ? services->focusedEntity : nullptr;
     if (focused && isBelowOrSame(focused, entity)) {
         focused->onLoseFocus();
         focused->hasFocus = false;

@@ -1,0 +1,561 @@
+// Screens on the recording renderer: z-order and its requests, input routing with offsets and blocking,
+// focus, drawing order, the filter chain, and what a screen leaves behind when it or its entities go.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FacetCoreInput.h"
+#include "FacetCoreServices.h"
+#include "FacetInputEvent.h"
+#include "FacetMaterial.h"
+#include "FacetResourceManager.h"
+#include "FacetScreen.h"
+#include "FacetScreenEntity.h"
+#include "FacetScreenEvent.h"
+#include "FacetScreenManager.h"
+#include "FacetShader.h"
+#include "StubRenderer.h"
+#include "TestCore.h"
+
+using Facet::CoreServices;
+using Facet::Event;
+using Facet::InputEvent;
+using Facet::Screen;
+using Facet::ScreenEntity;
+using Facet::ScreenEvent;
+using Facet::Vector2;
+
+namespace {
+
+std::string point(double x, double y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g, %g)", x, y);
+    return text;
+}
+
+// A 100 x 100 entity with its top-left corner at its position that writes every hook into a log.
+class Probe : public ScreenEntity {
+public:
+    Probe(std::string name, std::vector<std::string>& log, double x = 0, double y = 0)
+        : name(std::move(name)), log(log) {
+        processInputEvents = true;
+        setWidth(100);
+        setHeight(100);
+        setPosition(x, y);
+    }
+    ~Probe() override {
+        if (deleted) *deleted = true;
+    }
+    void onMouseDown(double x, double y) override { log.push_back(name + " down " + point(x, y)); }
+    void onMouseUp(double x, double y) override { log.push_back(name + " up " + point(x, y)); }
+    void onMouseMove(double x, double y) override { log.push_back(name + " move " + point(x, y)); }
+    void onMouseWheelUp(double, double) override { log.push_back(name + " wheel up"); }
+    void onMouseWheelDown(double, double) override { log.push_back(name + " wheel down"); }
+    void onKeyDown(Facet::FacetKEY key, char16_t) override {
+        log.push_back(name + " key down " + std::to_string(key));
+    }
+    void onKeyUp(Facet::FacetKEY key, char16_t) override {
+        log.push_back(name + " key up " + std::to_string(key));
+    }
+    void onGainFocus() override { log.push_back(name + " gains focus"); }
+    void onLoseFocus() override { log.push_back(name + " loses focus"); }
+    void Update() override { log.push_back(name + " update"); }
+    void Render() override { log.push_back(name + " render"); }
+
+    std::string name;
+    std::vector<std::string>& log;
+    bool* deleted = nullptr;
+};
+
+// Runs a function when an event of one code reaches it.
+class Listener : public Facet::EventHandler {
+public:
+    template <typename F> explicit Listener(F f) : onEvent(f) {}
+    void handleEvent(Event* event) override { onEvent(event); }
+    std::function<void(Event*)> onEvent;
+};
+
+// The fields the screen keeps to itself, for checks.
+class InspectableScreen : public Screen {
+public:
+    using Screen::children;
+    using Screen::filterBindings;
+    using Screen::filterTexture;
+    using Screen::focusedChild;
+};
+
+InputEvent* pointerEvent(double x, double y, int timestamp = 1000) {
+    auto* event = new InputEvent(Vector2(x, y), timestamp);
+    event->mouseButton = 0;
+    return event;
+}
+
+// Offers one event to the screen as the manager does, and deletes it.
+void offer(Screen& screen, InputEvent* event, int code) {
+    event->setEventCode(code);
+    screen.handleInputEvent(event);
+    delete event;
+}
+
+class ScreenTest : public testing::Test {
+protected:
+    ScreenTest() : core(30, false, 640, 480) {
+        renderer.Resize(800, 600);
+        core.useRenderer(&renderer);
+        renderer.clearCalls();
+    }
+
+    // The children by name, bottom to top; the root entity is "root".
+    static std::vector<std::string> order(const Screen& screen) {
+        std::vector<std::string> names;
+        for (int i = 0; i < screen.getNumChildren(); i++) {
+            ScreenEntity* child = screen.getChild(i);
+            auto* probe = dynamic_cast<Probe*>(child);
+            names.push_back(probe ? probe->name : child == screen.getRootEntity() ? "root" : "?");
+        }
+        return names;
+    }
+    static std::vector<int> zindexes(const Screen& screen) {
+        std::vector<int> values;
+        for (int i = 0; i < screen.getNumChildren(); i++) values.push_back(screen.getChild(i)->zindex);
+        return values;
+    }
+
+    FacetTest::StubRenderer renderer;
+    FacetTest::TestCore core;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(ScreenTest, NewScreenHoldsItsRootEntityAndRegistersWithTheManager) {
+    std::vector<Screen*>& screens = core.getServices()->getScreenManager()->screens;
+    {
+        Screen screen;
+        EXPECT_EQ(std::count(screens.begin(), screens.end(), &screen), 1);
+        ASSERT_EQ(screen.getNumChildren(), 1);
+        EXPECT_EQ(screen.getChild(0), screen.getRootEntity());
+        EXPECT_EQ(screen.getRootEntity()->zindex, 1);
+        EXPECT_EQ(screen.getRootEntity()->renderer, &renderer);
+        EXPECT_TRUE(screen.enabled);
+        EXPECT_FALSE(screen.ownsChildren);
+
+        Probe a("A", log);
+        EXPECT_EQ(screen.addChild(&a), &a);
+        EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "A"}));
+        EXPECT_EQ(a.zindex, 2);
+        EXPECT_EQ(a.renderer, &renderer);
+        EXPECT_EQ(screen.addEntity(nullptr), nullptr);
+        EXPECT_EQ(screen.getNumChildren(), 2);
+        EXPECT_EQ(screen.removeChild(&a), &a);
+        EXPECT_EQ(a.renderer, &renderer) << "a removed entity keeps its renderer";
+    }
+    EXPECT_TRUE(screens.empty());
+}
+
+TEST_F(ScreenTest, ZOrderRequestsMoveTheSenderAndRenumberTheChildren) {
+    Screen screen;
+    Probe a("A", log), b("B", log), c("C", log);
+    screen.addChild(&a);
+    screen.addChild(&b);
+    screen.addChild(&c);
+    struct Step {
+        ScreenEntity* sender;
+        int code;
+        std::vector<std::string> order;
+    };
+    const Step steps[] = {
+        {&a, ScreenEvent::ENTITY_MOVE_TOP, {"root", "B", "C", "A"}},
+        {&c, ScreenEvent::ENTITY_MOVE_BOTTOM, {"C", "root", "B", "A"}},
+        // Equal numbers keep their order, so one step up or down changes nothing.
+        {&b, ScreenEvent::ENTITY_MOVE_UP, {"C", "root", "B", "A"}},
+        {&b, ScreenEvent::ENTITY_MOVE_DOWN, {"C", "root", "B", "A"}},
+        {&a, 9, {"C", "root", "B", "A"}},
+    };
+    for (const Step& step : steps) {
+        step.sender->dispatchEvent(new ScreenEvent(), step.code);
+        EXPECT_EQ(order(screen), step.order) << "code " << step.code;
+        EXPECT_EQ(zindexes(screen), (std::vector<int>{1, 2, 3, 4}));
+    }
+
+    // The entity's own input events reach the screen under the same codes and move nothing.
+    offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+    EXPECT_EQ(order(screen), (std::vector<std::string>{"C", "root", "B", "A"}));
+
+    // A number written directly counts at the next sort.
+    c.zindex = 10;
+    screen.sortChildren();
+    EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "B", "A", "C"}));
+    EXPECT_EQ(screen.getHighestZIndex(), 4);
+    EXPECT_TRUE(Screen::cmpZindex(&b, &a));
+    EXPECT_FALSE(Screen::cmpZindex(&a, &a));
+}
+
+TEST_F(ScreenTest, PressesAndReleasesStopAtAHitEnabledEntityThatBlocksInput) {
+    struct Case {
+        bool blocks;
+        bool enabled;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {true, true, {"B down (50, 50)", "B up (50, 50)"}},
+        {false, true, {"B down (50, 50)", "A down (50, 50)", "B up (50, 50)", "A up (50, 50)"}},
+        {true, false, {"A down (50, 50)", "A up (50, 50)"}},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        Probe a("A", log), b("B", log);
+        screen.addChild(&a);
+        screen.addChild(&b);
+        b.blockMouseInput = c.blocks;
+        b.enabled = c.enabled;
+        log.clear();
+        offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+        offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEUP);
+        EXPECT_EQ(log, c.log) << "blocks " << c.blocks << ", enabled " << c.enabled;
+    }
+}
+
+TEST_F(ScreenTest, MovesWheelsAndKeysReachEveryTopLevelEntityLastToFirst) {
+    Screen screen;
+    Probe a("A", log), b("B", log);
+    screen.addChild(&a);
+    screen.addChild(&b);
+    b.blockMouseInput = true;
+    a.processInputEvents = false;
+    offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEMOVE);
+    offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEWHEEL_UP);
+    offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEWHEEL_DOWN);
+    offer(screen, new InputEvent(Facet::KEY_a, u'a', 0), InputEvent::EVENT_KEYDOWN);
+    offer(screen, new InputEvent(Facet::KEY_a, u'a', 0), InputEvent::EVENT_KEYUP);
+    offer(screen, pointerEvent(50, 50), InputEvent::EVENT_TOUCHES_MOVED);
+    // A takes no mouse input, but keys reach it all the same.
+    EXPECT_EQ(log, (std::vector<std::string>{"B move (50, 50)", "B wheel up", "B wheel down", "B key down 97",
+                                             "A key down 97", "B key up 97", "A key up 97"}));
+}
+
+TEST_F(ScreenTest, TouchesBecomePressesOnEveryEntityOnlyWhenAsked) {
+    Screen screen;
+    screen.setScreenOffset(10, 0);
+    Probe a("A", log), b("B", log);
+    screen.addChild(&a);
+    screen.addChild(&b);
+    b.blockMouseInput = true;
+    auto touches = [] {
+        auto* event = new InputEvent();
+        Facet::TouchInfo first, second;
+        first.position = Vector2(20, 30);
+        second.position = Vector2(60, 70);
+        event->touches = {first, second};
+        return event;
+    };
+    offer(screen, touches(), InputEvent::EVENT_TOUCHES_BEGAN);
+    EXPECT_TRUE(log.empty());
+
+    screen.processTouchEventsAsMouse = true;
+    offer(screen, touches(), InputEvent::EVENT_TOUCHES_BEGAN);
+    EXPECT_EQ(log, (std::vector<std::string>{"B down (10, 30)", "B down (50, 70)", "A down (10, 30)",
+                                             "A down (50, 70)"}));
+}
+
+TEST_F(ScreenTest, PointerReachesTheEntitiesMinusTheOffsetThroughTheInputObjectAndTheManager) {
+    Screen screen;
+    screen.setScreenOffset(10, 20);
+    Probe a("A", log);
+    a.setWidth(10);
+    a.setHeight(10);
+    screen.addChild(&a);
+    std::vector<std::string> received;
+    Listener recorder([&](Event* event) {
+        InputEvent* input = static_cast<InputEvent*>(event);
+        received.push_back(std::to_string(event->getEventCode()) + " " +
+                           point(input->mousePosition.x, input->mousePosition.y));
+    });
+    a.addEventListener(&recorder, InputEvent::EVENT_MOUSEDOWN);
+
+    Facet::CoreInput* input = core.getInput();
+    input->setMousePosition(15, 25, 2000);
+    input->setMouseButtonState(0, true, 2000);
+    EXPECT_EQ(received, (std::vector<std::string>{"0 (5, 5)"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A move (5, 5)", "A down (5, 5)"}));
+
+    // The hit query takes its point as it is.
+    EXPECT_EQ(screen.getEntityAt(15, 25), nullptr);
+    EXPECT_EQ(screen.getEntityAt(5, 5), &a);
+    a.removeEventListener(&recorder, InputEvent::EVENT_MOUSEDOWN);
+}
+
+TEST_F(ScreenTest, RenderUpdatesThenDrawsEachChildInZOrderUnderTheOffsetAndTheRootMatrix) {
+    struct LoggingScreen : Screen {
+        explicit LoggingScreen(std::vector<std::string>& log) : log(log) {}
+        void Update() override { log.push_back("screen update"); }
+        std::vector<std::string>& log;
+    } screen(log);
+    Probe a("A", log), b("B", log);
+    screen.addChild(&a);
+    screen.addChild(&b);
+    a.dispatchEvent(new ScreenEvent(), ScreenEvent::ENTITY_MOVE_TOP);
+    screen.setScreenOffset(5, 7);
+    screen.getRootEntity()->setPosition(2, 3);
+    renderer.clearCalls();
+
+    screen.Render();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"screen update", "B update", "B render", "A update", "A render"}));
+    ASSERT_GE(renderer.calls.size(), 3u);
+    EXPECT_EQ(renderer.calls[0].text(), "loadIdentity()");
+    EXPECT_EQ(renderer.calls[1].text(), "translate2D(5, 7)");
+    // The root entity's whole matrix: 1 x 1 with its corner at (2, 3), whose half size floors to 0.
+    EXPECT_EQ(renderer.calls[2].text(),
+              "multModelviewMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 0, 1)");
+}
+
+TEST_F(ScreenTest, DrawingHandsTheScreenFocusToAFocusableChildThatHasTheFocusFlag) {
+    InspectableScreen screen;
+    Probe a("A", log), b("B", log), c("C", log);
+    screen.addChild(&a);
+    screen.addChild(&b);
+    screen.addChild(&c);
+    a.focusable = b.focusable = true;
+    c.hasFocus = true; // not focusable: ignored
+    a.hasFocus = true;
+    screen.Render();
+    b.hasFocus = true;
+    screen.Render();
+    std::vector<std::string> focusLog;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(focusLog),
+                 [](const std::string& line) { return line.find("focus") != std::string::npos; });
+    EXPECT_EQ(focusLog, (std::vector<std::string>{"A gains focus", "A loses focus", "B gains focus"}));
+    EXPECT_FALSE(a.hasFocus);
+    EXPECT_EQ(screen.focusedChild, &b);
+    EXPECT_EQ(CoreServices::getInstance()->focusedEntity, nullptr)
+        << "drawing leaves the process focus alone";
+}
+
+TEST_F(ScreenTest, RemovingTheFocusedEntityOrAnAncestorOfItGivesUpTheFocus) {
+    CoreServices* services = core.getServices();
+    enum Removed { FOCUSED, PARENT, OTHER };
+    for (Removed removed : {FOCUSED, PARENT, OTHER}) {
+        InspectableScreen screen;
+        Probe parent("P", log), focused("F", log), other("O", log);
+        if (removed == PARENT) {
+            parent.addChild(&focused);
+            screen.addChild(&parent);
+        } else {
+            screen.addChild(&focused);
+        }
+        screen.addChild(&other);
+        focused.focusable = true;
+        focused.focusChild(&focused);
+        screen.Render();
+        log.clear();
+
+        screen.removeChild(removed == FOCUSED ? &focused : removed == PARENT ? &parent : &other);
+        const bool cleared = removed != OTHER;
+        EXPECT_EQ(services->focusedEntity == nullptr, cleared) << removed;
+        EXPECT_EQ(focused.hasFocus, !cleared) << removed;
+        EXPECT_EQ(log, cleared ? std::vector<std::string>{"F loses focus"} : std::vector<std::string>{})
+            << removed;
+        if (removed == FOCUSED) {
+            EXPECT_EQ(screen.focusedChild, nullptr);
+        }
+        services->focusedEntity = nullptr;
+    }
+}
+
+TEST_F(ScreenTest, DeletedEntitiesLeaveTheScreenAndTheFocus) {
+    InspectableScreen screen;
+    auto* a = new Probe("A", log);
+    Probe b("B", log);
+    screen.addChild(a);
+    screen.addChild(&b);
+    a->focusable = b.focusable = true;
+    a->focusChild(a);
+    screen.Render();
+    ASSERT_EQ(screen.focusedChild, a);
+
+    delete a;
+    EXPECT_EQ(core.getServices()->focusedEntity, nullptr);
+    EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "B"}));
+    EXPECT_EQ(screen.focusedChild, nullptr);
+    // Neither drawing (which moves the screen focus away from the old child) nor input touches it.
+    b.hasFocus = true;
+    screen.Render();
+    offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+    EXPECT_EQ(screen.focusedChild, &b);
+}
+
+TEST_F(ScreenTest, ListenerMayDeleteTheClickedEntityOrTheScreenDuringAPress) {
+    {
+        Screen screen;
+        Probe a("A", log);
+        auto* b = new Probe("B", log);
+        screen.addChild(&a);
+        screen.addChild(b);
+        b->blockMouseInput = true;
+        Listener deleter([&](Event*) { delete b; });
+        b->addEventListener(&deleter, InputEvent::EVENT_MOUSEDOWN);
+        offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+        EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "A"}));
+        EXPECT_EQ(log.front(), "B down (50, 50)");
+        screen.Render();
+    }
+    {
+        auto* screen = new Screen();
+        Probe a("A", log), b("B", log);
+        screen->addChild(&a);
+        screen->addChild(&b);
+        Listener deleter([&](Event*) { delete screen; });
+        b.addEventListener(&deleter, InputEvent::EVENT_MOUSEDOWN);
+        log.clear();
+        offer(*screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+        EXPECT_EQ(log, (std::vector<std::string>{"B down (50, 50)"})) << "the walk ends with the screen";
+        b.removeEventListener(&deleter, InputEvent::EVENT_MOUSEDOWN);
+    }
+}
+
+TEST_F(ScreenTest, DestroyedScreenDeletesWhatItOwnsAndStopsListeningToTheRest) {
+    bool aDeleted = false;
+    auto* kept = new Probe("K", log);
+    {
+        Screen screen;
+        auto* a = new Probe("A", log);
+        a->deleted = &aDeleted;
+        screen.addChild(a);
+        screen.ownsChildren = true;
+    }
+    EXPECT_TRUE(aDeleted);
+
+    Screen* screen = new Screen();
+    screen->addChild(kept);
+    delete screen;
+    for (const Facet::EventEntry& entry : kept->handlerEntries) EXPECT_NE(entry.handler, screen);
+    // The z-order request reaches no screen now.
+    kept->dispatchEvent(new ScreenEvent(), ScreenEvent::ENTITY_MOVE_TOP);
+    delete kept;
+}
+
+namespace {
+
+// A filter material of plain fixed-function shaders registered under its name; each shader but the
+// last renders into one output target.
+class FilterMaterials {
+public:
+    Facet::Material* add(const char* name, int shaderCount) {
+        auto* material = new Facet::Material(name);
+        material->setResourceName(name);
+        for (int i = 0; i < shaderCount; i++) {
+            auto* shader = new Facet::FixedShader();
+            Facet::ShaderBinding* binding = shader->createBinding();
+            if (i < shaderCount - 1) {
+                targets.push_back(std::make_unique<FacetTest::StubTexture>(64, 32, nullptr, true, false, 1));
+                auto* target = new Facet::RenderTargetBinding();
+                target->mode = Facet::RenderTargetBinding::MODE_OUT;
+                target->texture = targets.back().get();
+                target->width = 64;
+                target->height = 32 + i;
+                binding->addRenderTargetBinding(target);
+            }
+            material->addShader(shader, binding);
+            material->takeShaderOwnership(shader);
+        }
+        CoreServices::getInstance()->getResourceManager()->addResource(material);
+        return material;
+    }
+
+    std::vector<std::unique_ptr<FacetTest::StubTexture>> targets;
+};
+
+} // namespace
+
+TEST_F(ScreenTest, FilterMaterialGivesEveryShaderABindingAndTheFirstOneTheScreenTexture) {
+    FilterMaterials materials;
+    Facet::Material* threePasses = materials.add("three", 3);
+    Facet::Material* onePass = materials.add("one", 1);
+    materials.add("empty", 0);
+    InspectableScreen screen;
+
+    screen.setScreenShader("three");
+    EXPECT_TRUE(screen.hasFilterShader());
+    EXPECT_EQ(screen.getScreenShaderMaterial(), threePasses);
+    ASSERT_EQ(screen.filterBindings.size(), 3u);
+    ASSERT_NE(screen.filterTexture, nullptr);
+    EXPECT_EQ(static_cast<Facet::FixedShaderBinding*>(screen.filterBindings[0])->getDiffuseTexture(),
+              screen.filterTexture);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(static_cast<Facet::FixedShaderBinding*>(screen.filterBindings[i])->getDiffuseTexture(),
+                  nullptr);
+    }
+
+    // The screen into its texture, passes 0 and 1 into their targets, the last one onto the screen.
+    renderer.clearCalls();
+    screen.drawFilter();
+    std::vector<std::string> passes;
+    for (const FacetTest::RendererCall& call : renderer.calls) {
+        static const std::vector<std::string> kept = {
+            "bindFrameBufferTexture", "unbindFramebuffers", "applyMaterial",
+            "drawScreenQuad",         "clearShader",        "setOrthoMode"};
+        if (std::find(kept.begin(), kept.end(), call.name) == kept.end()) continue;
+        std::string text = call.text();
+        if (call.object == screen.filterTexture) text += " screen";
+        if (call.object == materials.targets[0].get()) text += " target 0";
+        if (call.object == materials.targets[1].get()) text += " target 1";
+        passes.push_back(text);
+    }
+    EXPECT_EQ(passes, (std::vector<std::string>{
+                          "bindFrameBufferTexture() screen", "unbindFramebuffers()", "applyMaterial(0)",
+                          "bindFrameBufferTexture() target 0", "drawScreenQuad(64, 32)",
+                          "unbindFramebuffers()", "clearShader()", "setOrthoMode(0, 0)", "applyMaterial(1)",
+                          "bindFrameBufferTexture() target 1", "drawScreenQuad(64, 33)",
+                          "unbindFramebuffers()", "clearShader()", "setOrthoMode(0, 0)", "applyMaterial(2)",
+                          "drawScreenQuad(800, 600)", "clearShader()", "setOrthoMode(0, 0)"}));
+
+    // A second set-up replaces the bindings; the texture, made at the core's size, stays.
+    Facet::Texture* texture = screen.filterTexture;
+    screen.setScreenShader("one");
+    EXPECT_EQ(screen.getScreenShaderMaterial(), onePass);
+    ASSERT_EQ(screen.filterBindings.size(), 1u);
+    EXPECT_EQ(static_cast<Facet::FixedShaderBinding*>(screen.filterBindings[0])->getDiffuseTexture(),
+              texture);
+    EXPECT_EQ(screen.filterTexture, texture);
+    EXPECT_EQ(std::count_if(
+                  renderer.calls.begin(), renderer.calls.end(),
+                  [](const FacetTest::RendererCall& call) { return call.name == "createRenderTextures"; }),
+              0);
+
+    // Names without a usable material keep the filter that is on, and say so.
+    for (const char* name : {"missing", "empty"}) {
+        testing::internal::CaptureStderr();
+        screen.setScreenShader(name);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("Screen filter material ") + name), std::string::npos) << err;
+        EXPECT_TRUE(screen.hasFilterShader());
+        EXPECT_EQ(screen.getScreenShaderMaterial(), onePass);
+        EXPECT_EQ(screen.filterBindings.size(), 1u);
+    }
+
+    screen.clearScreenShader();
+    EXPECT_FALSE(screen.hasFilterShader());
+    EXPECT_EQ(screen.getScreenShaderMaterial(), nullptr);
+    renderer.clearCalls();
+    screen.drawFilter();
+    EXPECT_TRUE(renderer.calls.empty()) << "no material, nothing drawn";
+}
+
+TEST_F(ScreenTest, FilterTextureTakesTheCoresResolution) {
+    FilterMaterials materials;
+    materials.add("one", 1);
+    Screen screen;
+    screen.setScreenShader("one");
+    ASSERT_FALSE(renderer.calls.empty());
+    auto made =
+        std::find_if(renderer.calls.begin(), renderer.calls.end(),
+                     [](const FacetTest::RendererCall& call) { return call.name == "createRenderTextures"; });
+    ASSERT_NE(made, renderer.calls.end());
+    EXPECT_EQ(made->text(), "createRenderTextures(640, 480, 0)");
+}
