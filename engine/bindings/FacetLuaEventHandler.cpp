@@ -1,0 +1,34 @@
+#include "FacetLuaEventHandler.h"
+
+namespace Facet {
+
+LuaEventHandler::LuaEventHandler(lua_State* L) : scriptRef(luaL_ref(L, LUA_REGISTRYINDEX)), luaState(L) {}
+
+namespace {
+
+// Runs inside the protected call, so that a missing or unindexable global "EventHandler" fails like
+// any other error of the handler instead of escaping to the interpreter's panic.
+int callHandleEvent(lua_State* L) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "EventHandler");
+    lua_getfield(L, -1, "__handleEvent");
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+} // namespace
+
+void LuaEventHandler::handleEvent(Event* event) {
+    lua_State* L = luaState;
+    int top = lua_gettop(L);
+    if (lua_checkstack(L, 4)) {
+        lua_pushcfunction(L, callHandleEvent);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, scriptRef);
+        lua_pushlightuserdata(L, event);
+        lua_pcall(L, 2, 0, 0);
+    }
+    lua_settop(L, top);
+}
+
+} // namespace Facet

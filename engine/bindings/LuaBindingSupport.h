@@ -1,0 +1,95 @@
+// What every generated Lua library of the engine shares: reading checked arguments, pushing results
+// by kind, and turning bad addresses and C++ exceptions into Lua errors that name the function.
+// Included by the generated sources and by the hand-written bodies they include.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include <lua.hpp>
+
+#include "FacetString.h"
+
+namespace Facet {
+
+// Scripts' integers are rounded to the nearest integer, halves to even, and keep their low 32 bits,
+// as the 32-bit interpreter the scripts were written for converts numbers; values beyond 64 bits and
+// NaN give the x86 "integer indefinite" value.
+inline int32_t luaNumberToInt32(lua_Number value) {
+    double rounded = std::nearbyint(value);
+    if (!(rounded > -9223372036854775808.0 && rounded < 9223372036854775808.0)) return INT32_MIN;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(rounded))));
+}
+
+inline int32_t luaToInt32(lua_State* L, int index) {
+    return luaNumberToInt32(lua_tonumber(L, index));
+}
+
+// Integer results reach Lua as 32-bit signed values: an unsigned 0xFFFFFFFF arrives as -1.
+template <class T> inline void luaPushInt32(lua_State* L, T value) {
+    lua_pushinteger(L, static_cast<int32_t>(static_cast<uint32_t>(value)));
+}
+
+inline void luaPushText(lua_State* L, const String& text) {
+    lua_pushstring(L, text.c_str());
+}
+inline void luaPushText(lua_State* L, const std::string& text) {
+    lua_pushstring(L, text.c_str());
+}
+inline void luaPushText(lua_State* L, const char* text) {
+    lua_pushstring(L, text ? text : "");
+}
+
+// Object results: the address as light userdata, nil for null.
+template <class T> inline void luaPushObject(lua_State* L, T* object) {
+    if (object)
+        lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(object)));
+    else
+        lua_pushnil(L);
+}
+
+// An object argument: the address is handed on unchanged as whatever pointer the member takes.
+struct LuaAddress {
+    explicit LuaAddress(const void* address) : address(const_cast<void*>(address)) {}
+    template <class T> operator T*() const { return static_cast<T*>(address); }
+    void* address;
+};
+
+// The interpreter's own argument error, but naming the library key rather than whatever name the
+// caller's code used for the function (a local alias, or none under pcall).
+inline void luaArgumentError(lua_State* L, int index, const char* key, const char* message) {
+    luaL_error(L, "bad argument #%d to '%s' (%s)", index, key, message);
+}
+
+inline void luaCheckArg(lua_State* L, int index, int type, const char* key) {
+    if (lua_type(L, index) != type) {
+        lua_pushfstring(L, "%s expected, got %s", lua_typename(L, type), luaL_typename(L, index));
+        luaArgumentError(L, index, key, lua_tostring(L, -1));
+    }
+}
+
+// Checks that the argument is a light userdata and not null; a null address would be dereferenced by
+// the member, so it is refused with an error naming the function.
+inline void luaCheckAddress(lua_State* L, int index, const char* key) {
+    luaCheckArg(L, index, LUA_TLIGHTUSERDATA, key);
+    if (!lua_topointer(L, index)) luaArgumentError(L, index, key, "null address");
+}
+
+template <class T> inline T* luaSelf(lua_State* L, int index, const char* key) {
+    luaCheckAddress(L, index, key);
+    return static_cast<T*>(const_cast<void*>(lua_topointer(L, index)));
+}
+
+// Field setters take what they are given: a number gives its text, anything else the empty string.
+inline String luaLooseText(lua_State* L, int index) {
+    const char* text = lua_tolstring(L, index, nullptr);
+    return String(text);
+}
+
+inline int luaEngineError(lua_State* L, const char* key, const char* what) {
+    return luaL_error(L, "%s: %s", key, what);
+}
+
+} // namespace Facet

@@ -1,0 +1,413 @@
+// The Facetcore library as scripts see it: its keys against the declaration table's manifest, the
+// argument checks of every function, field setters and getters on live objects, and the script event
+// handler.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include <lua.hpp>
+
+#include "FacetColor.h"
+#include "FacetCoreServices.h"
+#include "FacetEventDispatcher.h"
+#include "FacetImage.h"
+#include "FacetLUAManifest.h"
+#include "FacetLuaEventHandler.h"
+#include "FacetShader.h"
+#include "FacetTexture.h"
+#include "FacetTween.h"
+#include "FacetTweenManager.h"
+#include "FacetVector3.h"
+#include "StubRenderer.h"
+#include "TestCore.h"
+
+extern "C" int luaopen_Facet(lua_State* L);
+
+namespace {
+
+using Facet::FacetcoreManifest;
+using Facet::FacetcoreManifestEntry;
+
+std::vector<std::string> splitKinds(const std::string& text) {
+    std::vector<std::string> kinds;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        kinds.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return kinds;
+}
+
+class FacetLUATest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = std::make_unique<FacetTest::TestCore>();
+        core->useRenderer(&renderer);
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaopen_Facet(L);
+        lua_pop(L, 1);
+    }
+    void TearDown() override {
+        lua_close(L);
+        core.reset();
+    }
+
+    // Runs a chunk; returns its error message, or "" when it ran.
+    std::string run(const std::string& code) {
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+            lua_pop(L, 1);
+            return message;
+        }
+        return "";
+    }
+    double number(const std::string& expression) {
+        EXPECT_EQ("", run("result = " + expression));
+        lua_getglobal(L, "result");
+        double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    // Calls a library function with whatever the test pushed after it; returns the error or "".
+    std::string callWith(const char* key, const std::function<void()>& pushArguments) {
+        int top = lua_gettop(L);
+        lua_getglobal(L, "Facetcore");
+        lua_getfield(L, -1, key);
+        lua_remove(L, -2);
+        pushArguments();
+        std::string message;
+        if (lua_pcall(L, lua_gettop(L) - top - 1, 0, 0) != 0) message = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return message;
+    }
+
+    FacetTest::StubRenderer renderer;
+    std::unique_ptr<FacetTest::TestCore> core;
+    lua_State* L = nullptr;
+};
+
+TEST_F(FacetLUATest, LibraryHoldsExactlyTheTableKeysEachAFunction) {
+    std::set<std::string> expected;
+    for (const FacetcoreManifestEntry& entry : FacetcoreManifest) expected.insert(entry.key);
+    EXPECT_EQ(expected.size(), std::size(FacetcoreManifest)) << "a key is listed twice";
+    // Every row of the table is either built or waits for its class.
+    EXPECT_EQ(1380, static_cast<int>(std::size(FacetcoreManifest)) + Facet::FacetcorePendingEntries);
+
+    std::set<std::string> found;
+    lua_getglobal(L, "Facetcore");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        EXPECT_EQ(LUA_TSTRING, lua_type(L, -2));
+        std::string key = lua_tostring(L, -2);
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << key;
+        found.insert(key);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(expected, found);
+}
+
+TEST_F(FacetLUATest, OpeningTwiceReusesTheTable) {
+    ASSERT_EQ("", run("first = Facetcore; Facetcore.extra = 1"));
+    luaopen_Facet(L);
+    EXPECT_EQ(1, lua_gettop(L));
+    lua_pop(L, 1);
+    EXPECT_EQ(1, number("(first == Facetcore and Facetcore.extra == 1 and 1 or 0)"));
+    EXPECT_EQ(1, number("(type(Facetcore.Vector3) == 'function' and 1 or 0)"));
+}
+
+// For every function and every required argument position: earlier arguments get values of the right
+// type (addresses that must never be read), the position itself a value of the wrong type; the call
+// must fail with the interpreter's argument error naming the key and the position, before anything is
+// read or called.
+TEST_F(FacetLUATest, EveryRequiredArgumentIsCheckedByPositionAndKind) {
+    static char neverRead[1];
+    int checked = 0;
+    for (const FacetcoreManifestEntry& entry : FacetcoreManifest) {
+        std::string family = entry.family;
+        if (family == "setter") continue; // setters take any value
+        std::vector<std::string> kinds = splitKinds(entry.args);
+        if (family == "delete") kinds = {"object"};
+        for (size_t wrong = 0; wrong < kinds.size(); wrong++) {
+            const std::string& kind = kinds[wrong];
+            if (kind.back() == '?' || kind == "any") continue;
+            std::string message = callWith(entry.key, [&] {
+                for (size_t i = 0; i < wrong; i++) {
+                    const std::string& k = kinds[i];
+                    if (k.rfind("number", 0) == 0 || k.rfind("integer", 0) == 0)
+                        lua_pushnumber(L, 1);
+                    else if (k.rfind("boolean", 0) == 0)
+                        lua_pushboolean(L, 1);
+                    else if (k.rfind("string", 0) == 0)
+                        lua_pushstring(L, "x");
+                    else if (k == "any")
+                        lua_pushnil(L);
+                    else
+                        lua_pushlightuserdata(L, neverRead);
+                }
+                if (kind.rfind("boolean", 0) == 0)
+                    lua_pushnumber(L, 0);
+                else
+                    lua_pushboolean(L, 1);
+            });
+            std::string expected = "bad argument #" + std::to_string(wrong + 1) + " to '" + entry.key + "'";
+            EXPECT_NE(std::string::npos, message.find(expected))
+                << entry.key << " argument " << wrong + 1 << ": " << message;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST_F(FacetLUATest, NullAddressesAreRefusedNamingTheFunction) {
+    std::string message = callWith("Vector3_set", [&] {
+        lua_pushlightuserdata(L, nullptr);
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 2);
+        lua_pushnumber(L, 3);
+    });
+    EXPECT_NE(std::string::npos, message.find("bad argument #1 to 'Vector3_set' (null address)")) << message;
+    message = callWith("Vector3_dot", [&] {
+        lua_pushlightuserdata(L, new Facet::Vector3());
+        lua_pushlightuserdata(L, nullptr);
+    });
+    EXPECT_NE(std::string::npos, message.find("bad argument #2 to 'Vector3_dot'")) << message;
+    ASSERT_EQ("", run("v = Facetcore.Vector3(1, 2, 3); Facetcore.delete_Vector3(v)"));
+    // delete_ of a null address does nothing; of nil it raises the argument error.
+    EXPECT_EQ("", callWith("delete_Vector3", [&] { lua_pushlightuserdata(L, nullptr); }));
+    EXPECT_NE(std::string::npos, callWith("delete_Vector3", [&] {
+                                     lua_pushnil(L);
+                                 }).find("bad argument #1 to 'delete_Vector3'"));
+}
+
+TEST_F(FacetLUATest, ArgumentAndResultConversions) {
+    struct Case {
+        const char* expression;
+        double expected;
+    } cases[] = {
+        // Unsigned and packed results arrive as 32-bit signed values.
+        {"Facetcore.Color_getUint(Facetcore.Color())", -1},
+        // Integers round to nearest, halves to even, and keep their low 32 bits.
+        {"(function() local c = Facetcore.Color() Facetcore.Color_setColorRGB(c, 2.5, 0, 0) "
+         "return Facetcore.Color_get_r(c) * 255 end)()",
+         2},
+        {"(function() local c = Facetcore.Color() Facetcore.Color_setColorRGB(c, 3.5, 0, 0) "
+         "return Facetcore.Color_get_r(c) * 255 end)()",
+         4},
+        // A string result is a Lua string; a String copy result is an address.
+        {"#Facetcore.String_IntToString(-42)", 3},
+        {"(type(Facetcore.Config_getStringValue(Facetcore.Config(), 'a', 'b')) == 'userdata' and 1 or 0)", 1},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.expected, number(c.expression)) << c.expression;
+}
+
+TEST_F(FacetLUATest, OptionalArgumentsTakeTheirDefaultForOtherTypes) {
+    // A required number refuses a numeric string; an optional one reads it.
+    EXPECT_NE("", run("Facetcore.Vector3('2', 0, 0)"));
+    ASSERT_EQ("", run("q = Facetcore.Quaternion_Slerp(0.5, Facetcore.Quaternion(1,0,0,0), "
+                      "Facetcore.Quaternion(1,0,0,0), 'yes')"));
+    EXPECT_DOUBLE_EQ(1, number("Facetcore.Quaternion_get_w(q)"));
+    // Optional booleans given a number or a string keep their default (false).
+    ASSERT_EQ("", run("x = Facetcore.Vector3(0,0,0); t = Facetcore.Tween(Facetcore.Vector3_get_x and x, 0, "
+                      "0, 1, 1, 1, 'yes')"));
+    EXPECT_EQ(0, number("(Facetcore.Tween_get_repeat(t) and 1 or 0)"));
+    EXPECT_EQ(0, number("(Facetcore.Tween_get_deleteOnComplete(t) and 1 or 0)"));
+    ASSERT_EQ("", run("Facetcore.TweenManager_removeTween(Facetcore.CoreServices_getTweenManager("
+                      "Facetcore.CoreServices_getInstance()), t); Facetcore.delete_Tween(t)"));
+    // Setters convert what they are given: "abc" and nothing give 0, 0 gives true.
+    EXPECT_EQ(0, number("(function() local v = Facetcore.Vector3(5, 5, 5) Facetcore.Vector3_set_x(v, 'abc') "
+                        "Facetcore.Vector3_set_y(v) return Facetcore.Vector3_get_x(v) + "
+                        "Facetcore.Vector3_get_y(v) end)()"));
+}
+
+TEST_F(FacetLUATest, StringArgumentsStopAtTheirFirstZeroByteAndSubstrStaysInside) {
+    ASSERT_EQ("", run("e = Facetcore.ObjectEntry(); Facetcore.ObjectEntry_set_name(e, 'ab\\0cd'); "
+                      "name = Facetcore.ObjectEntry_get_name(e); Facetcore.delete_ObjectEntry(e)"));
+    lua_getglobal(L, "name");
+    EXPECT_STREQ("ab", lua_tostring(L, -1));
+    lua_pop(L, 1);
+
+    // Positions are read from 32-bit cells; a start past the end gives the empty string.
+    Facet::String text("hello");
+    struct Case {
+        uint32_t start, count;
+        const char* expected;
+    } cases[] = {{1, 2, "el"}, {3, 100, "lo"}, {5, 1, ""}, {10, 2, ""}};
+    for (Case c : cases) {
+        lua_getglobal(L, "Facetcore");
+        lua_getfield(L, -1, "String_substr");
+        lua_pushlightuserdata(L, &text);
+        lua_pushlightuserdata(L, &c.start);
+        lua_pushlightuserdata(L, &c.count);
+        ASSERT_EQ(0, lua_pcall(L, 3, 1, 0)) << lua_tostring(L, -1);
+        EXPECT_STREQ(c.expected, lua_tostring(L, -1)) << c.start;
+        lua_pop(L, 2);
+    }
+}
+
+// Objects the setters can be tried on, made as a script would or taken from the running services.
+void* makeInstance(lua_State* L, const std::string& className, std::vector<std::function<void()>>& cleanup) {
+    using namespace Facet;
+    static double tweened = 0;
+    CoreServices* services = CoreServices::getInstance();
+    if (className == "CoreServices") return services;
+    if (className == "Renderer") return services->getRenderer();
+    if (className == "Shader") {
+        auto* shader = new FixedShader();
+        cleanup.push_back([shader] { delete shader; });
+        return shader;
+    }
+    if (className == "Texture") {
+        char pixel[4] = {};
+        Texture* texture = services->getRenderer()->createTexture(1, 1, pixel, false, false, 0);
+        cleanup.push_back([texture] { delete texture; });
+        return texture;
+    }
+    if (className == "Tween") {
+        lua_getglobal(L, "Facetcore");
+        lua_getfield(L, -1, "Tween");
+        lua_pushlightuserdata(L, &tweened);
+        lua_pushnumber(L, 0);
+        lua_pushnumber(L, 0);
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 1);
+        lua_call(L, 5, 1);
+        auto* tween = static_cast<Tween*>(const_cast<void*>(lua_topointer(L, -1)));
+        lua_pop(L, 2);
+        cleanup.push_back([tween] {
+            tween->deleteOnComplete = false;
+            CoreServices::getInstance()->getTweenManager()->removeTween(tween);
+            delete tween;
+        });
+        return tween;
+    }
+    // Everything else through its constructor, with harmless arguments.
+    for (const FacetcoreManifestEntry& entry : FacetcoreManifest) {
+        if (std::string(entry.family) != "constructor" || className != entry.className) continue;
+        lua_getglobal(L, "Facetcore");
+        lua_getfield(L, -1, entry.key);
+        int count = 0;
+        for (const std::string& kind : splitKinds(entry.args)) {
+            if (kind.back() == '?') continue;
+            if (kind == "string")
+                lua_pushstring(L, "missing-file");
+            else if (kind == "boolean")
+                lua_pushboolean(L, 0);
+            else
+                lua_pushnumber(L, 1);
+            count++;
+        }
+        lua_call(L, count, 1);
+        void* object = const_cast<void*>(lua_topointer(L, -1));
+        lua_pop(L, 2);
+        std::string deleteKey = std::string("delete_") + entry.className;
+        cleanup.push_back([L, object, deleteKey] {
+            lua_getglobal(L, "Facetcore");
+            lua_getfield(L, -1, deleteKey.c_str());
+            lua_pushlightuserdata(L, object);
+            lua_call(L, 1, 0);
+            lua_pop(L, 1);
+        });
+        return object;
+    }
+    return nullptr;
+}
+
+TEST_F(FacetLUATest, EveryFieldSetterRoundTripsThroughItsGetter) {
+    std::vector<std::function<void()>> cleanup;
+    std::map<std::string, void*> instances;
+    int tried = 0;
+    for (const FacetcoreManifestEntry& entry : FacetcoreManifest) {
+        if (std::string(entry.family) != "setter") continue;
+        std::string cls = entry.className;
+        if (!instances.count(cls)) instances[cls] = makeInstance(L, cls, cleanup);
+        void* object = instances[cls];
+        ASSERT_NE(nullptr, object) << "no instance for " << cls;
+        std::string setKey = entry.key;
+        std::string getKey = cls + "_get_" + setKey.substr(cls.size() + 5);
+        std::string kind = splitKinds(entry.args).at(1);
+        for (int round = 0; round < 2; round++) {
+            lua_getglobal(L, "Facetcore");
+            lua_getfield(L, -1, setKey.c_str());
+            lua_pushlightuserdata(L, object);
+            if (kind == "number")
+                lua_pushnumber(L, round ? -2.25 : 0.5);
+            else if (kind == "integer")
+                lua_pushnumber(L, round ? -7 : 7);
+            else if (kind == "boolean")
+                lua_pushboolean(L, round);
+            else
+                lua_pushstring(L, round ? "" : "text");
+            ASSERT_EQ(0, lua_pcall(L, 2, 0, 0)) << setKey << ": " << lua_tostring(L, -1);
+            lua_getfield(L, -1, getKey.c_str());
+            lua_pushlightuserdata(L, object);
+            ASSERT_EQ(0, lua_pcall(L, 1, 1, 0)) << getKey << ": " << lua_tostring(L, -1);
+            if (kind == "number")
+                EXPECT_DOUBLE_EQ(round ? -2.25 : 0.5, lua_tonumber(L, -1)) << getKey;
+            else if (kind == "integer")
+                EXPECT_EQ(round ? -7 : 7, lua_tonumber(L, -1)) << getKey;
+            else if (kind == "boolean")
+                EXPECT_EQ(round, lua_toboolean(L, -1)) << getKey;
+            else
+                EXPECT_STREQ(round ? "" : "text", lua_tostring(L, -1)) << getKey;
+            lua_pop(L, 2);
+        }
+        tried++;
+    }
+    for (auto it = cleanup.rbegin(); it != cleanup.rend(); ++it) (*it)();
+    EXPECT_GT(tried, 50);
+}
+
+// The script event handler: deliveries reach EventHandler.__handleEvent with the script object;
+// errors, a missing function and a missing global are dropped and the stack stays as it was.
+TEST_F(FacetLUATest, ScriptEventHandlerDeliversAndSwallowsErrors) {
+    ASSERT_EQ("", run(R"(
+        received = {}
+        EventHandler = { __handleEvent = function(object, event)
+            received[#received + 1] = object
+            if object == 'bad' then error('handler failed') end
+        end }
+        d = Facetcore.EventDispatcher()
+        bad = Facetcore.EventHandler('bad')
+        good = Facetcore.EventHandler('good')
+        Facetcore.EventDispatcher_addEventListener(d, bad, 7)
+        Facetcore.EventDispatcher_addEventListener(d, good, 7)
+    )"));
+    lua_getglobal(L, "d");
+    auto* dispatcher = static_cast<Facet::EventDispatcher*>(const_cast<void*>(lua_topointer(L, -1)));
+    lua_pop(L, 1);
+    int top = lua_gettop(L);
+    for (int i = 0; i < 1000; i++) dispatcher->dispatchEvent(new Facet::Event(), 7);
+    EXPECT_EQ(top, lua_gettop(L));
+    EXPECT_EQ(2000, number("#received"));
+    EXPECT_EQ(1, number("(received[1] == 'bad' and received[2] == 'good' and 1 or 0)"));
+
+    // Without the function or the global table, deliveries are dropped, not fatal.
+    ASSERT_EQ("", run("EventHandler = {}"));
+    dispatcher->dispatchEvent(new Facet::Event(), 7);
+    ASSERT_EQ("", run("EventHandler = nil"));
+    dispatcher->dispatchEvent(new Facet::Event(), 7);
+    EXPECT_EQ(top, lua_gettop(L));
+    EXPECT_EQ("", run("Facetcore.EventDispatcher_removeAllHandlers(d); Facetcore.delete_EventHandler(bad); "
+                      "Facetcore.delete_EventHandler(good); Facetcore.delete_EventDispatcher(d)"));
+}
+
+TEST_F(FacetLUATest, LoggerWritesScriptTextAsItStands) {
+    Facet::String text("100%d %s %n\n");
+    testing::internal::CaptureStderr();
+    lua_getglobal(L, "Facetcore");
+    lua_getfield(L, -1, "Logger_log");
+    lua_pushlightuserdata(L, const_cast<char*>(text.c_str()));
+    ASSERT_EQ(0, lua_pcall(L, 1, 0, 0));
+    lua_pop(L, 1);
+    EXPECT_EQ("100%d %s %n\n", testing::internal::GetCapturedStderr());
+}
+
+} // namespace
