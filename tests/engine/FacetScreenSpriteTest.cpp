@@ -346,6 +346,20 @@ TEST_F(FacetScreenSprite, SheetsNarrowerThanAFrameKeepOneCellPerRow) {
     }
 }
 
+TEST_F(FacetScreenSprite, SheetThatDoesNotLoadWithoutADefaultTextureCountsAsOneCell) {
+    testing::internal::CaptureStderr();
+    ScreenSprite sprite("missing.png", 64, 64);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error loading image"), std::string::npos) << log;
+    ASSERT_EQ(sprite.getTexture(), nullptr);
+    EXPECT_EQ(sprite.frameUVWidth, 1.0);
+    EXPECT_EQ(sprite.frameUVHeight, 1.0);
+    sprite.addAnimation("all", "0,3", 0.1);
+    sprite.playAnimation("all", 0, false);
+    updateAfter(sprite, 30);
+    EXPECT_TRUE(sameCoords(texCoords(sprite), cellCoords(0, 3, 1, 1)));
+}
+
 TEST_F(FacetScreenSprite, UpdateSpriteIgnoresFramesOutsideTheAnimation) {
     ScreenSprite sprite("sheet.png", 64, 64);
     const std::vector<Vector2> untouched = texCoords(sprite);
