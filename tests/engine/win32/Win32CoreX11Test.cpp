@@ -1,5 +1,5 @@
-// Typing into a real X window: runs only on SDL's x11 driver, under the Xvfb that the x11-labelled CTest
-// entry starts; everywhere else it is skipped.
+// Typing into a real X window: a program of its own, run by the x11-labelled CTest entry under the Xvfb
+// it starts. Asked to run, it fails rather than skips when it cannot get an X window.
 
 #include <gtest/gtest.h>
 
@@ -41,11 +41,12 @@ void runFor(Win32CoreHarness& harness, std::chrono::milliseconds limit,
 } // namespace
 
 TEST(Win32CoreX11, TypingIntoTheWindowGivesKeyEvents) {
-    if (!onX11()) GTEST_SKIP() << "needs SDL's x11 driver; the x11-labelled test runs it under Xvfb";
+    ASSERT_TRUE(onX11()) << "needs SDL_VIDEODRIVER=x11 and a DISPLAY; the x11-labelled test gives both";
     CoreOptions options;
     options.manualClock = false;
     Win32CoreHarness harness(options);
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    ASSERT_NE(platform::findWindow(harness.window()), nullptr) << "no X window: " << SDL_GetError();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_TRUE(SDL_GetWindowWMInfo(platform::findWindow(harness.window())->sdl, &info)) << SDL_GetError();
