@@ -26,7 +26,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // A PNG as a test writes it with libpng: rows top-down in the file's own sample layout.
-struct PngSpec {
+struct TestPng {
     int width;
     int height;
     int colorType;
@@ -41,7 +41,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
-std::string encode(const PngSpec& spec) {
+std::string encode(const TestPng& picture) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -51,17 +51,17 @@ std::string encode(const PngSpec& spec) {
         return "";
     }
     png_set_write_fn(png, &out, appendBytes, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colorType,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()),
+    if (!picture.palette.empty())
+        png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
+    if (!picture.transparency.empty())
+        png_set_tRNS(png, info, picture.transparency.data(), static_cast<int>(picture.transparency.size()),
                      nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const Bytes& row : spec.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+    for (const Bytes& row : picture.rows) rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -183,7 +183,7 @@ std::string headerClaiming(uint32_t width, uint32_t height) {
 TEST(FacetImage, LoadsEveryColourTypeAsRgbaBottomRowFirstAndSavesItUpright) {
     struct Case {
         const char* name;
-        PngSpec file;
+        TestPng file;
         std::vector<Bytes> expected; // top-down RGBA
     };
     const std::vector<png_color> palette = {{255, 0, 0}, {0, 128, 255}, {9, 8, 7}};
@@ -226,7 +226,7 @@ TEST(FacetImage, LoadsEveryColourTypeAsRgbaBottomRowFirstAndSavesItUpright) {
           {}},
          {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}},
     };
-    PngSpec interlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, {}, {}, {}, true};
+    TestPng interlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, {}, {}, {}, true};
     std::vector<Bytes> interlacedExpected;
     for (int y = 0; y < 9; y++) {
         Bytes fileRow, expectedRow;
@@ -287,13 +287,13 @@ TEST(FacetImage, LoadsThroughTheArchiveSearchPath) {
 
 TEST(FacetImage, BadFilesFailWithTheFileAndReasonLoggedAndLeaveTheImageEmpty) {
     TestFolder folder;
-    PngSpec spec{16, 16, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
+    TestPng picture{16, 16, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
     for (int y = 0; y < 16; y++) {
         Bytes row;
         for (int i = 0; i < 64; i++) row.push_back(static_cast<unsigned char>(i * 7 + y * 13));
-        spec.rows.push_back(row);
+        picture.rows.push_back(row);
     }
-    const std::string good = encode(spec);
+    const std::string good = encode(picture);
     folder.writeFile("good.png", good);
     const size_t idat = good.find("IDAT");
     ASSERT_NE(idat, std::string::npos);

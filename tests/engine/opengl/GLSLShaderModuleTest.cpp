@@ -12,7 +12,6 @@
 
 #include <tinyxml.h>
 
-#include "../win32/Win32CoreHarness.h"
 #include "FacetColor.h"
 #include "FacetCoreServices.h"
 #include "FacetFontManager.h"
@@ -24,6 +23,7 @@
 #include "FacetVector3.h"
 #include "GLDrawing.h"
 #include "TestFolder.h"
+#include "Win32CoreHarness.h"
 #include "opengl/FacetGLCubemap.h"
 #include "opengl/FacetGLRenderer.h"
 #include "opengl/FacetGLSLProgram.h"

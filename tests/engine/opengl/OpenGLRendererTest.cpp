@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../win32/Win32CoreHarness.h"
 #include "FacetCoreServices.h"
 #include "FacetCubemap.h"
 #include "FacetImage.h"
@@ -19,6 +18,7 @@
 #include "FacetVertex.h"
 #include "GLDrawing.h"
 #include "TestFolder.h"
+#include "Win32CoreHarness.h"
 #include "opengl/FacetGLRenderer.h"
 #include "opengl/FacetGLTexture.h"
 #include "opengl/FacetGLVertexBuffer.h"
