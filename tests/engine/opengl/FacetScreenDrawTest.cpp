@@ -1,0 +1,158 @@
+// Screens drawn by the core services' frame on a real GL context (SDL's offscreen driver with Mesa's
+// software rasteriser): shapes, images and labels read back at their positions, screen offsets, and
+// the orthographic projection that the first screen of a frame leaves to the later ones.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "FacetCoreServices.h"
+#include "FacetFontManager.h"
+#include "FacetImage.h"
+#include "FacetScreen.h"
+#include "FacetScreenImage.h"
+#include "FacetScreenLabel.h"
+#include "FacetScreenShape.h"
+#include "GLDrawing.h"
+#include "TestFolder.h"
+#include "Win32CoreHarness.h"
+#include "opengl/FacetGLRenderer.h"
+
+using Facet::Screen;
+using Facet::ScreenShape;
+using FacetTest::CoreOptions;
+using FacetTest::pixelAt;
+using FacetTest::Rgba;
+using FacetTest::Win32CoreHarness;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+const Rgba kBlack{0, 0, 0, 255};
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kYellow{255, 255, 0, 255};
+
+// A rectangle of one colour placed by its centre.
+std::unique_ptr<ScreenShape> rectangle(double x, double y, double width, double height, double r, double g,
+                                       double b) {
+    auto shape = std::make_unique<ScreenShape>(ScreenShape::SHAPE_RECTANGLE, width, height, 0, 0);
+    shape->setPosition(x, y);
+    shape->setColor(r, g, b, 1);
+    return shape;
+}
+
+class ScreenDrawTest : public testing::Test {
+protected:
+    ScreenDrawTest() : harness(CoreOptions{kWidth, kHeight}), renderer(harness.renderer()) {
+        renderer->setClearColor(0, 0, 0);
+        renderer->setTextureFilteringMode(0);
+    }
+
+    // One frame of the services' drawing, left in the back buffer for reading.
+    void drawFrame() {
+        renderer->BeginRender();
+        harness.core->getServices()->Update(0);
+    }
+    // The pixel at (x, y) counted from the top-left corner, as the screens place things.
+    static Rgba at(int x, int y) { return pixelAt(x, kHeight - 1 - y); }
+
+    FacetTest::TestFolder folder;
+    Win32CoreHarness harness;
+    Facet::OpenGLRenderer* renderer;
+};
+
+} // namespace
+
+TEST_F(ScreenDrawTest, ShapeImageAndLabelShowTheirColoursWhereTheyArePlaced) {
+    // An 8 x 8 picture, green above blue; image rows are stored bottom row first.
+    {
+        Facet::Image picture(8, 8, 1);
+        for (int y = 0; y < 8; y++) {
+            const bool upper = y >= 4;
+            for (int x = 0; x < 8; x++) picture.setPixel(x, y, 0, upper ? 1 : 0, upper ? 0 : 1, 1);
+        }
+        ASSERT_TRUE(picture.savePNG("picture.png"));
+    }
+    {
+        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        folder.writeFile("sans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+    }
+    harness.core->getServices()->getFontManager()->registerFont("sans", "sans.ttf");
+
+    Screen screen;
+    // 40 x 20 around (30, 20): x 10..50, y 10..30.
+    std::unique_ptr<ScreenShape> red = rectangle(30, 20, 40, 20, 1, 0, 0);
+    screen.addChild(red.get());
+    // Top-left corner at (100, 10), four times its size: x 100..132, y 10..42.
+    Facet::ScreenImage image("picture.png");
+    ASSERT_EQ(image.getImageWidth(), 8);
+    image.setPosition(100, 10);
+    image.setScale(4, 4);
+    screen.addChild(&image);
+    // Two capitals, yellow, the label's top-left corner at (200, 20).
+    Facet::ScreenLabel label("HI", 64, "sans", 0, false);
+    label.setColor(1, 1, 0, 1);
+    label.setPosition(200, 20);
+    screen.addChild(&label);
+    ASSERT_GT(label.getWidth(), 4);
+    ASSERT_GT(label.getHeight(), 4);
+
+    // A second screen moved by (150, 60): its 20 x 20 square around (20, 20) lands around (170, 80).
+    Screen moved;
+    moved.setScreenOffset(150, 60);
+    std::unique_ptr<ScreenShape> blue = rectangle(20, 20, 20, 20, 0, 0, 1);
+    moved.addChild(blue.get());
+
+    drawFrame();
+    EXPECT_EQ(at(30, 20), kRed);
+    EXPECT_EQ(at(12, 12), kRed);
+    EXPECT_EQ(at(52, 20), kBlack) << "right of the rectangle";
+    EXPECT_EQ(at(116, 18), kGreen) << "upper half of the picture";
+    EXPECT_EQ(at(116, 34), kBlue) << "lower half of the picture";
+    EXPECT_EQ(at(134, 26), kBlack) << "right of the picture";
+    // The glyphs' stems are solid yellow, and nothing of the label lies outside its box.
+    int yellow = 0, outside = 0;
+    const int labelWidth = static_cast<int>(label.getWidth());
+    const int labelHeight = static_cast<int>(label.getHeight());
+    for (int y = 18; y < 20 + labelHeight + 2; y++) {
+        for (int x = 198; x < 200 + labelWidth + 2; x++) {
+            const bool inBox = x >= 200 && x < 200 + labelWidth && y >= 20 && y < 20 + labelHeight;
+            const Rgba c = at(x, y);
+            if (inBox && c == kYellow) yellow++;
+            if (!inBox && !(c == kBlack)) outside++;
+        }
+    }
+    EXPECT_GT(yellow, 200) << "of " << labelWidth << " x " << labelHeight;
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(at(170, 80), kBlue) << "the offset screen's square";
+    EXPECT_EQ(at(20, 20), kRed) << "nothing of the offset screen at its unmoved place";
+}
+
+TEST_F(ScreenDrawTest, LaterScreensKeepTheProjectionOfTheFirstScreenOfTheFrame) {
+    Screen pixels;
+    Screen normalized;
+    // 2 units high: 120 pixels per unit on this window.
+    normalized.setNormalizedCoordinates(true, 2);
+    std::unique_ptr<ScreenShape> small = rectangle(1, 1, 0.5, 0.5, 0, 1, 0);
+    std::unique_ptr<ScreenShape> large = rectangle(10, 10, 8, 8, 0, 1, 0);
+    normalized.addChild(small.get());
+    normalized.addChild(large.get());
+
+    // Alone, the normalized screen draws in its own units: the small square covers 90..150.
+    pixels.enabled = false;
+    drawFrame();
+    EXPECT_EQ(at(120, 120), kGreen);
+    EXPECT_EQ(at(10, 10), kBlack);
+
+    // After a screen in pixels, the same units are pixels: the large square covers 6..14.
+    pixels.enabled = true;
+    drawFrame();
+    EXPECT_EQ(at(120, 120), kBlack);
+    EXPECT_EQ(at(10, 10), kGreen);
+}
