@@ -3,8 +3,10 @@
 # Idempotent: packages already present are left alone.
 set -euo pipefail
 
+# ninja-build: the README's builds use -G Ninja. libclang-rt-14-dev: clang's sanitizer and libFuzzer
+# runtimes, only recommended by clang, which the fuzz build links. python3: the binding generator.
 packages=(
-  build-essential cmake pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.1-0-dev libtinyxml-dev libphysfs-dev zlib1g-dev libpng-dev libfreetype-dev
   libvorbis-dev libogg-dev libsdl2-dev libepoxy-dev libgl-dev libglu1-mesa-dev libegl-dev
