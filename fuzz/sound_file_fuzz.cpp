@@ -15,7 +15,8 @@ namespace {
 
 void checkPlayable(const Facet::SoundSamples& samples, bool oggStream) {
     const bool layoutOk = (samples.channels == 1 || samples.channels == 2) &&
-                          (samples.bitsPerSample == 8 || samples.bitsPerSample == 16) && samples.frequency > 0;
+                          (samples.bitsPerSample == 8 || samples.bitsPerSample == 16) &&
+                          samples.frequency > 0;
     if (!layoutOk || (oggStream && (samples.bitsPerSample != 16 || samples.bytes.empty()))) std::abort();
     const size_t frameBytes = static_cast<size_t>(samples.channels) * (samples.bitsPerSample / 8);
     if (samples.bytes.size() % frameBytes != 0 ||
@@ -28,6 +29,13 @@ void checkPlayable(const Facet::SoundSamples& samples, bool oggStream) {
 }
 
 } // namespace
+
+// The Ogg decoder library drops a few bytes (a list of stream serial numbers) when it gives up on
+// broken headers; the block is the library's alone and out of reach, so its leak must not stop the
+// fuzzer. Read by the leak checker whenever the target is built with it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = FacetFuzz::scratchPath("input.snd");
