@@ -291,6 +291,7 @@ Vector3 Mesh::recenterMesh() {
 }
 
 void Mesh::setVertexBuffer(VertexBuffer* buffer) {
+    if (buffer != vertexBuffer) delete vertexBuffer;
     vertexBuffer = buffer;
     usesVertexBuffer = true;
 }

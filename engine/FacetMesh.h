@@ -61,7 +61,8 @@ public:
     // the origin; returns that centre.
     Vector3 recenterMesh();
 
-    // The mesh owns the buffer from now on; one held before is not deleted.
+    // The mesh owns the buffer from now on; one held before is deleted, so a rebuilt mesh frees the
+    // graphics memory of its old buffer.
     void setVertexBuffer(VertexBuffer* buffer);
     VertexBuffer* getVertexBuffer() const { return vertexBuffer; }
     bool hasVertexBuffer() const { return usesVertexBuffer; }

@@ -4,7 +4,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -379,4 +381,30 @@ TEST_F(OpenGLRendererTest, VertexBufferHoldsOneElementPerVertexInEachBuffer) {
     renderer->createVertexBufferForMesh(&sphere);
     EXPECT_EQ(sphere.getVertexBuffer()->getVertexCount(), sphere.getVertexCount());
     EXPECT_EQ(sphere.getVertexBuffer()->verticesPerFace, 3);
+}
+
+TEST_F(OpenGLRendererTest, RebuildingAMeshsVertexBufferFreesTheOldBuffers) {
+    std::unique_ptr<Facet::Mesh> mesh = quadMesh(0, 0, 1, 1);
+    auto bufferIds = [](const Facet::VertexBuffer* vertexBuffer) {
+        auto* buffer = static_cast<const Facet::OpenGLVertexBuffer*>(vertexBuffer);
+        return std::vector<GLuint>{buffer->getVertexBufferID(), buffer->getTextCoordBufferID(),
+                                   buffer->getNormalBufferID(), buffer->getColorBufferID(),
+                                   buffer->getTangentBufferID()};
+    };
+    std::set<GLuint> seen;
+    for (int rebuild = 0; rebuild < 5; rebuild++) {
+        renderer->createVertexBufferForMesh(mesh.get());
+        for (GLuint id : bufferIds(mesh->getVertexBuffer())) seen.insert(id);
+    }
+    // Handing the mesh the buffer it holds keeps it.
+    mesh->setVertexBuffer(mesh->getVertexBuffer());
+
+    std::vector<GLuint> current = bufferIds(mesh->getVertexBuffer());
+    std::vector<GLuint> live;
+    for (GLuint id : seen) {
+        if (glIsBufferARB(id)) live.push_back(id);
+    }
+    std::sort(current.begin(), current.end());
+    EXPECT_GT(seen.size(), current.size());
+    EXPECT_EQ(live, current) << "only the last build's five buffers stay";
 }
