@@ -1,13 +1,97 @@
 #include "FacetSceneManager.h"
 
+#include <algorithm>
+
+#include "FacetCamera.h"
+#include "FacetCoreServices.h"
+#include "FacetLogger.h"
+#include "FacetRenderer.h"
+#include "FacetScene.h"
+#include "FacetSceneRenderTexture.h"
+#include "FacetTexture.h"
+
 namespace Facet {
 
 SceneManager::SceneManager() {}
 
-SceneManager::~SceneManager() {}
+SceneManager::~SceneManager() {
+    // Each scene's destructor removes it from scenes, so the walk goes over a copy; a scene listed
+    // twice is deleted once.
+    std::vector<Scene*> listed = scenes;
+    std::vector<Scene*> deleted;
+    for (Scene* scene : listed) {
+        if (!scene || std::find(deleted.begin(), deleted.end(), scene) != deleted.end()) continue;
+        deleted.push_back(scene);
+        delete scene;
+    }
+    scenes.clear();
+    renderTextures.clear();
+}
 
-void SceneManager::UpdateVirtual() {}
+void SceneManager::addScene(Scene* scene) {
+    scenes.push_back(scene);
+}
 
-void SceneManager::Update() {}
+void SceneManager::removeScene(Scene* scene) {
+    Logger::log("Removing scene\n");
+    scenes.erase(std::remove(scenes.begin(), scenes.end(), scene), scenes.end());
+}
+
+void SceneManager::registerRenderTexture(SceneRenderTexture* renderTexture) {
+    renderTextures.push_back(renderTexture);
+}
+
+void SceneManager::unregisterRenderTexture(SceneRenderTexture* renderTexture) {
+    renderTextures.erase(std::remove(renderTextures.begin(), renderTextures.end(), renderTexture),
+                         renderTextures.end());
+}
+
+void SceneManager::Update() {
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    // By position with the count read again: a scene's Update may make or destroy scenes.
+    for (size_t i = 0; i < scenes.size(); i++) {
+        Scene* scene = scenes[i];
+        if (!scene->isEnabled() || scene->isVirtual()) continue;
+        renderer->loadIdentity();
+        scene->Update();
+        Camera* camera = scene->getActiveCamera();
+        if (camera && camera->hasFilterShader()) {
+            camera->drawFilter();
+        } else {
+            scene->Render();
+        }
+    }
+}
+
+void SceneManager::UpdateVirtual() {
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    for (size_t i = 0; i < renderTextures.size(); i++) {
+        SceneRenderTexture* renderTexture = renderTextures[i];
+        // The scene and the camera are borrowed: one that was destroyed leaves nothing to draw.
+        if (!renderTexture->targetsAlive()) continue;
+        Texture* target = renderTexture->getTargetTexture();
+        Scene* scene = renderTexture->getTargetScene();
+        Camera* camera = renderTexture->getTargetCamera();
+        renderer->setViewportSize(target->getWidth(), target->getHeight());
+        renderer->loadIdentity();
+        if (scene->isVirtual()) scene->Update();
+        if (camera->hasFilterShader()) {
+            camera->drawFilter(target, target->getWidth(), target->getHeight(),
+                               renderTexture->getFilterColorBufferTexture(),
+                               renderTexture->getFilterZBufferTexture());
+        } else {
+            renderer->bindFrameBufferTexture(target);
+            scene->Render(camera);
+            renderer->unbindFramebuffers();
+        }
+        renderer->clearScreen();
+        renderer->loadIdentity();
+    }
+    renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
+}
+
+void SceneManager::updateRenderTextures(Scene* scene) {
+    (void)scene;
+}
 
 } // namespace Facet

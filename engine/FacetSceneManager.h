@@ -1,19 +1,48 @@
 // Keeps the 3D scenes and the render textures: every frame the core services have it render the
-// off-screen scenes into their textures, then draw the visible scenes. The core services own the one
-// scene manager. Its lists of scenes and render textures are completed by the 3D scenes' code.
+// off-screen scenes into their textures (UpdateVirtual, before the screen is cleared), then draw the
+// enabled, non-virtual scenes (Update). The core services own the one scene manager. Scenes and render
+// textures add and remove themselves when they are made and destroyed.
+//
+// Ownership: the scenes still listed are deleted with the manager; render textures are borrowed.
 #pragma once
 
+#include <vector>
+
 namespace Facet {
+
+class Scene;
+class SceneRenderTexture;
 
 class SceneManager {
 public:
     SceneManager();
+    // Deletes every scene still listed.
     virtual ~SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
 
-    // Renders each registered render texture's scene into its texture.
+    // Appends; no duplicate check.
+    void addScene(Scene* scene);
+    // Logs "Removing scene", then erases every occurrence; never deletes.
+    void removeScene(Scene* scene);
+    void registerRenderTexture(SceneRenderTexture* renderTexture);
+    // Erases every occurrence; never deletes.
+    void unregisterRenderTexture(SceneRenderTexture* renderTexture);
+
+    // Renders each render texture's scene through its camera into its texture (through the camera's
+    // post filter when it has one), updating a virtual scene first; a render texture whose scene or
+    // camera was destroyed is skipped. Then the viewport is set back to the renderer's resolution.
     virtual void UpdateVirtual();
-    // Updates and renders each enabled, non-virtual scene.
+    // Updates and renders each enabled, non-virtual scene (through its active camera's post filter
+    // when it has one).
     virtual void Update();
+    // Nothing.
+    void updateRenderTextures(Scene* scene);
+
+    // Drawn by Update in this order.
+    std::vector<Scene*> scenes;
+    // Borrowed; drawn by UpdateVirtual in this order.
+    std::vector<SceneRenderTexture*> renderTextures;
 };
 
 } // namespace Facet

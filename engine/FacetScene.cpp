@@ -1,0 +1,205 @@
+#include "FacetScene.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "FacetCamera.h"
+#include "FacetCoreServices.h"
+#include "FacetRenderer.h"
+#include "FacetSceneEntity.h"
+#include "FacetSceneManager.h"
+
+namespace Facet {
+
+namespace {
+
+// The 32-bit float 0.13 widened, as the default clear colour's grey.
+const double DEFAULT_CLEAR_GREY = static_cast<double>(0.13f);
+
+Renderer* servicesRenderer() {
+    return CoreServices::getInstance()->getRenderer();
+}
+
+} // namespace
+
+Scene::Scene() : Scene(false) {}
+
+Scene::Scene(bool virtualScene)
+    : useClearColor(false), enabled(true), ownsChildren(false), ownsCamera(true), hasLightmaps(false),
+      virtualScene(virtualScene), defaultCamera(nullptr), activeCamera(nullptr), lightingEnabled(false),
+      fogEnabled(false), fogMode(0), fogDensity(0), fogStartDepth(0), fogEndDepth(0) {
+    defaultCamera = new Camera(this);
+    activeCamera = defaultCamera;
+    clearColor.setColor(DEFAULT_CLEAR_GREY, DEFAULT_CLEAR_GREY, DEFAULT_CLEAR_GREY, 1.0);
+    ambientColor.setColor(0.0, 0.0, 0.0, 1.0);
+    if (!virtualScene) CoreServices::getInstance()->getSceneManager()->addScene(this);
+}
+
+Scene::~Scene() {
+    if (ownsChildren) {
+        // An entity listed twice is deleted once, and one that an earlier entity deleted with its
+        // own children (or that was deleted elsewhere) is not touched again: each is deleted only
+        // while its lifetime token is still valid.
+        std::vector<SceneEntity*> owned;
+        owned.swap(entities);
+        std::vector<std::pair<SceneEntity*, std::weak_ptr<const void>>> pending;
+        for (SceneEntity* entity : owned) {
+            if (!entity) continue;
+            bool listed = false;
+            for (const auto& entry : pending) listed = listed || entry.first == entity;
+            if (!listed) pending.emplace_back(entity, entity->getLifetime());
+        }
+        for (auto& entry : pending) {
+            if (!entry.second.expired()) delete entry.first;
+        }
+    }
+    CoreServices::getInstance()->getSceneManager()->removeScene(this);
+    if (ownsCamera && defaultCamera) delete defaultCamera;
+}
+
+void Scene::addEntity(SceneEntity* entity) {
+    entity->setRenderer(servicesRenderer());
+    entities.push_back(entity);
+}
+
+void Scene::addChild(SceneEntity* entity) {
+    addEntity(entity);
+}
+
+void Scene::removeEntity(SceneEntity* entity) {
+    auto it = std::find(entities.begin(), entities.end(), entity);
+    if (it != entities.end()) entities.erase(it);
+}
+
+void Scene::addLight(SceneLight* light) {
+    lights.push_back(light);
+}
+
+void Scene::removeLight(SceneLight* light) {
+    auto it = std::find(lights.begin(), lights.end(), light);
+    if (it != lights.end()) lights.erase(it);
+}
+
+SceneLight* Scene::getLight(int index) const {
+    if (index < 0 || index >= getNumLights()) return nullptr;
+    return lights[index];
+}
+
+SceneLight* Scene::getNearestLight(Vector3 position) const {
+    (void)position;
+    return lights.empty() ? nullptr : lights[0];
+}
+
+SceneMesh* Scene::getStaticGeometry(int index) const {
+    if (index < 0 || index >= getNumStaticGeometry()) return nullptr;
+    return staticGeometry[index];
+}
+
+SceneEntity* Scene::getEntity(int index) const {
+    if (index < 0 || index >= getNumEntities()) return nullptr;
+    return entities[index];
+}
+
+void Scene::enableLighting(bool enable) {
+    lightingEnabled = enable;
+    if (Renderer* renderer = servicesRenderer()) renderer->enableLighting(enable);
+}
+
+void Scene::setFogProperties(int fogMode, Color color, double density, double startDepth, double endDepth) {
+    this->fogMode = fogMode;
+    fogColor.setColor(color.r, color.g, color.b, color.a);
+    fogDensity = density;
+    fogStartDepth = startDepth;
+    fogEndDepth = endDepth;
+}
+
+void Scene::Update() {}
+
+void Scene::renderIfVisible(SceneEntity* entity, Camera* camera) {
+    const double radius = entity->getBBoxRadius();
+    // A radius that is zero, negative or not a number skips the test.
+    if (radius > 0 && !camera->isSphereInFrustrum(entity->getPosition(), radius)) return;
+    entity->transformAndRender();
+}
+
+void Scene::Render(Camera* camera) {
+    if (!camera) camera = activeCamera;
+    if (!camera) return;
+    Renderer* renderer = servicesRenderer();
+
+    // By position with the count read again: an entity's Update may add entities.
+    for (size_t i = 0; i < entities.size(); i++) {
+        entities[i]->doUpdates();
+        entities[i]->updateEntityMatrix();
+    }
+    camera->rebuildTransformMatrix();
+
+    if (useClearColor) renderer->setClearColor(clearColor.r, clearColor.g, clearColor.b);
+    renderer->setAmbientColor(ambientColor.r, ambientColor.g, ambientColor.b);
+    renderer->clearLights();
+    renderLights(renderer);
+
+    if (camera->getOrthoMode()) renderer->_setOrthoMode(camera->getOrthoSizeX(), camera->getOrthoSizeY());
+    camera->doCameraTransform();
+    camera->buildFrustrumPlanes();
+
+    renderer->enableFog(fogEnabled);
+    renderer->setFogProperties(fogMode, fogColor, fogEnabled ? fogDensity : 0.0, fogStartDepth, fogEndDepth);
+
+    for (size_t i = 0; i < entities.size(); i++) renderIfVisible(entities[i], camera);
+
+    if (camera->getOrthoMode()) renderer->setPerspectiveMode();
+}
+
+void Scene::renderLights(Renderer* renderer) { (void)renderer; }
+
+void Scene::RenderDepthOnly(Camera* camera) {
+    Renderer* renderer = servicesRenderer();
+    renderer->cullFrontFaces(true);
+    camera->rebuildTransformMatrix();
+    camera->doCameraTransform();
+    camera->buildFrustrumPlanes();
+    renderer->setTexture(nullptr);
+    renderer->enableShaders(false);
+    for (size_t i = 0; i < entities.size(); i++) {
+        if (entities[i]->castShadows) renderIfVisible(entities[i], camera);
+    }
+    renderer->enableShaders(true);
+    renderer->cullFrontFaces(false);
+}
+
+SceneEntity* Scene::getEntityAtScreenPosition(double x, double y) {
+    for (SceneEntity* entity : entities) {
+        if (entity->testMouseCollision(x, y)) return entity;
+    }
+    return nullptr;
+}
+
+SceneEntity* Scene::getCustomEntityByType(const String& type) const {
+    for (SceneEntity* entity : customEntities) {
+        if (entity->custEntityType == type) return entity;
+    }
+    return nullptr;
+}
+
+std::vector<SceneEntity*> Scene::getCustomEntitiesByType(const String& type) const {
+    std::vector<SceneEntity*> found;
+    for (SceneEntity* entity : customEntities) {
+        if (entity->custEntityType == type) found.push_back(entity);
+    }
+    return found;
+}
+
+void Scene::generateLightmaps(double lightMapRes, double lightMapQuality, int numRadPasses) {
+    (void)lightMapRes;
+    (void)lightMapQuality;
+    (void)numRadPasses;
+}
+
+void Scene::loadCollisionChild(SceneEntity* entity, bool autoCollide, int type) {
+    (void)entity;
+    (void)autoCollide;
+    (void)type;
+}
+
+} // namespace Facet

@@ -1,0 +1,53 @@
+// Binds a scene and a camera to a texture: every frame the scene manager renders the scene through
+// the camera into the texture, which can then serve like any other texture. A second pair of targets
+// receives the scene when the camera's post filter runs, its last pass writing into the texture.
+// Registers with the services' scene manager when made and unregisters when destroyed.
+//
+// Ownership: the four textures are owned; the scene and the camera are borrowed, and one that has been
+// destroyed is no longer drawn.
+#pragma once
+
+#include <memory>
+
+namespace Facet {
+
+class Camera;
+class Scene;
+class Texture;
+
+class SceneRenderTexture {
+public:
+    // Makes the target and the filter textures of width x height through the services' renderer,
+    // then registers.
+    SceneRenderTexture(Scene* targetScene, Camera* targetCamera, int renderWidth, int renderHeight,
+                       bool floatingPoint = false);
+    // Unregisters, then destroys the four textures.
+    virtual ~SceneRenderTexture();
+    SceneRenderTexture(const SceneRenderTexture&) = delete;
+    SceneRenderTexture& operator=(const SceneRenderTexture&) = delete;
+
+    Texture* getTargetTexture() const { return targetTexture; }
+    Texture* getFilterColorBufferTexture() const { return filterColorBufferTexture; }
+    Texture* getFilterZBufferTexture() const { return filterZBufferTexture; }
+    Scene* getTargetScene() const { return targetScene; }
+    Camera* getTargetCamera() const { return targetCamera; }
+    // Nothing.
+    void drawScreen() {}
+
+    // Whether the scene and the camera still exist.
+    bool targetsAlive() const;
+
+protected:
+    Texture* filterColorBufferTexture;
+    Texture* filterZBufferTexture;
+    Texture* depthTexture;
+    Texture* targetTexture;
+    Scene* targetScene;
+    Camera* targetCamera;
+
+private:
+    std::weak_ptr<const void> sceneLifetime;
+    std::weak_ptr<const void> cameraLifetime;
+};
+
+} // namespace Facet
