@@ -2,6 +2,10 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "FacetGLSLProgram.h"
 
 namespace Facet {
@@ -42,6 +46,16 @@ void GLSLShader::linkProgram() {
     glAttachShader(shader_id, attachedVertexObject);
     glBindAttribLocation(shader_id, kTangentAttribute, "vTangent");
     glLinkProgram(shader_id);
+
+    GLint linked = GL_FALSE;
+    glGetProgramiv(shader_id, GL_LINK_STATUS, &linked);
+    if (linked) return;
+    GLint logLength = 0;
+    glGetProgramiv(shader_id, GL_INFO_LOG_LENGTH, &logLength);
+    std::vector<char> log(static_cast<size_t>(std::max(logLength, 1)), '\0');
+    glGetProgramInfoLog(shader_id, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.back() = '\0';
+    std::printf("GLSL ERROR: %s\n", log.data());
 }
 
 GLSLShaderBinding::GLSLShaderBinding(GLSLShader* shader) : ShaderBinding(shader), glslShader(shader) {}

@@ -36,8 +36,9 @@ public:
     // Links anew with the programs' current shader objects.
     void reload() override;
 
-    // Attaches both programs' shader objects, names the tangent attribute "vTangent" and links. The
-    // link status is not read: a program that does not link is simply one GL will not use.
+    // Attaches both programs' shader objects, names the tangent attribute "vTangent" and links. A
+    // program that does not link prints the linker's log as "GLSL ERROR: %s\n", as a compile error
+    // does, and stays: GL simply will not use it.
     void linkProgram();
 
     unsigned int shader_id;

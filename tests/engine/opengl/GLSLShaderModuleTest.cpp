@@ -409,6 +409,36 @@ TEST_F(GLSLShaderModuleTest, ReloadingRecompilesTheProgramsFromTheirFiles) {
     EXPECT_EQ(drawQuad(red, nullptr), (Rgba{0, 255, 0, 255}));
 }
 
+TEST_F(GLSLShaderModuleTest, ShaderThatDoesNotLinkPrintsTheLinkersLog) {
+    scanResourceFolder();
+    // Compiles, but the function it calls is defined nowhere.
+    testing::internal::CaptureStdout();
+    registerProgram("unlinked.frag", "vec4 colour();\nvoid main() { gl_FragColor = colour(); }\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the program compiles";
+
+    testing::internal::CaptureStdout();
+    ASSERT_NE(registerShader(R"(<shader type="glsl" name="Linked"><vp source="flat.vert"/>)"
+                             R"(<fp source="flat.frag"/></shader>)"),
+              nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a shader that links prints nothing";
+
+    testing::internal::CaptureStdout();
+    auto* shader = static_cast<Facet::GLSLShader*>(registerShader(
+        R"(<shader type="glsl" name="Unlinked"><vp source="flat.vert"/><fp source="unlinked.frag"/></shader>)"));
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(shader, nullptr) << "the shader stays";
+    EXPECT_EQ(out.rfind("GLSL ERROR: ", 0), 0u) << out;
+    EXPECT_NE(out.find("colour"), std::string::npos) << "the linker's log names what is missing: " << out;
+    GLint linked = GL_TRUE;
+    glGetProgramiv(shader->shader_id, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_FALSE);
+
+    testing::internal::CaptureStdout();
+    shader->reload();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("GLSL ERROR: ", 0), 0u) << "relinking reports it again: " << out;
+}
+
 TEST_F(GLSLShaderModuleTest, ShaderThatDoesNotCompilePrintsTheErrorAndDrawsWithTheFixedPipeline) {
     scanResourceFolder();
     folder.writeFile("res/broken.frag", "void main() { gl_FragColor = ; }\n");
