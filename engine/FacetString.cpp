@@ -1,6 +1,7 @@
 #include "FacetString.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace Facet {
 
@@ -84,11 +85,25 @@ String::String(char16_t unit) {
 
 String::String(const String& other) : contents(other.contents), w_contents(other.w_contents) {}
 
+String::String(String&& other) noexcept
+    : contents(std::move(other.contents)), w_contents(std::move(other.w_contents)) {
+    other.contents.clear();
+    other.w_contents.clear();
+}
+
 String::~String() {}
 
 String& String::operator=(const String& other) {
     // The wide copy is a cache of getWDataWithEncoding and is deliberately left alone.
     contents = other.contents;
+    return *this;
+}
+
+String& String::operator=(String&& other) noexcept {
+    if (this == &other) return *this;
+    // As in the copy: the wide copy is left alone.
+    contents = std::move(other.contents);
+    other.contents.clear();
     return *this;
 }
 

@@ -26,9 +26,14 @@ public:
     String(const char16_t* wide);
     String(char16_t unit);
     String(const String& other);
+    // Takes the other's bytes and wide copy without copying them; the other is left empty.
+    String(String&& other) noexcept;
     ~String();
 
+    // Assignment takes the bytes only: the wide copy stays as it was until getWDataWithEncoding.
     String& operator=(const String& other);
+    // Takes the other's bytes without copying them; the other's bytes are left empty.
+    String& operator=(String&& other) noexcept;
     String& operator+=(const String& other);
     String operator+(const String& other) const;
     String operator+(const char* text) const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include "FacetString.h"
 
@@ -78,6 +80,36 @@ TEST(FacetString, WideCopyIsACacheOnlyEncodingZeroRefreshes) {
     EXPECT_EQ(s.getDataSizeWithEncoding(2), 0u);
     s.setDataWithEncoding("zzz", 1);
     EXPECT_EQ(s, String("b"));
+}
+
+TEST(FacetString, MovesTakeTheBytesWithoutCopyingAndLeaveTheSourceEmpty) {
+    static_assert(std::is_nothrow_move_constructible_v<String> && std::is_nothrow_move_assignable_v<String>);
+    // Longer than any in-place buffer, so a copy would have to allocate elsewhere.
+    const std::string text(100, 'x');
+
+    String source(text);
+    source.getWDataWithEncoding(0);
+    const char* bytes = source.c_str();
+    String moved(std::move(source));
+    EXPECT_EQ(moved.c_str(), bytes) << "the bytes are taken, not copied";
+    EXPECT_EQ(moved.w_contents, std::u16string(100, u'x')) << "the wide copy goes along";
+    EXPECT_EQ(source, String());
+    EXPECT_TRUE(source.w_contents.empty());
+    source = String("reused");
+    EXPECT_EQ(source, String("reused"));
+
+    String target("\xC3\xA9");
+    target.getWDataWithEncoding(0);
+    String other(text);
+    bytes = other.c_str();
+    target = std::move(other);
+    EXPECT_EQ(target.c_str(), bytes);
+    EXPECT_EQ(target.w_contents, u"\u00E9") << "assignment leaves the wide copy, as a copy does";
+    EXPECT_EQ(other, String());
+
+    String& same = target;
+    target = std::move(same);
+    EXPECT_EQ(target.getSTLString(), text) << "moving into itself keeps the value";
 }
 
 TEST(FacetString, SearchesUseThirtyTwoBitPositions) {
