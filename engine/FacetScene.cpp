@@ -7,6 +7,7 @@
 #include "FacetCoreServices.h"
 #include "FacetRenderer.h"
 #include "FacetSceneEntity.h"
+#include "FacetSceneLight.h"
 #include "FacetSceneManager.h"
 
 namespace Facet {
@@ -73,9 +74,11 @@ void Scene::removeEntity(SceneEntity* entity) {
 
 void Scene::addLight(SceneLight* light) {
     lights.push_back(light);
+    addEntity(light);
 }
 
 void Scene::removeLight(SceneLight* light) {
+    removeEntity(light);
     auto it = std::find(lights.begin(), lights.end(), light);
     if (it != lights.end()) lights.erase(it);
 }
@@ -151,7 +154,45 @@ void Scene::Render(Camera* camera) {
     if (camera->getOrthoMode()) renderer->setPerspectiveMode();
 }
 
-void Scene::renderLights(Renderer* renderer) { (void)renderer; }
+void Scene::renderLights(Renderer* renderer) {
+    // Maps the light's clip space (-1..1) to depth map coordinates and depth (0..1).
+    Matrix4 bias;
+    bias.m[0][0] = 0.5;
+    bias.m[1][1] = 0.5;
+    bias.m[2][2] = 0.5;
+    bias.m[3][0] = 0.5;
+    bias.m[3][1] = 0.5;
+    bias.m[3][2] = 0.5;
+
+    for (size_t i = 0; i < lights.size(); i++) {
+        SceneLight* light = lights[i];
+        if (!light->enabled) continue;
+
+        const Matrix4 world = light->getConcatenatedMatrix();
+        // (0, 0, -1) through the rotation part alone.
+        Vector3 direction(-world.m[2][0], -world.m[2][1], -world.m[2][2]);
+        direction.Normalize();
+
+        Matrix4 textureMatrix;
+        Matrix4* textureMatrixArg = nullptr;
+        Texture* shadowTexture = nullptr;
+        if (light->areShadowsEnabled() && light->getType() == 1 /* spot light */) {
+            light->renderDepthMap(this);
+            textureMatrix = light->getLightViewMatrix() * bias;
+            textureMatrixArg = &textureMatrix;
+            shadowTexture = light->getZBufferTexture();
+        }
+
+        Vector3 position = light->getPosition();
+        if (Entity* parent = light->getParentEntity()) position = parent->getConcatenatedMatrix() * position;
+
+        renderer->addLight(light->getLightImportance(), position, direction, light->getType(),
+                           light->lightColor, light->specularLightColor, light->getConstantAttenuation(),
+                           light->getLinearAttenuation(), light->getQuadraticAttenuation(),
+                           light->getIntensity(), light->getSpotlightCutoff(), light->getSpotlightExponent(),
+                           light->areShadowsEnabled(), textureMatrixArg, shadowTexture);
+    }
+}
 
 void Scene::RenderDepthOnly(Camera* camera) {
     Renderer* renderer = servicesRenderer();

@@ -100,6 +100,10 @@ public:
         record("setClearColor", {r, g, b});
         clearColor.setColor(r, g, b, 1.0);
     }
+    void setAmbientColor(double r, double g, double b) override {
+        record("setAmbientColor", {r, g, b});
+        Facet::Renderer::setAmbientColor(r, g, b);
+    }
     void clearScreen() override { record("clearScreen"); }
     void translate2D(double x, double y) override { record("translate2D", {x, y}); }
     void rotate2D(double angle) override { record("rotate2D", {angle}); }
@@ -180,7 +184,7 @@ public:
     }
     Facet::Matrix4 getProjectionMatrix() override {
         record("getProjectionMatrix");
-        return Facet::Matrix4();
+        return projection;
     }
     Facet::Matrix4 getModelviewMatrix() override {
         record("getModelviewMatrix");
@@ -198,6 +202,8 @@ public:
     void clearCalls() { calls.clear(); }
 
     Facet::Matrix4 modelview;
+    // What getProjectionMatrix answers.
+    Facet::Matrix4 projection;
     // What projectRayFrom2DCoordinate answers.
     Facet::Vector3 rayDirection{0, 0, -1};
     int viewportResets = 0;
