@@ -1,0 +1,105 @@
+// The scene entity that draws one mesh in a 3D scene: with a material and its shader binding or with
+// a plain texture, from client-side arrays (skinned on the CPU when a skeleton is attached) or from a
+// vertex buffer the mesh holds. The scene file makes one for every mesh it holds; primitives, scene
+// labels and particle bodies build on it.
+//
+// Ownership: the mesh is owned while ownsMesh is set (every constructor sets it; setMesh clears it);
+// the skeleton is owned while ownsSkeleton is set (loadSkeleton sets it, setSkeleton clears it); the
+// texture is owned only while ownsTexture is set (setTexture and loadTexture clear it); the shader
+// binding made from the material is owned; the material is borrowed (it belongs to the managers).
+#pragma once
+
+#include "FacetSceneEntity.h"
+#include "FacetString.h"
+
+namespace Facet {
+
+class Material;
+class Mesh;
+class ShaderBinding;
+class Skeleton;
+class Texture;
+
+class SceneMesh : public SceneEntity {
+public:
+    // A new mesh loaded from the mesh file; empty (and drawing nothing) when it cannot be read.
+    explicit SceneMesh(const String& fileName);
+    // Draws the given mesh and owns it.
+    explicit SceneMesh(Mesh* newMesh);
+    // A new empty mesh of that type.
+    explicit SceneMesh(int meshType);
+    // Deletes, in this order, the skeleton while ownsSkeleton is set, the mesh while ownsMesh is set,
+    // the texture while ownsTexture is set, and the shader binding; never the material.
+    virtual ~SceneMesh();
+
+    // A new scene mesh drawing the given mesh, which it owns.
+    static SceneMesh* SceneMeshFromMesh(Mesh* mesh);
+
+    // Line size and smoothing, then the material (or the texture), then the vertex buffer or the
+    // client arrays, all on the services' renderer.
+    void Render() override;
+    // Skins every vertex from the skeleton's bones (when one is attached), then pushes the colour
+    // (with vertex colours), position, normal, tangent and texture coordinate arrays and draws.
+    void renderMeshLocally();
+
+    Mesh* getMesh() const { return mesh; }
+    // Draws that mesh from now on, without owning it; the previous mesh is not deleted. Clears
+    // showVertexNormals and useVertexBuffer, and recomputes the bounding radius and box.
+    void setMesh(Mesh* newMesh);
+
+    Texture* getTexture() const { return texture; }
+    // Borrowed. A shader binding made earlier keeps the texture it was given.
+    void setTexture(Texture* newTexture);
+    // The managed texture of the file (mipmaps on; a file that cannot be loaded gives the default
+    // texture), borrowed.
+    void loadTexture(const String& fileName, bool clamp = true);
+
+    Material* getMaterial() const { return material; }
+    ShaderBinding* getLocalShaderOptions() const { return localShaderOptions; }
+    // Drops the current material and its binding; a material with shaders then becomes the material,
+    // with a new binding of its first shader holding the texture as "diffuse". Null or a material
+    // without shaders leaves the mesh without a material.
+    void setMaterial(Material* newMaterial);
+    // setMaterial with the material resource of that name; nothing when there is none.
+    void setMaterialByName(const String& materialName);
+    // Deletes the binding; no material afterwards.
+    void clearMaterial();
+
+    Skeleton* getSkeleton() const { return skeleton; }
+    // Skins with that skeleton from now on, without owning it: each bone assignment of the mesh
+    // points at the skeleton's bone of its index, or at none when the skeleton has no such bone (or
+    // the skeleton is null). A skeleton the mesh owned before is deleted.
+    void setSkeleton(Skeleton* newSkeleton);
+    // A new skeleton from the skeleton file, hung under this entity as a child and owned; a skeleton
+    // the mesh owned before is deleted.
+    void loadSkeleton(const String& fileName);
+
+    // With cache, has the renderer make the mesh's vertex buffer when it has none yet and draws from
+    // it (skinning then shows no more); without, draws from client arrays again and keeps the buffer.
+    void cacheToVertexBuffer(bool cache);
+
+    int lightmapIndex;
+    bool showVertexNormals;
+    double lineWidth;
+    bool lineSmooth;
+    bool ownsMesh;
+    bool ownsSkeleton;
+    bool ownsTexture;
+
+protected:
+    // The bounding radius and box from the mesh.
+    void updateBounds();
+    // Deletes the skeleton when owned and different from keep.
+    void releaseSkeleton(Skeleton* keep);
+
+    bool useVertexBuffer;
+    Mesh* mesh;
+    Texture* texture;
+    // Borrowed.
+    Material* material;
+    Skeleton* skeleton;
+    // Owned; made from the material's first shader.
+    ShaderBinding* localShaderOptions;
+};
+
+} // namespace Facet
