@@ -19,10 +19,12 @@
 #include "FacetString.h"
 #include "FacetVector3.h"
 
+// The file layer's handle stands outside the engine's namespace.
+class OSFILE;
+
 namespace Facet {
 
 class Camera;
-class OSFILE;
 class Renderer;
 class SceneEntity;
 class SceneLight;
