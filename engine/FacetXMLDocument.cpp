@@ -1,11 +1,14 @@
 #include "FacetXMLDocument.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "FacetLogger.h"
 #include "OSBasics.h"
@@ -21,56 +24,9 @@ namespace {
 const char kUTF8Signature[] = "\xEF\xBB\xBF";
 // Longer than any UTF-8 sequence the parser may step over.
 const size_t kParserPadding = 8;
-// The parser recurses once per nested element and overflows the stack at some tens of thousands
-// of levels; documents of the engine nest a few dozen.
-const int kDeepestNesting = 1000;
-
-// Whether elements nest deeper than the limit, counted the way the parser recurses: a start tag
-// that does not close itself opens a level, an end tag closes one; comments, CDATA sections,
-// declarations and quoted attribute values are skipped as the parser skips them, never further.
-bool nestsDeeperThan(const std::string& text, int limit) {
-    const size_t end = text.size();
-    size_t i = 0;
-    auto skipPast = [&](const char* marker) {
-        size_t at = text.find(marker, i);
-        i = at == std::string::npos ? end : at + std::strlen(marker);
-    };
-    int depth = 0;
-    while ((i = text.find('<', i)) != std::string::npos) {
-        if (text.compare(i, 4, "<!--") == 0) {
-            i += 4;
-            skipPast("-->");
-        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-            i += 9;
-            skipPast("]]>");
-        } else if (text.compare(i, 2, "</") == 0) {
-            depth--;
-            i += 2;
-            skipPast(">");
-        } else if (i + 1 < end && (text[i + 1] == '!' || text[i + 1] == '?')) {
-            i += 2;
-            skipPast(">");
-        } else {
-            char previous = 0;
-            bool valueExpected = false;
-            for (i++; i < end && text[i] != '>'; i++) {
-                char c = text[i];
-                if ((c == '"' || c == '\'') && valueExpected) {
-                    size_t close = text.find(c, i + 1);
-                    i = close == std::string::npos ? end - 1 : close;
-                    valueExpected = false;
-                } else if (c == '=') {
-                    valueExpected = true;
-                } else if (!std::isspace(static_cast<unsigned char>(c))) {
-                    valueExpected = false;
-                }
-                previous = c;
-            }
-            if (previous != '/' && ++depth > limit) return true;
-        }
-    }
-    return false;
-}
+// The library prints, copies and deletes a tree recursively, once per level, and the engine's
+// readers of trees recurse the same way; documents of the engine nest a few dozen.
+const size_t kDeepestNesting = 1000;
 
 // The document as the library prints it to a stream, every line end made CR LF, as the Windows
 // runtime's text mode wrote it.
@@ -154,18 +110,179 @@ bool XMLDocument::LoadFile(OSFILE* file, TiXmlEncoding encoding) {
 }
 
 bool XMLDocument::ParseText(std::string text, TiXmlEncoding encoding) {
-    ClearError();
     // A UTF-8 lead byte makes the parser step over as many bytes as the sequence claims, past the
     // terminating zero when the text ends inside one: the zeros behind the text stop it there.
     text.append(kParserPadding, '\0');
-    if (nestsDeeperThan(text, kDeepestNesting)) {
-        Logger::log("XML document %s nests elements deeper than %d levels\n", *Value() ? Value() : "(text)",
-                    kDeepestNesting);
-        SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
-    }
     Parse(text.c_str(), nullptr, encoding);
     return !Error();
+}
+
+// The library's own parse recurses once per nested element, and the nesting of a text cannot be
+// judged reliably before it is read: the way the parser steps over broken UTF-8 sequences, quoted
+// values and declarations decides what is markup. So the document is read here with the library's
+// own routines for every leaf (text, comment, CDATA, declaration, unknown, attribute), which do not
+// recurse, and nested elements are followed with an explicit list of the open ones. Node for node
+// this is the library's parse; only element nesting is bounded.
+// Other nodes are read before they are linked into the tree, as the library does with text: a node
+// without a parent finds no document, so reading it costs no walk up the tree, and the errors it
+// could report need a start that newNodeAt never hands it.
+const char* XMLDocument::Parse(const char* p, TiXmlParsingData*, TiXmlEncoding encoding) {
+    ClearError();
+    if (!p || !*p) {
+        SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return nullptr;
+    }
+    location.Clear();
+    if (encoding == TIXML_ENCODING_UNKNOWN && std::strncmp(p, kUTF8Signature, 3) == 0)
+        encoding = TIXML_ENCODING_UTF8;
+
+    p = SkipWhiteSpace(p, encoding);
+    while (p && *p) {
+        TiXmlNode* node = newNodeAt(p, encoding);
+        if (!node) break;
+        TiXmlElement* element = node->ToElement();
+        if (!element) p = node->Parse(p, nullptr, encoding);
+        LinkEndChild(node);
+        if (element) p = parseElement(element, p, encoding);
+
+        // The first declaration names the encoding of what follows.
+        TiXmlDeclaration* declaration = node->ToDeclaration();
+        if (encoding == TIXML_ENCODING_UNKNOWN && declaration) {
+            const char* named = declaration->Encoding();
+            bool utf8 = !*named || StringEqual(named, "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
+                        StringEqual(named, "UTF8", true, TIXML_ENCODING_UNKNOWN);
+            encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+        }
+        p = SkipWhiteSpace(p, encoding);
+    }
+    if (!FirstChild()) {
+        SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, encoding);
+        return nullptr;
+    }
+    return p;
+}
+
+TiXmlNode* XMLDocument::newNodeAt(const char* p, TiXmlEncoding encoding) {
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || *p != '<') return nullptr;
+    if (StringEqual(p, "<?xml", true, encoding)) return new TiXmlDeclaration();
+    if (StringEqual(p, "<!--", false, encoding)) return new TiXmlComment();
+    if (StringEqual(p, "<![CDATA[", false, encoding)) {
+        TiXmlText* text = new TiXmlText("");
+        text->SetCDATA(true);
+        return text;
+    }
+    if (StringEqual(p, "<!", false, encoding)) return new TiXmlUnknown();
+    if (IsAlpha(p[1], encoding) || p[1] == '_') return new TiXmlElement("");
+    return new TiXmlUnknown();
+}
+
+const char* XMLDocument::parseElement(TiXmlElement* element, const char* p, TiXmlEncoding encoding) {
+    // The elements whose content is being read, innermost last, each with the end tag it expects.
+    std::vector<std::pair<TiXmlElement*, std::string>> open;
+    for (;;) {
+        // The start tag of a new element at p.
+        if (element) {
+            if (open.size() >= kDeepestNesting) {
+                Logger::log("XML document %s nests elements deeper than %zu levels\n",
+                            *Value() ? Value() : "(text)", kDeepestNesting);
+                SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+                return nullptr;
+            }
+            bool selfClosed = false;
+            p = readStartTag(element, p, encoding, selfClosed);
+            if (!p) return nullptr;
+            if (!selfClosed) open.emplace_back(element, "</" + element->ValueStr());
+            if (open.empty()) return p;
+            element = nullptr;
+        }
+
+        // The innermost open element's content, up to a child element or an end tag.
+        TiXmlElement* parent = open.back().first;
+        const char* withWhiteSpace = p;
+        p = SkipWhiteSpace(p, encoding);
+        while (p && *p) {
+            if (*p != '<') {
+                TiXmlText* text = new TiXmlText("");
+                p = text->Parse(IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding);
+                // Text of white space alone is dropped.
+                const std::string& value = text->ValueStr();
+                if (std::all_of(value.begin(), value.end(), [](char c) { return IsWhiteSpace(c); }))
+                    delete text;
+                else
+                    parent->LinkEndChild(text);
+            } else if (StringEqual(p, "</", false, encoding)) {
+                break;
+            } else {
+                TiXmlNode* node = newNodeAt(p, encoding);
+                element = node->ToElement();
+                if (!element) p = node->Parse(p, nullptr, encoding);
+                parent->LinkEndChild(node);
+                if (element) break;
+            }
+            withWhiteSpace = p;
+            p = SkipWhiteSpace(p, encoding);
+        }
+        if (element) continue;
+        if (!p) {
+            SetError(TIXML_ERROR_READING_ELEMENT_VALUE, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+
+        // The end tag, which must name the innermost open element.
+        const std::string& endTag = open.back().second;
+        if (!*p || !StringEqual(p, endTag.c_str(), false, encoding)) {
+            SetError(TIXML_ERROR_READING_END_TAG, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+        p = SkipWhiteSpace(p + endTag.size(), encoding);
+        if (!p || *p != '>') {
+            SetError(TIXML_ERROR_READING_END_TAG, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+        p++;
+        open.pop_back();
+        if (open.empty()) return p;
+    }
+}
+
+const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXmlEncoding encoding,
+                                      bool& selfClosed) {
+    std::string name;
+    p = ReadName(SkipWhiteSpace(p + 1, encoding), &name, encoding);
+    element->SetValue(name);
+    if (!p || !*p) {
+        SetError(TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME, nullptr, nullptr, encoding);
+        return nullptr;
+    }
+    // The names read so far: the element's own list is searched name by name.
+    std::unordered_set<std::string> names;
+    for (;;) {
+        p = SkipWhiteSpace(p, encoding);
+        if (!p || !*p) {
+            SetError(TIXML_ERROR_READING_ATTRIBUTES, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+        if (*p == '/') {
+            if (p[1] != '>') {
+                SetError(TIXML_ERROR_PARSING_EMPTY, nullptr, nullptr, encoding);
+                return nullptr;
+            }
+            selfClosed = true;
+            return p + 2;
+        }
+        if (*p == '>') return p + 1;
+
+        TiXmlAttribute attribute;
+        attribute.SetDocument(this);
+        p = attribute.Parse(p, nullptr, encoding);
+        // A name given twice is an error, as in the library.
+        if (!p || !*p || !names.insert(attribute.NameTStr()).second) {
+            SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+            return nullptr;
+        }
+        element->SetAttribute(attribute.NameTStr(), attribute.ValueStr());
+    }
 }
 
 bool XMLDocument::SaveFile(const char* filename) const {

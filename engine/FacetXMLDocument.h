@@ -31,9 +31,16 @@ public:
     // The same from a handle already open; the caller closes it.
     bool LoadFile(OSFILE* file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     // Parses text held in memory, guarded against the parser reading past the end of a UTF-8
-    // sequence cut off by the end of the text and against nesting deep enough to exhaust the
-    // stack. False with the library's error set.
+    // sequence cut off by the end of the text. False with the library's error set.
     bool ParseText(std::string text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    // Builds the tree node for node as the library's parser does, but follows nested elements with
+    // a list of the open ones instead of recursing, so no text can exhaust the stack. An element
+    // nested deeper than 1000 levels stops the parse with a log line naming the document and the
+    // library's error set, since printing, copying and deleting a tree recurse once per level.
+    // Overrides the library's parse, so every parse of this class goes through it. The text must
+    // end in a few zero bytes (see ParseText). Node and error locations are not recorded.
+    const char* Parse(const char* text, TiXmlParsingData* data = nullptr,
+                      TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
     // Writes the document to the disk through the file layer, with CR LF line ends and the UTF-8
     // signature when the loaded text had one. False when the file cannot be opened, written or
     // closed. Nothing is logged: the caller names the file in its own message.
@@ -43,6 +50,17 @@ public:
 
     // Set when the loaded text began with the UTF-8 signature bytes EF BB BF.
     bool hasUTF8Signature;
+
+private:
+    // A new node of the kind whose markup starts at p, told apart as the library does; null when p
+    // is not at a '<' (after white space).
+    static TiXmlNode* newNodeAt(const char* p, TiXmlEncoding encoding);
+    // Reads the element whose start tag is at p with everything nested in it; returns the text
+    // after its end, or null with the error set.
+    const char* parseElement(TiXmlElement* element, const char* p, TiXmlEncoding encoding);
+    // Reads a start tag's name and attributes into the element; returns the text after its '>',
+    // with selfClosed set for "/>", or null with the error set.
+    const char* readStartTag(TiXmlElement* element, const char* p, TiXmlEncoding encoding, bool& selfClosed);
 };
 
 } // namespace Facet

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "DeepXML.h"
 #include "FacetXMLDocument.h"
 #include "OSBasics.h"
 #include "TestFolder.h"
@@ -114,14 +116,21 @@ TEST(FacetXMLDocument, LoadRefusesNestingTheParserCannotTakeWithoutTheStackOverf
     };
     const std::string hiddenOpens =
         "<!--" + repeat("<a>", 5000) + "--><![CDATA[" + repeat("<a>", 5000) + "]]>";
-    for (const Case& c : {
-             Case{"1000 levels", repeat("<a>", 1000) + repeat("</a>", 1000), true},
-             Case{"1001 levels", repeat("<a>", 1001) + repeat("</a>", 1001), false},
-             Case{"200000 unclosed levels", repeat("<a>", 200000), false},
-             Case{"self-closing tags are siblings", "<r>" + repeat("<a x='1'/>", 20000) + "</r>", true},
-             Case{"\"/>\" inside a quoted value", repeat("<a x=\"/>\">", 200000), false},
-             Case{"opens inside comments and CDATA", "<r>" + hiddenOpens + "</r>", true},
-         }) {
+    std::vector<Case> cases = {
+        Case{"1000 levels", repeat("<a>", 1000) + repeat("</a>", 1000), true},
+        Case{"1001 levels", repeat("<a>", 1001) + repeat("</a>", 1001), false},
+        Case{"200000 unclosed levels", repeat("<a>", 200000), false},
+        Case{"self-closing tags are siblings", "<r>" + repeat("<a x='1'/>", 20000) + "</r>", true},
+        Case{"\"/>\" inside a quoted value", repeat("<a x=\"/>\">", 200000), false},
+        Case{"opens inside comments and CDATA", "<r>" + hiddenOpens + "</r>", true},
+        Case{"an empty element below 1000 levels", repeat("<a>", 1000) + "<b/>" + repeat("</a>", 1000),
+             false},
+    };
+    // Ways the nesting hides from a count made before parsing, each nesting far enough to exhaust
+    // the stack of a recursive parse.
+    for (const FacetTest::DeepXML& deep : FacetTest::deepXMLTexts(50000))
+        cases.push_back({deep.label, deep.text, false});
+    for (const Case& c : cases) {
         folder.writeFile("deep.xml", c.bytes);
         XMLDocument document;
         bool loaded;
@@ -133,6 +142,59 @@ TEST(FacetXMLDocument, LoadRefusesNestingTheParserCannotTakeWithoutTheStackOverf
             c.loads ? "" : "XML document deep.xml nests elements deeper than 1000 levels\n";
         EXPECT_EQ(log, expectedLog) << c.label;
     }
+}
+
+TEST(FacetXMLDocument, ParseBuildsTheTreeAndErrorOfTheLibrarysOwnParse) {
+    // The engine reads nested elements itself; every node and error must still come out as the
+    // library's recursive parse makes them, in each encoding and white space mode.
+    const char* const texts[] = {
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a='1' b=\"x&amp;y\">t\xE9xt<!-- c -->"
+        "<![CDATA[<raw>]]><?pi x?><!DOCTYPE d><e/>  <f> g </f></r>",
+        "<?xml version=\"1.0\"?><r>\xC3\xA9<a x=\"\xC3\">y\"></a>\xC3</r></r>",
+        "\xEF\xBB\xBF<r>  lead  <b/>\n  trail  </r><!-- after -->",
+        "<?XML version='1.0' standalone='yes' ?><r x='&lt;&#x41;&#65;' y=unquoted z=a/></r>",
+        "<_a.b-c:d><\xEF\xBB\xBFr/></_a.b-c:d>",
+        "<r>\t\n  </r>",
+        "<r/>trailing text",
+        "</x><r/>",
+        "< r/>",
+        "<r>< a/></r>",
+        "<r a=\"1\" a=\"2\"/>",
+        "<r><a></b></r>",
+        "<r><a>text</a",
+        "<r><a/>",
+        "<r/",
+        "<r ",
+        "<r><name",
+        "<r a=\"1'/>",
+        "<r a=/>",
+        "<r><!-- open",
+        "<?xml version='1.0'",
+        "<r>&#xZZ;&unknown;</r  >",
+        "\xEF\xBB\xBF",
+        "   ",
+    };
+    for (bool condense : {true, false}) {
+        TiXmlBase::SetCondenseWhiteSpace(condense);
+        for (TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
+            for (const char* text : texts) {
+                XMLDocument engine;
+                bool parsed = engine.ParseText(text, encoding);
+                TiXmlDocument library;
+                library.Parse((std::string(text) + std::string(8, '\0')).c_str(), nullptr, encoding);
+                std::string where = std::string(text) + " (encoding " + std::to_string(encoding) +
+                                    (condense ? ", condensed)" : ", white space kept)");
+                EXPECT_EQ(parsed, !library.Error()) << where;
+                EXPECT_EQ(engine.ErrorId(), library.ErrorId()) << where;
+                TiXmlPrinter fromEngine;
+                engine.Accept(&fromEngine);
+                TiXmlPrinter fromLibrary;
+                library.Accept(&fromLibrary);
+                EXPECT_EQ(fromEngine.Str(), fromLibrary.Str()) << where;
+            }
+        }
+    }
+    TiXmlBase::SetCondenseWhiteSpace(true);
 }
 
 TEST(FacetXMLDocument, LoadFromAnOpenArchiveHandleLeavesItOpen) {
