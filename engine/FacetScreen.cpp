@@ -148,7 +148,9 @@ bool Screen::cmpZindex(const ScreenEntity* a, const ScreenEntity* b) {
 }
 
 void Screen::sortChildren() {
-    std::stable_sort(children.begin(), children.end(), cmpZindex);
+    // An entity just added is numbered above the rest, so the list is usually in order already.
+    if (!std::is_sorted(children.begin(), children.end(), cmpZindex))
+        std::stable_sort(children.begin(), children.end(), cmpZindex);
     for (size_t i = 0; i < children.size(); i++) children[i]->zindex = static_cast<int>(i) + 1;
 }
 
