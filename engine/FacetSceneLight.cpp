@@ -1,6 +1,13 @@
 #include "FacetSceneLight.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "FacetCamera.h"
+#include "FacetCoreServices.h"
+#include "FacetMesh.h"
+#include "FacetRenderer.h"
+#include "FacetScene.h"
 
 namespace Facet {
 
@@ -13,10 +20,22 @@ SceneLight::SceneLight(int type, Scene* parentScene, double intensity, double co
       zBufferTexture(nullptr), parentScene(parentScene), shadowMapRes(0.0), shadowMapFOV(60.0),
       shadowsEnabled(false), lightShape(nullptr), zBufferSize(0) {
     depthWrite = false;
+    // Culled and bounded like a small box at the light's position.
+    lightShape = new Mesh(0);
+    lightShape->createBox(0.1, 0.1, 0.1);
+    bBoxRadius = lightShape->getRadius();
+    bBox = lightShape->calculateBBox();
 }
 
 SceneLight::~SceneLight() {
     std::printf("Destroying scene light...\n");
+    // The camera takes itself out of the child list as it goes, so the entity part never sees it.
+    delete spotCamera;
+    if (zBufferTexture) {
+        if (Renderer* renderer = CoreServices::getInstance()->getRenderer())
+            renderer->destroyTexture(zBufferTexture);
+    }
+    delete lightShape;
 }
 
 void SceneLight::setAttenuation(double constant, double linear, double quadratic) {
@@ -41,17 +60,57 @@ void SceneLight::setLightColor(double r, double g, double b, double a) {
 }
 
 void SceneLight::setSpotlightProperties(double cutoff, double exponent) {
-    (void)cutoff;
-    (void)exponent;
+    spotlightCutoff = cutoff;
+    // The degree-to-radian factor to ten significant digits, as the shaders' thresholds were tuned with.
+    spotlightExponent = std::cos(cutoff * 0.0174532925) - 0.02 * exponent;
 }
 
 void SceneLight::enableShadows(bool val, double resolution) {
-    (void)val;
-    (void)resolution;
+    if (!val) {
+        shadowsEnabled = false;
+        return;
+    }
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    const int size = static_cast<int>(resolution);
+    // A depth map of another size would be sampled with the wrong texel grid and clipped or padded by
+    // the depth pass viewport, so a new resolution gets a new texture.
+    if (zBufferTexture && size != zBufferSize && renderer) {
+        renderer->destroyTexture(zBufferTexture);
+        zBufferTexture = nullptr;
+    }
+    if (!zBufferTexture && renderer) {
+        renderer->createRenderTextures(nullptr, &zBufferTexture, size, size, false);
+        zBufferSize = size;
+    }
+    if (!spotCamera) {
+        spotCamera = new Camera(parentScene);
+        addEntity(spotCamera);
+    }
+    shadowMapRes = resolution;
+    shadowsEnabled = true;
 }
 
 void SceneLight::renderDepthMap(Scene* scene) {
-    (void)scene;
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    if (!renderer || !scene || !zBufferTexture || !spotCamera) return;
+
+    // The depth map is cleared when it is bound; the target bound now keeps what was drawn into it.
+    const int savedWidth = static_cast<int>(renderer->getViewportWidth());
+    const int savedHeight = static_cast<int>(renderer->getViewportHeight());
+    const double savedFOV = renderer->fov;
+
+    renderer->pushMatrix();
+    renderer->loadIdentity();
+    const int size = static_cast<int>(shadowMapRes);
+    renderer->setViewportSizeAndFOV(size, size, shadowMapFOV);
+    renderer->bindFrameBufferTexture(zBufferTexture);
+    scene->RenderDepthOnly(spotCamera);
+    // The shadow camera's view followed by the shadow projection.
+    const Matrix4 view = renderer->getModelviewMatrix();
+    lightViewMatrix = view * renderer->getProjectionMatrix();
+    renderer->unbindFramebuffers();
+    renderer->popMatrix();
+    renderer->setViewportSizeAndFOV(savedWidth, savedHeight, savedFOV);
 }
 
 void SceneLight::enableDebugDraw(bool val) {

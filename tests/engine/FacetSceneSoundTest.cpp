@@ -1,0 +1,180 @@
+// Scene sounds and the scene sound listener on OpenAL's silent null driver: the source follows the
+// entity's world position and, when directional, its facing; the listener takes position, facing
+// and up from its entity. Values are read back from OpenAL.
+#include <gtest/gtest.h>
+
+#include <AL/al.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "FacetCoreServices.h"
+#include "FacetSceneSound.h"
+#include "FacetSceneSoundListener.h"
+#include "NearMatchers.h"
+#include "TestCore.h"
+#include "TestFolder.h"
+
+using Facet::SceneEntity;
+using Facet::SceneSound;
+using Facet::SceneSoundListener;
+using Facet::Sound;
+using Facet::Vector3;
+
+namespace {
+
+std::string le16(uint16_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string le32(uint32_t v) {
+    return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
+}
+
+// A tenth of a second of 8 kHz 16-bit mono silence.
+std::string silentWav() {
+    const uint32_t rate = 8000, dataBytes = 1600;
+    std::string fmt = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
+    std::string body = "WAVE" + std::string("fmt ") + le32(static_cast<uint32_t>(fmt.size())) + fmt + "data" +
+                       le32(dataBytes) + std::string(dataBytes, '\0');
+    return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// The OpenAL source behind a sound, reached through the member the sound keeps it in.
+struct SourceOf : Sound {
+    static ALuint of(const Sound* sound) { return sound->*(&SourceOf::soundSource); }
+};
+
+// Marks what OpenAL was never given.
+const Vector3 kUnset(-9, -9, -9);
+
+Vector3 sourceVector(const Sound* sound, ALenum parameter) {
+    ALfloat x = -9, y = -9, z = -9;
+    alGetSource3f(SourceOf::of(sound), parameter, &x, &y, &z);
+    return Vector3(x, y, z);
+}
+
+Vector3 listenerPosition() {
+    ALfloat x = -9, y = -9, z = -9;
+    alGetListener3f(AL_POSITION, &x, &y, &z);
+    return Vector3(x, y, z);
+}
+
+// Facing, then up.
+std::pair<Vector3, Vector3> listenerOrientation() {
+    ALfloat v[6] = {-9, -9, -9, -9, -9, -9};
+    alGetListenerfv(AL_ORIENTATION, v);
+    return {Vector3(v[0], v[1], v[2]), Vector3(v[3], v[4], v[5])};
+}
+
+// The services' sound manager opens OpenAL on the silent null driver.
+class SceneSoundTest : public testing::Test {
+protected:
+    SceneSoundTest() {
+        folder.writeFile("tone.wav", silentWav());
+        testing::internal::CaptureStderr();
+        core = std::make_unique<FacetTest::TestCore>();
+        testing::internal::GetCapturedStderr();
+    }
+    ~SceneSoundTest() override {
+        testing::internal::CaptureStderr();
+        core.reset();
+        testing::internal::GetCapturedStderr();
+    }
+
+    FacetTest::TestFolder folder;
+    std::unique_ptr<FacetTest::TestCore> core;
+};
+
+TEST_F(SceneSoundTest, NewSoundIsPositionalWithTheGivenDistancesAndDoesNotPlay) {
+    SceneSound entity("tone.wav", 20, 300, true);
+    const ALuint source = SourceOf::of(entity.getSound());
+    ASSERT_TRUE(alIsSource(source));
+    ALint buffer = 0, state = -1;
+    alGetSourcei(source, AL_BUFFER, &buffer);
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_NE(buffer, 0) << "the file was loaded into the source";
+    EXPECT_NE(state, AL_PLAYING);
+    ALfloat reference = 0, maximum = 0;
+    alGetSourcef(source, AL_REFERENCE_DISTANCE, &reference);
+    alGetSourcef(source, AL_MAX_DISTANCE, &maximum);
+    EXPECT_EQ(reference, 20.0f);
+    EXPECT_EQ(maximum, 300.0f);
+    EXPECT_TRUE(entity.directionalSound);
+    EXPECT_FALSE(SceneSound("tone.wav", 1, 2).directionalSound);
+}
+
+TEST_F(SceneSoundTest, SourceTakesWorldPositionAndFacing) {
+    // Directions come from the world matrix's -z row unnormalised, so a scale shows in their length.
+    struct Case {
+        const char* what;
+        Vector3 position, scale;
+        double yaw;
+        bool underParent, directional;
+        Vector3 expectedPosition, expectedDirection;
+    };
+    const Case cases[] = {
+        {"plain", {1, 2, 3}, {1, 1, 1}, 0, false, true, {1, 2, 3}, {0, 0, -1}},
+        {"scaled by 2 along z", {0, 0, 0}, {1, 1, 2}, 0, false, true, {0, 0, 0}, {0, 0, -2}},
+        {"turned a quarter to the left", {0, 0, 0}, {1, 1, 1}, 90, false, true, {0, 0, 0}, {-1, 0, 0}},
+        // The parent sits at (10, 0, 0), turned a quarter: the child's (0, 0, -5) lands at (5, 0, 0).
+        {"under a turned parent", {0, 0, -5}, {1, 1, 1}, 0, true, true, {5, 0, 0}, {-1, 0, 0}},
+        {"not directional", {4, 5, 6}, {1, 1, 1}, 90, false, false, {4, 5, 6}, kUnset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneEntity parent;
+        parent.setPosition(10, 0, 0);
+        parent.setYaw(90);
+        SceneSound entity("tone.wav", 1, 100, c.directional);
+        if (c.underParent) parent.addChild(&entity);
+        entity.setPosition(c.position);
+        entity.setScale(c.scale);
+        entity.setYaw(c.yaw);
+        const Sound* sound = entity.getSound();
+        // Marks the direction so that an untouched one shows.
+        alSource3f(SourceOf::of(sound), AL_DIRECTION, -9, -9, -9);
+
+        entity.Update();
+        EXPECT_TRUE(FacetTest::near(sourceVector(sound, AL_POSITION), c.expectedPosition, 1e-5));
+        EXPECT_TRUE(FacetTest::near(sourceVector(sound, AL_DIRECTION), c.expectedDirection, 1e-5));
+        if (c.underParent) parent.removeChild(&entity);
+    }
+}
+
+TEST_F(SceneSoundTest, ListenerTakesPositionFacingAndUpAndTheLastUpdateDecides) {
+    SceneSoundListener first;
+    first.Update();
+    EXPECT_TRUE(FacetTest::near(listenerPosition(), Vector3(0, 0, 0)));
+    EXPECT_TRUE(FacetTest::near(listenerOrientation().first, Vector3(0, 0, -1)));
+    EXPECT_TRUE(FacetTest::near(listenerOrientation().second, Vector3(0, 1, 0)));
+
+    // Pitched a quarter up and scaled: facing up, its up pointing backwards, both carrying the scale.
+    SceneSoundListener second;
+    second.setPosition(3, -4, 5);
+    second.setPitch(90);
+    second.setScale(2, 3, 4);
+    second.Update();
+    EXPECT_TRUE(FacetTest::near(listenerPosition(), Vector3(3, -4, 5), 1e-5));
+    EXPECT_TRUE(FacetTest::near(listenerOrientation().first, Vector3(0, 4, 0), 1e-5));
+    EXPECT_TRUE(FacetTest::near(listenerOrientation().second, Vector3(0, 0, 3), 1e-5));
+
+    first.Update();
+    EXPECT_TRUE(FacetTest::near(listenerPosition(), Vector3(0, 0, 0)));
+    EXPECT_TRUE(FacetTest::near(listenerOrientation().second, Vector3(0, 1, 0)));
+}
+
+TEST_F(SceneSoundTest, MissingFileStillGivesASoundThatFollows) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    SceneSound entity("missing.wav", 1, 10);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(entity.getSound(), nullptr);
+    entity.setPosition(7, 8, 9);
+    entity.Update();
+    EXPECT_TRUE(FacetTest::near(sourceVector(entity.getSound(), AL_POSITION), Vector3(7, 8, 9)));
+}
+
+} // namespace
