@@ -1,0 +1,77 @@
+#include "FacetSceneLabel.h"
+
+#include "FacetCoreServices.h"
+#include "FacetFont.h"
+#include "FacetFontManager.h"
+#include "FacetLabel.h"
+#include "FacetMaterialManager.h"
+#include "FacetMesh.h"
+#include "FacetPolygon.h"
+#include "FacetRenderDataArray.h"
+#include "FacetRenderer.h"
+#include "FacetShader.h"
+
+namespace Facet {
+
+namespace {
+
+// Deletes a texture the label made; without the services it went with their renderer.
+void deleteLabelTexture(Texture* texture) {
+    if (!texture) return;
+    if (CoreServices* services = CoreServices::getExistingInstance())
+        services->getMaterialManager()->deleteTexture(texture);
+}
+
+} // namespace
+
+SceneLabel::SceneLabel(const String& fontName, const String& text, int size, double scale, int antiAliasMode,
+                       bool premultiplyAlpha)
+    : ScenePrimitive(TYPE_PLANE, 1, 1, 1, 0, 0), labelScale(scale), labelTexture(nullptr) {
+    Font* font = CoreServices::getInstance()->getFontManager()->getFontByName(fontName);
+    label = std::make_unique<Label>(font, text, size, antiAliasMode, premultiplyAlpha);
+    setText(text);
+    mesh->dataArrayDirty[RenderDataArray::TEXCOORD_DATA_ARRAY] = true;
+}
+
+SceneLabel::~SceneLabel() {
+    if (texture == labelTexture) texture = nullptr;
+    deleteLabelTexture(labelTexture);
+}
+
+void SceneLabel::setText(const String& newText) {
+    CoreServices* services = CoreServices::getInstance();
+    // Only the texture the label made is deleted: one a caller set stays the caller's.
+    if (texture == labelTexture) texture = nullptr;
+    deleteLabelTexture(labelTexture);
+    labelTexture = nullptr;
+
+    label->setText(newText);
+    // A label without a usable font renders nothing and gets no texture.
+    Font* font = label->getFont();
+    if (font && font->isValid()) {
+        labelTexture = services->getMaterialManager()->createTextureFromImage(label.get(), false, true);
+        texture = labelTexture;
+    }
+    ownsTexture = false;
+    if (localShaderOptions) {
+        localShaderOptions->clearTexture("diffuse");
+        if (texture) localShaderOptions->addTexture("diffuse", texture);
+    }
+
+    const double width = label->getWidth() * labelScale;
+    const double height = label->getHeight() * labelScale;
+    // A mesh given from outside (setMesh) is not ours to delete.
+    if (ownsMesh) delete mesh;
+    mesh = new Mesh(0);
+    ownsMesh = true;
+    mesh->createVPlane(width, height);
+    bBox.set(width, height, 0);
+    // Upright text: image rows run top down, texture coordinates bottom up.
+    for (unsigned int i = 0; i < mesh->getPolygonCount(); i++) mesh->getPolygon(i)->flipUVY();
+    if (useVertexBuffer) {
+        if (Renderer* renderer = services->getRenderer()) renderer->createVertexBufferForMesh(mesh);
+    }
+    bBoxRadius = width;
+}
+
+} // namespace Facet
