@@ -14,12 +14,13 @@ Config::~Config() {
 }
 
 ConfigEntry* Config::getEntry(const String& configNamespace, const String& key) {
-    for (ConfigEntry* entry : entries)
-        if (entry->key == key && entry->configNamespace == configNamespace) return entry;
+    ConfigEntry*& indexed = index[{configNamespace.contents, key.contents}];
+    if (indexed) return indexed;
     ConfigEntry* entry = new ConfigEntry();
     entry->key = key;
     entry->configNamespace = configNamespace;
     entries.push_back(entry);
+    indexed = entry;
     return entry;
 }
 

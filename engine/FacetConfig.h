@@ -3,6 +3,9 @@
 // create one at start-up; scripts reach it through the binding.
 #pragma once
 
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "FacetString.h"
@@ -41,8 +44,13 @@ public:
     // when the file cannot be opened, written or closed.
     bool saveConfig(const String& configNamespace, const String& fileName);
 
-    // Every namespace's entries, in creation order; owned by the store.
+    // Every namespace's entries, in creation order; owned by the store. Entries are added by
+    // getEntry only, and keep the key and namespace they were created with.
     std::vector<ConfigEntry*> entries;
+
+private:
+    // The entries by namespace and key, so that a lookup does not walk the list.
+    std::map<std::pair<std::string, std::string>, ConfigEntry*> index;
 };
 
 } // namespace Facet

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
+#include "DeepXML.h"
 #include "FacetConfig.h"
 #include "OSBasics.h"
 #include "TestFolder.h"
@@ -90,6 +92,58 @@ TEST(FacetConfig, LoadTakesAnyRootAndConvertsTextLikeAtof) {
         EXPECT_TRUE(entry->isString) << c.key;
     }
     EXPECT_EQ(config.entries.size(), 4u);
+}
+
+TEST(FacetConfig, ManyKeysLoadQuicklyInTheFilesOrder) {
+    // Each key once took a walk through every entry made before it.
+    const int count = 100000;
+    TestFolder folder;
+    std::string text = "<FacetConfig>";
+    for (int i = 0; i < count; i++) {
+        std::string n = std::to_string(i);
+        text += "<k" + n + ">" + n + "</k" + n + ">";
+    }
+    folder.writeFile("many.xml", text + "</FacetConfig>");
+
+    Config config;
+    config.setStringValue("other", "k5", "kept");
+    auto start = std::chrono::steady_clock::now();
+    loadQuietly(config, "ns", "many.xml");
+    for (int i = 0; i < count; i++) config.getEntry("ns", "k" + std::to_string(i));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 3.0) << "loading and looking up every key";
+
+    ASSERT_EQ(config.entries.size(), count + 1u);
+    EXPECT_STREQ(config.getStringValue("other", "k5").c_str(), "kept");
+    for (int i : {0, 1, 5, 99998, 99999}) {
+        ConfigEntry* entry = config.entries[i + 1];
+        EXPECT_EQ(entry->key.contents, "k" + std::to_string(i));
+        EXPECT_EQ(entry->numVal, i);
+        EXPECT_EQ(config.getEntry("ns", entry->key), entry);
+    }
+
+    ASSERT_TRUE(config.saveConfig("ns", "saved.xml"));
+    std::string saved = folder.readFile("saved.xml");
+    EXPECT_LT(saved.find("<k0>0</k0>"), saved.find("<k1>1</k1>"));
+    EXPECT_LT(saved.find("<k99998>99998</k99998>"), saved.find("<k99999>99999</k99999>"));
+    EXPECT_EQ(saved.find("kept"), std::string::npos);
+}
+
+TEST(FacetConfig, NestingPastTheParsersBoundIsLoggedAndChangesNothing) {
+    TestFolder folder;
+    for (const FacetTest::DeepXML& deep : FacetTest::deepXMLTexts(50000)) {
+        folder.writeFile("deep.xml", deep.text);
+        Config config;
+        config.setNumericValue("ns", "a", 5);
+        testing::internal::CaptureStderr();
+        loadQuietly(config, "ns", "deep.xml");
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("XML document deep.xml nests elements deeper than 1000 levels\n"),
+                  std::string::npos)
+            << deep.label << ": " << log;
+        ASSERT_EQ(config.entries.size(), 1u) << deep.label;
+        EXPECT_EQ(config.entries[0]->numVal, 5) << deep.label;
+    }
 }
 
 TEST(FacetConfig, BadFilesAreLoggedAndChangeNothing) {
