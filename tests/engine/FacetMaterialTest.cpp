@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include "DeepXML.h"
 #include "FacetCoreServices.h"
 #include "FacetCubemap.h"
 #include "FacetMaterial.h"
@@ -300,6 +301,17 @@ TEST_F(MaterialFileTest, BrokenFilesAndCubemapsAreLoggedAndYieldNothing) {
         if (cubemap) {
             EXPECT_EQ(cubemap->getResourceName(), "sky");
         }
+    }
+}
+
+TEST_F(MaterialFileTest, NestingPastTheParsersBoundIsLoggedAndYieldsNothing) {
+    for (const FacetTest::DeepXML& deep : FacetTest::deepXMLTexts(50000)) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(load(deep.text).empty()) << deep.label;
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, "XML document test.mat nests elements deeper than 1000 levels\n"
+                       "XML Error: Error parsing Element.\n")
+            << deep.label;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <tinyxml.h>
 
+#include "DeepXML.h"
 #include "FacetObject.h"
 #include "TestFolder.h"
 
@@ -298,6 +299,41 @@ TEST(FacetObject, FailedLoadsLogAndLeaveTheTreeAlone) {
         EXPECT_NE(log.find("Error loading xml string: "), std::string::npos) << log;
         EXPECT_EQ(describe(tree.root), ":-1");
     }
+}
+
+TEST(FacetObject, NestingPastTheParsersBoundIsRefusedFromFileAndString) {
+    FacetTest::TestFolder folder;
+    for (const FacetTest::DeepXML& deep : FacetTest::deepXMLTexts(50000)) {
+        folder.writeFile("deep.xml", deep.text);
+        Tree fromFile;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fromFile.loadFromXML("deep.xml")) << deep.label;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "XML document deep.xml nests elements deeper than 1000 levels\n"
+                  "Error loading xml file: Error parsing Element.\n")
+            << deep.label;
+        EXPECT_EQ(describe(fromFile.root), ":-1") << deep.label;
+
+        Tree fromText;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fromText.loadFromXMLString(deep.text)) << deep.label;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "XML document (text) nests elements deeper than 1000 levels\n"
+                  "Error loading xml string: Error parsing Element.\n")
+            << deep.label;
+        EXPECT_EQ(describe(fromText.root), ":-1") << deep.label;
+    }
+
+    // 1000 levels are read whole.
+    std::string deepest;
+    for (int i = 0; i < 1000; i++) deepest += "<a>";
+    for (int i = 0; i < 1000; i++) deepest += "</a>";
+    Tree tree;
+    ASSERT_TRUE(tree.loadFromXMLString(deepest));
+    int levels = 1;
+    for (const ObjectEntry* entry = &tree.root; !entry->children.empty(); entry = entry->children[0])
+        levels++;
+    EXPECT_EQ(levels, 1000);
 }
 
 TEST(FacetObject, SaveReportsAFileThatCannotBeWritten) {
