@@ -379,6 +379,22 @@ TEST_F(ScreenShapeTest, MeshHitBoxIsTheBoundsOfItsVertices) {
     EXPECT_TRUE(hitboxIs(typed.getHitbox(), -0.5, -0.5, 1, 1));
 }
 
+TEST_F(ScreenShapeTest, MeshFromAFileKeepsTheDefaultHitBox) {
+    FacetTest::TestFolder folder;
+    Mesh saved(1);
+    auto* triangle = new Polygon();
+    triangle->addVertex(0, 0, 0);
+    triangle->addVertex(30, 0, 0);
+    triangle->addVertex(0, 40, 0);
+    saved.addPolygon(triangle);
+    ASSERT_TRUE(saved.saveToFile("triangle.mesh"));
+    ScreenMesh loaded(Facet::String("triangle.mesh"));
+    EXPECT_EQ(loaded.getMesh()->getVertexCount(), 3);
+    EXPECT_TRUE(hitboxIs(loaded.getHitbox(), -0.5, -0.5, 1, 1));
+    loaded.updateHitBox();
+    EXPECT_TRUE(hitboxIs(loaded.getHitbox(), 0, 0, 30, 40));
+}
+
 TEST_F(ScreenShapeTest, MeshIsDeletedOnlyWhenOwned) {
     auto mesh = std::make_unique<Mesh>(0);
     {
