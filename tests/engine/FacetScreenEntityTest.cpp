@@ -557,6 +557,7 @@ TEST(FacetScreenEntityTest, AKeyHookMayDeleteTheEntityTreeItIsWalking) {
     auto* deleting = new Deleting(&hooks, "deleting");
     root->addEntity(deleting);
     root->addEntity(new HookedEntity(&hooks, "after"));
+    deleting->ownsChildren = true;
     deleting->addEntity(new HookedEntity(&hooks, "below"));
     deleting->victim = root;
     root->_onKeyDown(Facet::KEY_x, u'x');
