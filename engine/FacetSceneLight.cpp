@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "FacetCamera.h"
 #include "FacetCoreServices.h"
@@ -10,6 +11,19 @@
 #include "FacetScene.h"
 
 namespace Facet {
+
+namespace {
+
+// A resolution from a script as a side length in pixels: truncated toward zero and held to 0 ..
+// the integer maximum; one that is not a number gives 0, where a plain conversion would be undefined.
+int sideLength(double resolution) {
+    if (!(resolution > 0)) return 0;
+    if (resolution >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(resolution);
+}
+
+} // namespace
 
 SceneLight::SceneLight(int type, Scene* parentScene, double intensity, double constantAttenuation,
                        double linearAttenuation, double quadraticAttenuation)
@@ -71,14 +85,15 @@ void SceneLight::enableShadows(bool val, double resolution) {
         return;
     }
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    const int size = static_cast<int>(resolution);
+    const int size = sideLength(resolution);
     // A depth map of another size would be sampled with the wrong texel grid and clipped or padded by
     // the depth pass viewport, so a new resolution gets a new texture.
     if (zBufferTexture && size != zBufferSize && renderer) {
         renderer->destroyTexture(zBufferTexture);
         zBufferTexture = nullptr;
     }
-    if (!zBufferTexture && renderer) {
+    // Without a pixel there is nothing to draw into: no texture, and so no depth pass.
+    if (!zBufferTexture && renderer && size > 0) {
         renderer->createRenderTextures(nullptr, &zBufferTexture, size, size, false);
         zBufferSize = size;
     }
@@ -101,7 +116,7 @@ void SceneLight::renderDepthMap(Scene* scene) {
 
     renderer->pushMatrix();
     renderer->loadIdentity();
-    const int size = static_cast<int>(shadowMapRes);
+    const int size = sideLength(shadowMapRes);
     renderer->setViewportSizeAndFOV(size, size, shadowMapFOV);
     renderer->bindFrameBufferTexture(zBufferTexture);
     scene->RenderDepthOnly(spotCamera);

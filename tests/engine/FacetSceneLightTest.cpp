@@ -179,6 +179,21 @@ TEST_F(SceneLightTest, NewShadowResolutionReplacesTheDepthTexture) {
     EXPECT_EQ(light.getNumChildren(), 1u);
 }
 
+TEST_F(SceneLightTest, ResolutionWithoutAPixelGivesNoDepthTextureAndNoPass) {
+    DepthScene scene;
+    ProbeLight light(1, &scene, 1);
+    for (double resolution : {0.0, -64.0, 0.5, std::nan("")}) {
+        light.enableShadows(true, resolution);
+        EXPECT_EQ(light.getZBufferTexture(), nullptr) << resolution;
+        light.renderDepthMap(&scene);
+    }
+    EXPECT_TRUE(scene.depthCameras.empty());
+    EXPECT_EQ(count("createRenderTextures"), 0);
+    // A usable size later still gets its texture.
+    light.enableShadows(true, 32);
+    EXPECT_EQ(light.getZBufferTexture()->getWidth(), 32);
+}
+
 TEST_F(SceneLightTest, DestroyedLightReleasesTextureAndCameraAndSaysSo) {
     Scene scene(true);
     auto* light = new SceneLight(1, &scene, 1);
