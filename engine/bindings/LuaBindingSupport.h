@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <type_traits>
 
 #include <lua.hpp>
 
@@ -69,6 +70,17 @@ inline void luaCheckArg(lua_State* L, int index, int type, const char* key) {
         luaArgumentError(L, index, key, lua_tostring(L, -1));
     }
 }
+
+// An object argument whose table row names its class: converts only to a pointer to that class, which
+// picks among overloads, and never to a base (that conversion could move the address).
+template <class C> struct LuaAddressOf {
+    explicit LuaAddressOf(const void* address) : address(const_cast<void*>(address)) {}
+    template <class T, class = std::enable_if_t<std::is_same_v<std::remove_const_t<T>, C>>>
+    operator T*() const {
+        return static_cast<T*>(address);
+    }
+    void* address;
+};
 
 // Checks that the argument is a light userdata and not null; a null address would be dereferenced by
 // the member, so it is refused with an error naming the function.

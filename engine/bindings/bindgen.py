@@ -78,6 +78,9 @@ class Arg:
             return "(lua_toboolean(L, %d) != 0)" % index
         if self.kind == "string":
             return "String(lua_tolstring(L, %d, nullptr))" % index
+        if self.kind == "object" and self.cls and self.cls != "number":
+            # A named class picks the overload; the address is still used unchanged.
+            return "LuaAddressOf<%s>(lua_topointer(L, %d))" % (self.cls, index)
         if self.kind == "object":
             return "LuaAddress(lua_topointer(L, %d))" % index
         if self.kind == "value":
@@ -91,7 +94,9 @@ class Arg:
                 "object": "lua_type(L, %d) == LUA_TLIGHTUSERDATA",
                 "string": "lua_isstring(L, %d)"}[self.kind] % index
         default = self.default
-        if self.kind == "object":
+        if self.kind == "object" and self.cls and self.cls != "number":
+            default = "LuaAddressOf<%s>(nullptr)" % self.cls
+        elif self.kind == "object":
             default = "LuaAddress(nullptr)"
         elif self.kind == "string":
             default = "String(%s)" % default

@@ -15,6 +15,7 @@
 #include "FacetImage.h"
 #include "FacetLUAManifest.h"
 #include "FacetLuaEventHandler.h"
+#include "FacetScreenMesh.h"
 #include "FacetShader.h"
 #include "FacetTexture.h"
 #include "FacetTween.h"
@@ -270,6 +271,12 @@ void* makeInstance(lua_State* L, const std::string& className, std::vector<std::
         cleanup.push_back([texture] { delete texture; });
         return texture;
     }
+    if (className == "ScreenMesh") {
+        // Its script constructor takes over the mesh it is given; this one makes its own.
+        auto* mesh = new ScreenMesh(0);
+        cleanup.push_back([mesh] { delete mesh; });
+        return mesh;
+    }
     if (className == "Tween") {
         lua_getglobal(L, "Facetcore");
         lua_getfield(L, -1, "Tween");
@@ -291,14 +298,27 @@ void* makeInstance(lua_State* L, const std::string& className, std::vector<std::
     // Everything else through its constructor, with harmless arguments.
     for (const FacetcoreManifestEntry& entry : FacetcoreManifest) {
         if (std::string(entry.family) != "constructor" || className != entry.className) continue;
+        // Objects the constructor needs are made first, the same way.
+        std::vector<std::string> kinds;
+        for (const std::string& kind : splitKinds(entry.args))
+            if (kind.back() != '?') kinds.push_back(kind);
+        std::vector<void*> parts;
+        for (const std::string& kind : kinds) {
+            size_t space = kind.find(' ');
+            bool isObject = kind.rfind("object", 0) == 0 || kind.rfind("value", 0) == 0;
+            parts.push_back(isObject && space != std::string::npos
+                                ? makeInstance(L, kind.substr(space + 1), cleanup)
+                                : nullptr);
+        }
         lua_getglobal(L, "Facetcore");
         lua_getfield(L, -1, entry.key);
         int count = 0;
-        for (const std::string& kind : splitKinds(entry.args)) {
-            if (kind.back() == '?') continue;
-            if (kind == "string")
+        for (size_t i = 0; i < kinds.size(); i++) {
+            if (parts[i])
+                lua_pushlightuserdata(L, parts[i]);
+            else if (kinds[i] == "string")
                 lua_pushstring(L, "missing-file");
-            else if (kind == "boolean")
+            else if (kinds[i] == "boolean")
                 lua_pushboolean(L, 0);
             else
                 lua_pushnumber(L, 1);
