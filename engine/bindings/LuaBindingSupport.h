@@ -90,8 +90,10 @@ inline void luaCheckAddress(lua_State* L, int index, const char* key) {
 }
 
 template <class T> inline T* luaSelf(lua_State* L, int index, const char* key) {
-    luaCheckAddress(L, index, key);
-    return static_cast<T*>(const_cast<void*>(lua_topointer(L, index)));
+    // One read of the address on the common path; the full check only when it looks wrong.
+    const void* address = lua_topointer(L, index);
+    if (!address || lua_type(L, index) != LUA_TLIGHTUSERDATA) luaCheckAddress(L, index, key);
+    return static_cast<T*>(const_cast<void*>(address));
 }
 
 // Field setters take what they are given: a number gives its text, anything else the empty string.

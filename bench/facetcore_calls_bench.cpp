@@ -1,0 +1,121 @@
+// Cost of one Facetcore call from a Lua loop, beside a bare C function registered the same way that
+// does the same work without the library's checks. Each benchmark runs a Lua loop of 1,000,000 calls;
+// the reported time is per call, the empty loop's time not taken off.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <lua.hpp>
+
+#include "FacetScreenEntity.h"
+#include "FacetVector3.h"
+
+extern "C" int luaopen_Facet(lua_State* L);
+
+namespace {
+
+constexpr int kCalls = 1000000;
+
+int bareSet(lua_State* L) {
+    auto* v = static_cast<Facet::Vector3*>(const_cast<void*>(lua_topointer(L, 1)));
+    v->set(lua_tonumber(L, 2), lua_tonumber(L, 3), lua_tonumber(L, 4));
+    return 0;
+}
+
+int bareParent(lua_State* L) {
+    auto* e = static_cast<Facet::Entity*>(const_cast<void*>(lua_topointer(L, 1)));
+    Facet::Entity* parent = e->getParentEntity();
+    if (parent)
+        lua_pushlightuserdata(L, parent);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int bareSetPosition(lua_State* L) {
+    auto* e = static_cast<Facet::Entity*>(const_cast<void*>(lua_topointer(L, 1)));
+    e->setPosition(lua_tonumber(L, 2), lua_tonumber(L, 3), lua_tonumber(L, 4));
+    return 0;
+}
+
+struct LuaLoop {
+    LuaLoop() {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaopen_Facet(L);
+        lua_pop(L, 1);
+        lua_register(L, "bareSet", bareSet);
+        lua_register(L, "bareParent", bareParent);
+        lua_register(L, "bareSetPosition", bareSetPosition);
+        lua_pushlightuserdata(L, &vector);
+        lua_setglobal(L, "v");
+        lua_pushlightuserdata(L, &child);
+        lua_setglobal(L, "e");
+        parent.addChild(&child);
+    }
+    ~LuaLoop() {
+        parent.removeChild(&child);
+        lua_close(L);
+    }
+    // Compiles `local f = <function> for i = 1, N do <call> end` once.
+    void load(const std::string& function, const std::string& call) {
+        std::string code =
+            "local f = " + function + " for i = 1, " + std::to_string(kCalls) + " do " + call + " end";
+        if (luaL_loadstring(L, code.c_str()) != 0) std::abort();
+        lua_setglobal(L, "loop");
+    }
+    void run() {
+        lua_getglobal(L, "loop");
+        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
+    }
+    lua_State* L;
+    Facet::Vector3 vector;
+    Facet::ScreenEntity parent;
+    Facet::ScreenEntity child;
+};
+
+void runLoop(benchmark::State& state, const char* function, const char* call) {
+    LuaLoop loop;
+    loop.load(function, call);
+    for (auto _ : state) loop.run();
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kCalls,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_EmptyLoop(benchmark::State& state) {
+    runLoop(state, "nil", "");
+}
+void BM_Vector3_set(benchmark::State& state) {
+    runLoop(state, "Facetcore.Vector3_set", "f(v, i, 2, 3)");
+}
+void BM_Bare_set(benchmark::State& state) {
+    runLoop(state, "bareSet", "f(v, i, 2, 3)");
+}
+void BM_Entity_getParentEntity(benchmark::State& state) {
+    runLoop(state, "Facetcore.Entity_getParentEntity", "f(e)");
+}
+void BM_Bare_getParent(benchmark::State& state) {
+    runLoop(state, "bareParent", "f(e)");
+}
+void BM_Entity_setPosition(benchmark::State& state) {
+    runLoop(state, "Facetcore.Entity_setPosition", "f(e, i, 2, 3)");
+}
+void BM_Bare_setPosition(benchmark::State& state) {
+    runLoop(state, "bareSetPosition", "f(e, i, 2, 3)");
+}
+void BM_Entity_getPosition_and_delete(benchmark::State& state) {
+    runLoop(state, "Facetcore.Entity_getPosition", "Facetcore.delete_Vector3(f(e))");
+}
+
+BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vector3_set)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_set)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Entity_getParentEntity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_getParent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Entity_setPosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_setPosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Entity_getPosition_and_delete)->Unit(benchmark::kMillisecond);
+
+} // namespace
