@@ -251,6 +251,34 @@ TEST(FacetEntityTest, DrawingSendsTheRendererCallsInOrderAndRestoresWhatItChange
     EXPECT_TRUE(sameMatrix(renderer.getCurrentModelMatrix(), child.getTransformMatrix()));
 }
 
+TEST(FacetEntityTest, BillboardsReplaceTheModelviewRotationThenApplyTheAccumulatedRoll) {
+    StubRenderer renderer;
+    Entity parent, child;
+    parent.addChild(&child);
+    parent.setRenderer(&renderer);
+    parent.setRoll(30);
+    parent.setScale(2, 2, 2);
+    child.setRoll(60);
+    child.billboardMode = true;
+    child.billboardRoll = true;
+    parent.updateEntityMatrix();
+    renderer.modelview = Matrix4(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1);
+
+    child.transformAndRender();
+    std::vector<std::string> names = renderer.callNames();
+    names.resize(6);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"pushMatrix", "multModelviewMatrix", "getModelviewMatrix",
+                                        "setModelviewMatrix", "multModelviewMatrix", "enableDepthWrite"}));
+    // The rotation gives way to the compound scale; the translation stays.
+    const std::vector<double> billboard = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 7, 8, 9, 1};
+    for (size_t i = 0; i < billboard.size(); ++i)
+        EXPECT_NEAR(renderer.calls[3].args[i], billboard[i], 1e-12) << i;
+    // Then the rolls of child and parent, 90 degrees in all.
+    const Matrix4 roll(renderer.calls[4].args.data());
+    EXPECT_TRUE(near(transformed(roll, 1, 0, 0), Vector3(0, 1, 0), 1e-7));
+}
+
 TEST(FacetEntityTest, IgnoringTheParentMatrixAppliesItsInverseInsteadOfTheOwnMatrix) {
     StubRenderer renderer;
     Entity parent, child;

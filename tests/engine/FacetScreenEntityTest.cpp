@@ -185,6 +185,32 @@ TEST(FacetScreenEntityTest, ChildrenOfATopLeftEntityAreMovedToItsCorner) {
     }
 }
 
+TEST(FacetScreenEntityTest, DrawingATopLeftEntityMovesToItsCentreAndBackForTheChildren) {
+    StubRenderer renderer;
+    ScreenEntity parent, child;
+    parent.addEntity(&child);
+    parent.setRenderer(&renderer);
+    parent.setPosition(10, 20);
+    parent.width = 100;
+    parent.height = 50;
+    child.setPositionMode(ScreenEntity::POSITION_CENTER);
+    child.setPosition(5, 6);
+    parent.updateEntityMatrix();
+    parent.transformAndRender();
+    std::vector<std::string> moves;
+    for (const std::string& call : renderer.callTexts()) {
+        if (call.rfind("multModelviewMatrix", 0) == 0 || call.rfind("translate2D", 0) == 0)
+            moves.push_back(call);
+    }
+    EXPECT_EQ(moves, (std::vector<std::string>{
+                         "multModelviewMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 60, 45, 0, 1)",
+                         "translate2D(-50, -25)",
+                         "multModelviewMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1)",
+                     }));
+    // Screen entities draw without depth and culling.
+    EXPECT_EQ(renderer.callTexts()[2], "enableDepthWrite(0)");
+}
+
 TEST(FacetScreenEntityTest, AddingAChildHandsOnPixelSnappingUnlessRefused) {
     ScreenEntity root, middle, leaf;
     middle.addEntity(&leaf);
