@@ -1,0 +1,40 @@
+// One named animation of a skeleton: a list of bone tracks that play, stop, update and change speed
+// together. Skeleton::addAnimation makes them from animation files.
+//
+// Ownership: the tracks are borrowed; the skeleton deletes those of the animations it made.
+#pragma once
+
+#include <vector>
+
+#include "FacetString.h"
+
+namespace Facet {
+
+class BoneTrack;
+
+class SkeletonAnimation {
+public:
+    SkeletonAnimation(const String& animName, double duration);
+    virtual ~SkeletonAnimation();
+
+    const String& getName() const { return animName; }
+    double getDuration() const { return duration; }
+    void addBoneTrack(BoneTrack* boneTrack);
+    int getNumBoneTracks() const { return static_cast<int>(boneTracks.size()); }
+    // Null for an index outside the list.
+    BoneTrack* getBoneTrack(int index) const;
+
+    // Plays every track; it does not make the animation current in a skeleton.
+    void Play(bool once);
+    void Stop();
+    void Update();
+    void setSpeed(double speed);
+
+protected:
+    String animName;
+    // Seconds.
+    double duration;
+    std::vector<BoneTrack*> boneTracks;
+};
+
+} // namespace Facet
