@@ -1,6 +1,7 @@
 #include "FacetScene.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "FacetCamera.h"
@@ -37,25 +38,25 @@ Scene::Scene(bool virtualScene)
 }
 
 Scene::~Scene() {
+    // The default camera may also stand in entities; then it is deleted there, and only once.
+    std::weak_ptr<const void> cameraLifetime;
+    if (defaultCamera) cameraLifetime = defaultCamera->getLifetime();
     if (ownsChildren) {
         // An entity listed twice is deleted once, and one that an earlier entity deleted with its
-        // own children (or that was deleted elsewhere) is not touched again: each is deleted only
-        // while its lifetime token is still valid.
+        // own children is not touched again: each is deleted only while its lifetime token holds.
         std::vector<SceneEntity*> owned;
         owned.swap(entities);
+        std::unordered_set<SceneEntity*> seen;
         std::vector<std::pair<SceneEntity*, std::weak_ptr<const void>>> pending;
         for (SceneEntity* entity : owned) {
-            if (!entity) continue;
-            bool listed = false;
-            for (const auto& entry : pending) listed = listed || entry.first == entity;
-            if (!listed) pending.emplace_back(entity, entity->getLifetime());
+            if (entity && seen.insert(entity).second) pending.emplace_back(entity, entity->getLifetime());
         }
         for (auto& entry : pending) {
             if (!entry.second.expired()) delete entry.first;
         }
     }
     CoreServices::getInstance()->getSceneManager()->removeScene(this);
-    if (ownsCamera && defaultCamera) delete defaultCamera;
+    if (ownsCamera && defaultCamera && !cameraLifetime.expired()) delete defaultCamera;
 }
 
 void Scene::addEntity(SceneEntity* entity) {

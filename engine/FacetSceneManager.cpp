@@ -48,6 +48,7 @@ void SceneManager::unregisterRenderTexture(SceneRenderTexture* renderTexture) {
 
 void SceneManager::Update() {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    if (!renderer) return;
     // By position with the count read again: a scene's Update may make or destroy scenes.
     for (size_t i = 0; i < scenes.size(); i++) {
         Scene* scene = scenes[i];
@@ -65,6 +66,7 @@ void SceneManager::Update() {
 
 void SceneManager::UpdateVirtual() {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    if (!renderer) return;
     for (size_t i = 0; i < renderTextures.size(); i++) {
         SceneRenderTexture* renderTexture = renderTextures[i];
         // The scene and the camera are borrowed: one that was destroyed leaves nothing to draw.

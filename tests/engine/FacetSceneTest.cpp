@@ -399,6 +399,13 @@ TEST_F(SceneTest, DestructionDeletesEachOwnedEntityOnceAndTheDefaultCamera) {
         EXPECT_TRUE(camera.expired());
     }
 
+    // The default camera listed as an entity too is deleted once.
+    {
+        Scene scene;
+        scene.ownsChildren = true;
+        scene.addEntity(scene.getDefaultCamera());
+    }
+
     // Without ownsChildren nothing listed is deleted; without ownsCamera the camera stays.
     Counted kept(deletions);
     Camera* defaultCamera = nullptr;
