@@ -1,8 +1,8 @@
 // Input routing of the 2D screens: one mouse press offered to a screen of 1,000 top-level 32 x 32
 // entities scattered over 800 x 600, the pointer over a few of them. Offered to the screen directly,
 // with the entities taking mouse input (each one hit-tested) and with their input off (the guard
-// alone), and through the core services' dispatcher and the manager's fan-out. No window or GL context is
-// needed.
+// alone), and through the core services' dispatcher and the manager's fan-out. No window or GL
+// context is needed.
 
 #include <benchmark/benchmark.h>
 

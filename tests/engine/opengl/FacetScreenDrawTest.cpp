@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "FacetCoreServices.h"
 #include "FacetFontManager.h"
 #include "FacetImage.h"
+#include "FacetMaterialManager.h"
 #include "FacetScreen.h"
 #include "FacetScreenImage.h"
 #include "FacetScreenLabel.h"
@@ -92,6 +94,11 @@ TEST_F(ScreenDrawTest, ShapeImageAndLabelShowTheirColoursWhereTheyArePlaced) {
     // Top-left corner at (100, 10), four times its size: x 100..132, y 10..42.
     Facet::ScreenImage image("picture.png");
     ASSERT_EQ(image.getImageWidth(), 8);
+    // The material manager keeps the texture it loaded; it goes when the test is done.
+    std::unique_ptr<Facet::Texture, std::function<void(Facet::Texture*)>> loaded(
+        image.getTexture(), [this](Facet::Texture* texture) {
+            harness.core->getServices()->getMaterialManager()->deleteTexture(texture);
+        });
     image.setPosition(100, 10);
     image.setScale(4, 4);
     screen.addChild(&image);
