@@ -17,6 +17,7 @@ Entity::Entity()
       renderer(nullptr) {}
 
 Entity::~Entity() {
+    for (LifeMark* mark = lifeMarks; mark; mark = mark->outer) mark->alive = false;
     // Out of every child list that still holds this entity, so that a deleted child is never drawn,
     // updated or hit-tested through its old parent.
     std::vector<Entity*> holders;
@@ -262,8 +263,22 @@ Entity* Entity::getChildAtIndex(unsigned int index) const {
 }
 
 void Entity::doUpdates() {
+    // An Update may run listeners that delete this entity or one of its children.
+    LifeMark self(this);
     Update();
-    for (size_t i = 0; i < children.size(); ++i) children[i]->doUpdates();
+    size_t i = 0;
+    while (self.alive && i < children.size()) {
+        Entity* child = children[i];
+        child->doUpdates();
+        if (!self.alive) return;
+        if (i < children.size() && children[i] == child) {
+            ++i;
+            continue;
+        }
+        // The list changed under the update: go on after the child, or at its successor when it left.
+        auto at = std::find(children.begin(), children.end(), child);
+        if (at != children.end()) i = static_cast<size_t>(at - children.begin()) + 1;
+    }
 }
 
 void Entity::renderChildren() {

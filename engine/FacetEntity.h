@@ -120,6 +120,26 @@ public:
     // Whether entity is this one or one of its ancestors (through the parent links): adding it as a
     // child would close a cycle.
     bool isSelfOrAncestor(const Entity* entity) const;
+    // Marks one call in progress on an entity (an update, an input entry point): the entity's
+    // destructor clears alive on every mark, so code that ran listeners or an Update can tell that the
+    // entity was deleted meanwhile and touch nothing of it.
+    class LifeMark {
+    public:
+        explicit LifeMark(Entity* entity) : entity(entity), outer(entity->lifeMarks), alive(true) {
+            entity->lifeMarks = this;
+        }
+        // Marks are strictly nested per entity, so the innermost one is always the one that ends first.
+        ~LifeMark() {
+            if (alive) entity->lifeMarks = outer;
+        }
+        LifeMark(const LifeMark&) = delete;
+        LifeMark& operator=(const LifeMark&) = delete;
+
+        Entity* entity;
+        LifeMark* outer;
+        bool alive;
+    };
+
     // A token that expires when the entity is destroyed: whoever keeps a pointer to an entity it does
     // not own (a line following it) keeps the token beside it and tests it before each use.
     std::weak_ptr<const void> getLifetime() {
@@ -229,6 +249,8 @@ private:
     std::vector<Entity*> listedBy;
     // Made on the first getLifetime; its weak references expire with the entity.
     std::shared_ptr<const void> lifetime;
+    // The innermost call in progress on this entity, if any.
+    LifeMark* lifeMarks = nullptr;
 };
 
 } // namespace Facet

@@ -270,7 +270,13 @@ void Screen::Render() {
             focusedChild = child;
             child->onGainFocus();
         }
+        // An update may delete the child (a listener finishing an effect); it has then left the list.
+        Entity::LifeMark mark(child);
         child->doUpdates();
+        if (!mark.alive) {
+            i--;
+            continue;
+        }
         child->updateEntityMatrix();
         child->transformAndRender();
     }

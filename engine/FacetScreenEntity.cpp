@@ -9,24 +9,6 @@
 
 namespace Facet {
 
-class ScreenEntity::LifeMark {
-public:
-    explicit LifeMark(ScreenEntity* entity) : entity(entity), outer(entity->lifeMarks), alive(true) {
-        entity->lifeMarks = this;
-    }
-    // Marks are strictly nested per entity (one per entry point on the call stack), so the innermost
-    // one is always the one that ends first.
-    ~LifeMark() {
-        if (alive) entity->lifeMarks = outer;
-    }
-    LifeMark(const LifeMark&) = delete;
-    LifeMark& operator=(const LifeMark&) = delete;
-
-    ScreenEntity* entity;
-    LifeMark* outer;
-    bool alive;
-};
-
 namespace {
 
 // Whether the point lies in the polygon, by the winding angle: the signed angles that the edges
@@ -56,7 +38,7 @@ ScreenEntity* asScreenEntity(Entity* entity) {
 ScreenEntity::ScreenEntity()
     : hasFocus(false), blockMouseInput(false), zindex(0), snapToPixels(false), processInputEvents(false),
       width(1), height(1), focusable(false), dragging(false), mouseInside(false),
-      positionMode(POSITION_TOPLEFT), lastClickTime(0), lifeMarks(nullptr) {
+      positionMode(POSITION_TOPLEFT), lastClickTime(0) {
     hitbox.setRect(-0.5, -0.5, 1, 1);
     color.setColor(1, 1, 1, 1);
     backfaceCulled = false;
@@ -70,7 +52,6 @@ ScreenEntity::~ScreenEntity() {
     if (services && services->focusedEntity == this) services->focusedEntity = nullptr;
     // A top-level entity has no parent to leave: its screen forgets it here.
     Screen::entityDestroyed(this);
-    for (LifeMark* mark = lifeMarks; mark; mark = mark->outer) mark->alive = false;
 }
 
 void ScreenEntity::addEntity(Entity* newChild) {

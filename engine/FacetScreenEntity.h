@@ -156,11 +156,6 @@ public:
     int lastClickTime;
 
 private:
-    // Marks one entry point in progress on an entity; the entity's destructor clears alive on every
-    // mark, so the entry point can tell that a listener deleted it.
-    class LifeMark;
-    LifeMark* lifeMarks;
-
     // The point handed to hooks: (x + 2 adj.x, y + 2 adj.y) through the inverse concatenated matrix,
     // moved by half the hit box in mode 0.
     Vector2 localPoint(double x, double y, const Vector2& adjust);

@@ -14,6 +14,7 @@
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
 #include "FacetRenderDataArray.h"
+#include "FacetScreen.h"
 #include "FacetScreenEntity.h"
 #include "FacetScreenSprite.h"
 #include "FacetTexture.h"
@@ -386,4 +387,43 @@ TEST_F(FacetScreenSprite, EndListenerMayDeleteTheSprite) {
     updateAfter(*sprite, 30);
     EXPECT_EQ(listener.codes, (std::vector<int>{ScreenSprite::EVENT_ANIMATION_END}));
     EXPECT_EQ(listener.spriteToDelete, nullptr);
+}
+
+// The same, when the sprite is updated by its parent entity or by its screen: neither reads the sprite
+// after its update, and its sibling after it is still updated in that frame.
+TEST_F(FacetScreenSprite, EndListenerMayDeleteTheSpriteWhileItsParentOrScreenUpdatesIt) {
+    for (bool onScreen : {false, true}) {
+        Facet::Screen screen;
+        Facet::ScreenEntity parent;
+        auto* sprite = new ScreenSprite("sheet.png", 64, 64);
+        auto* sibling = new ScreenSprite("sheet.png", 64, 64);
+        EndListener listener;
+        listener.spriteToDelete = sprite;
+        sprite->addEventListener(&listener, ScreenSprite::EVENT_ANIMATION_END);
+        sprite->addAnimation("once", "0", 0.1);
+        sprite->playAnimation("once", 0, true);
+        sibling->addAnimation("walk", "0,1", 0.01);
+        sibling->playAnimation("walk", 0, false);
+        if (onScreen) {
+            screen.addChild(sprite);
+            screen.addChild(sibling);
+        } else {
+            parent.addChild(sprite);
+            parent.addChild(sibling);
+        }
+        auto count = [&] {
+            return onScreen ? screen.getNumChildren() : static_cast<int>(parent.getNumChildren());
+        };
+        int before = count();
+        core->ticks += 30;
+        if (onScreen)
+            screen.Render();
+        else
+            parent.doUpdates();
+        EXPECT_EQ(listener.spriteToDelete, nullptr) << "on screen " << onScreen;
+        EXPECT_EQ(sibling->currentFrame, 1) << "the sibling after the deleted sprite was updated";
+        EXPECT_EQ(count(), before - 1) << "on screen " << onScreen;
+        if (onScreen) screen.removeChild(sibling);
+        delete sibling;
+    }
 }
