@@ -175,12 +175,12 @@ TEST_F(FacetLUATest, NullAddressesAreRefusedNamingTheFunction) {
         lua_pushnumber(L, 3);
     });
     EXPECT_NE(std::string::npos, message.find("bad argument #1 to 'Vector3_set' (null address)")) << message;
+    Facet::Vector3 vector;
     message = callWith("Vector3_dot", [&] {
-        lua_pushlightuserdata(L, new Facet::Vector3());
+        lua_pushlightuserdata(L, &vector);
         lua_pushlightuserdata(L, nullptr);
     });
     EXPECT_NE(std::string::npos, message.find("bad argument #2 to 'Vector3_dot'")) << message;
-    ASSERT_EQ("", run("v = Facetcore.Vector3(1, 2, 3); Facetcore.delete_Vector3(v)"));
     // delete_ of a null address does nothing; of nil it raises the argument error.
     EXPECT_EQ("", callWith("delete_Vector3", [&] { lua_pushlightuserdata(L, nullptr); }));
     EXPECT_NE(std::string::npos, callWith("delete_Vector3", [&] {
@@ -189,43 +189,50 @@ TEST_F(FacetLUATest, NullAddressesAreRefusedNamingTheFunction) {
 }
 
 TEST_F(FacetLUATest, ArgumentAndResultConversions) {
+    ASSERT_EQ("", run("c = Facetcore.Color(); config = Facetcore.Config()"));
     struct Case {
         const char* expression;
         double expected;
     } cases[] = {
         // Unsigned and packed results arrive as 32-bit signed values.
-        {"Facetcore.Color_getUint(Facetcore.Color())", -1},
+        {"Facetcore.Color_getUint(c)", -1},
         // Integers round to nearest, halves to even, and keep their low 32 bits.
-        {"(function() local c = Facetcore.Color() Facetcore.Color_setColorRGB(c, 2.5, 0, 0) "
-         "return Facetcore.Color_get_r(c) * 255 end)()",
+        {"(function() Facetcore.Color_setColorRGB(c, 2.5, 0, 0) return Facetcore.Color_get_r(c) * 255 end)()",
          2},
-        {"(function() local c = Facetcore.Color() Facetcore.Color_setColorRGB(c, 3.5, 0, 0) "
-         "return Facetcore.Color_get_r(c) * 255 end)()",
+        {"(function() Facetcore.Color_setColorRGB(c, 3.5, 0, 0) return Facetcore.Color_get_r(c) * 255 end)()",
          4},
-        // A string result is a Lua string; a String copy result is an address.
+        {"(function() Facetcore.Color_setColorRGB(c, 4294967297, 0, 0) "
+         "return Facetcore.Color_get_r(c) * 255 end)()",
+         1},
+        // A string result is a Lua string; a String copy result is an address the script releases.
         {"#Facetcore.String_IntToString(-42)", 3},
-        {"(type(Facetcore.Config_getStringValue(Facetcore.Config(), 'a', 'b')) == 'userdata' and 1 or 0)", 1},
+        {"(function() local s = Facetcore.Config_getStringValue(config, 'a', 'b') local t = type(s) "
+         "Facetcore.delete_String(s) return t == 'userdata' and 1 or 0 end)()",
+         1},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.expected, number(c.expression)) << c.expression;
+    ASSERT_EQ("", run("Facetcore.delete_Color(c); Facetcore.delete_Config(config)"));
 }
 
 TEST_F(FacetLUATest, OptionalArgumentsTakeTheirDefaultForOtherTypes) {
     // A required number refuses a numeric string; an optional one reads it.
     EXPECT_NE("", run("Facetcore.Vector3('2', 0, 0)"));
-    ASSERT_EQ("", run("q = Facetcore.Quaternion_Slerp(0.5, Facetcore.Quaternion(1,0,0,0), "
-                      "Facetcore.Quaternion(1,0,0,0), 'yes')"));
+    ASSERT_EQ("", run("a = Facetcore.Quaternion(1, 0, 0, 0); b = Facetcore.Quaternion(1, 0, 0, 0); "
+                      "q = Facetcore.Quaternion_Slerp(0.5, a, b, 'yes')"));
     EXPECT_DOUBLE_EQ(1, number("Facetcore.Quaternion_get_w(q)"));
+    ASSERT_EQ("", run("Facetcore.delete_Quaternion(a); Facetcore.delete_Quaternion(b); "
+                      "Facetcore.delete_Quaternion(q)"));
     // Optional booleans given a number or a string keep their default (false).
-    ASSERT_EQ("", run("x = Facetcore.Vector3(0,0,0); t = Facetcore.Tween(Facetcore.Vector3_get_x and x, 0, "
-                      "0, 1, 1, 1, 'yes')"));
+    ASSERT_EQ("", run("x = Facetcore.Vector3(0, 0, 0); t = Facetcore.Tween(x, 0, 0, 1, 1, 1, 'yes')"));
     EXPECT_EQ(0, number("(Facetcore.Tween_get_repeat(t) and 1 or 0)"));
     EXPECT_EQ(0, number("(Facetcore.Tween_get_deleteOnComplete(t) and 1 or 0)"));
     ASSERT_EQ("", run("Facetcore.TweenManager_removeTween(Facetcore.CoreServices_getTweenManager("
                       "Facetcore.CoreServices_getInstance()), t); Facetcore.delete_Tween(t)"));
-    // Setters convert what they are given: "abc" and nothing give 0, 0 gives true.
-    EXPECT_EQ(0, number("(function() local v = Facetcore.Vector3(5, 5, 5) Facetcore.Vector3_set_x(v, 'abc') "
-                        "Facetcore.Vector3_set_y(v) return Facetcore.Vector3_get_x(v) + "
-                        "Facetcore.Vector3_get_y(v) end)()"));
+    // Setters convert what they are given: "abc" and nothing give 0.
+    EXPECT_EQ(0, number("(function() Facetcore.Vector3_set(x, 5, 5, 5) Facetcore.Vector3_set_x(x, 'abc') "
+                        "Facetcore.Vector3_set_y(x) return Facetcore.Vector3_get_x(x) + "
+                        "Facetcore.Vector3_get_y(x) end)()"));
+    ASSERT_EQ("", run("Facetcore.delete_Vector3(x)"));
 }
 
 TEST_F(FacetLUATest, StringArgumentsStopAtTheirFirstZeroByteAndSubstrStaysInside) {
