@@ -25,7 +25,9 @@ Renderer* servicesRenderer() {
 Camera::Camera(Scene* parentScene)
     : frustumCulling(true), orthoSizeX(0), orthoSizeY(0), exposureLevel(1.0), orthoMode(false),
       fov(45.0), frustumPlanes{}, parentScene(parentScene), fovChanged(false), screenShaderMaterial(nullptr),
-      screenColorTexture(nullptr), screenDepthTexture(nullptr), postFilterActive(false) {}
+      screenColorTexture(nullptr), screenDepthTexture(nullptr), postFilterActive(false) {
+    if (parentScene) parentSceneLifetime = parentScene->getLifetime();
+}
 
 Camera::~Camera() {
     for (ShaderBinding* binding : filterShaderBindings) delete binding;
@@ -37,6 +39,12 @@ Camera::~Camera() {
 void Camera::setFOV(double fov) {
     this->fov = fov;
     fovChanged = true;
+}
+
+void Camera::setParentScene(Scene* scene) {
+    parentScene = scene;
+    parentSceneLifetime.reset();
+    if (scene) parentSceneLifetime = scene->getLifetime();
 }
 
 void Camera::setOrthoMode(bool mode, double orthoSizeX, double orthoSizeY) {
@@ -157,7 +165,7 @@ void Camera::drawFilter(Texture* targetTexture, double targetTextureWidth, doubl
     }
 
     renderer->bindFrameBufferTexture(colorTexture);
-    if (parentScene) parentScene->Render(this);
+    if (parentScene && !parentSceneLifetime.expired()) parentScene->Render(this);
     renderer->unbindFramebuffers();
 
     for (unsigned int i = 0; i < material->getNumShaders() && i < filterShaderBindings.size(); i++) {

@@ -9,6 +9,7 @@
 // parent scene are borrowed.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "FacetSceneEntity.h"
@@ -46,7 +47,7 @@ public:
     bool getOrthoMode() const { return orthoMode; }
     double getOrthoSizeX() const { return orthoSizeX; }
     double getOrthoSizeY() const { return orthoSizeY; }
-    void setParentScene(Scene* scene) { parentScene = scene; }
+    void setParentScene(Scene* scene);
     Scene* getParentScene() const { return parentScene; }
 
     // Field of view (when set), exposure, then the camera matrix and the inverse world matrix onto the
@@ -75,7 +76,8 @@ public:
     void setLightDepthTexture(Texture* texture);
     // Renders the parent scene through this camera into the colour source (or the camera's own
     // screen texture when targetTexture is null), then runs the filter passes; the last pass draws
-    // into targetTexture, or onto the screen when it is null. Nothing without a filter material.
+    // into targetTexture, or onto the screen when it is null. Nothing without a filter material; the
+    // scene is left out once it has been destroyed.
     void drawFilter(Texture* targetTexture = nullptr, double targetTextureWidth = 0.0,
                     double targetTextureHeight = 0.0, Texture* targetColorTexture = nullptr,
                     Texture* targetZTexture = nullptr);
@@ -104,6 +106,10 @@ protected:
     // Owned, one per shader of the filter material.
     std::vector<ShaderBinding*> filterShaderBindings;
     bool postFilterActive;
+
+private:
+    // Expires with parentScene: the camera may outlive the scene it was made for.
+    std::weak_ptr<const void> parentSceneLifetime;
 };
 
 } // namespace Facet

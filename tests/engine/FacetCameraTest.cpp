@@ -2,6 +2,7 @@
 // sphere test, and post filters: their bindings and the passes drawFilter sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -293,4 +294,25 @@ TEST_F(CameraTest, DrawFilterRendersTheSceneThenRunsThePasses) {
     EXPECT_EQ(bound, (std::vector<const void*>{&colour, &outTarget, &target}));
     EXPECT_EQ(renderer.callTexts()[renderer.callTexts().size() - 4], "drawScreenQuad(64, 32)");
     EXPECT_EQ(renderer.getViewportWidth(), 64) << "the viewport is left as the last pass set it";
+}
+
+TEST_F(CameraTest, ACameraThatOutlivesItsSceneRunsItsFilterWithoutIt) {
+    auto scene = std::make_unique<Scene>();
+    Camera camera(scene.get());
+    material("one", 1);
+    camera.setPostFilter("one");
+    scene.reset();
+    renderer.clearCalls();
+    camera.drawFilter();
+    const std::vector<std::string> names = renderer.callNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "setAmbientColor"), 0) << "no scene drawn";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "drawScreenQuad"), 1);
+
+    // A scene set later is drawn again.
+    Scene other;
+    camera.setParentScene(&other);
+    renderer.clearCalls();
+    camera.drawFilter();
+    const std::vector<std::string> again = renderer.callNames();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "setAmbientColor"), 1);
 }
