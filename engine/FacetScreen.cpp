@@ -180,10 +180,6 @@ void Screen::handleEvent(Event* event) {
     }
 }
 
-bool Screen::holds(ScreenEntity* entity) const {
-    return std::find(children.begin(), children.end(), entity) != children.end();
-}
-
 void Screen::handleInputEvent(InputEvent* event) {
     const double x = event->mousePosition.x - screenOffset.x;
     const double y = event->mousePosition.y - screenOffset.y;
@@ -192,14 +188,15 @@ void Screen::handleInputEvent(InputEvent* event) {
     const Vector2 noAdjust(0, 0);
 
     // A listener reached through an entry point may remove or delete entities, or delete this screen:
-    // positions past the end are skipped, an entity is read after its call only while it is still a
-    // child, and the walk ends when the screen is gone.
+    // positions past the end are skipped, an entity is read after its call only while it lives, and
+    // the walk ends when the screen is gone.
     InputWalk walk{true, activeWalk};
     activeWalk = &walk;
     const size_t count = children.size();
     for (size_t n = count; n-- > 0;) {
         if (n >= children.size()) continue;
         ScreenEntity* child = children[n];
+        Entity::LifeMark mark(child);
         bool stop = false;
         switch (code) {
         case InputEvent::EVENT_MOUSEDOWN:
@@ -207,7 +204,7 @@ void Screen::handleInputEvent(InputEvent* event) {
             bool hit = code == InputEvent::EVENT_MOUSEDOWN
                            ? child->_onMouseDown(x, y, event->mouseButton, timestamp, noAdjust)
                            : child->_onMouseUp(x, y, event->mouseButton, timestamp, noAdjust);
-            stop = walk.screenAlive && hit && holds(child) && child->blockMouseInput;
+            stop = walk.screenAlive && hit && mark.alive && child->blockMouseInput;
             break;
         }
         case InputEvent::EVENT_MOUSEMOVE:
@@ -231,7 +228,7 @@ void Screen::handleInputEvent(InputEvent* event) {
                 const Vector2& touch = event->touches[t].position;
                 child->_onMouseDown(touch.x - screenOffset.x, touch.y - screenOffset.y, 0, timestamp,
                                     noAdjust);
-                if (!walk.screenAlive || !holds(child)) break;
+                if (!walk.screenAlive || !mark.alive) break;
             }
             break;
         default:

@@ -122,8 +122,6 @@ private:
         InputWalk* outer;
     };
     InputWalk* activeWalk;
-
-    bool holds(ScreenEntity* entity) const;
 };
 
 } // namespace Facet
