@@ -15,7 +15,14 @@ namespace FacetFuzz {
 
 inline const std::string& scratchFolder() {
     static const std::string* folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "facet-fuzz-XXXXXX").string();
+        // Every input is written to a file, so a memory-backed folder (unless TMPDIR names another)
+        // lets a target run many times faster than a disk folder does.
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", error) &&
+            access("/dev/shm", W_OK) == 0)
+            base = "/dev/shm";
+        std::string pattern = (base / "facet-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         return new std::string(pattern);
     }();
