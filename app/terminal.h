@@ -1,0 +1,131 @@
+// The one Lua interpreter and, in debug mode, the on-screen debug console. Every other part of the
+// game shell runs Lua text, keeps Lua handlers and sets Lua globals through terminal_auto::singleton().
+// Outside debug mode the console measures itself but shows nothing; the log "debug_log.txt" is kept in
+// every mode.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FacetColor.h"
+#include "FacetTemplateApp.h"
+
+struct lua_State;
+
+namespace Facet {
+class Event;
+class Screen;
+class ScreenLabel;
+} // namespace Facet
+
+class terminal_auto;
+
+// A Lua value kept in the registry under a number key that is never reused. Deleting the handle clears
+// the registry entry.
+class storedfunc {
+public:
+    // Takes the next key; the creator stores the value under it.
+    explicit storedfunc(terminal_auto* owner);
+    ~storedfunc();
+    storedfunc(const storedfunc&) = delete;
+    storedfunc& operator=(const storedfunc&) = delete;
+
+    // Calls the value with no arguments in protected mode; a failure is reported and logged, and false.
+    bool execute();
+
+    terminal_auto* owner;
+    int key;
+
+    // The next key; 856764723 at program start.
+    static int key_generator;
+};
+
+// The status name of a Lua error code: "LUA_YIELD", "LUA_ERRRUN", "LUA_ERRSYNTAX", "LUA_ERRERR" or
+// "UNKNOWN".
+std::string readable_error(int status);
+
+class terminal_auto : public automaton {
+public:
+    terminal_auto();
+    ~terminal_auto() override;
+
+    static terminal_auto* singleton() { return _singleton; }
+    lua_State* lua() { return lua_state; }
+
+    // Console keys (debug mode).
+    void handleEvent(Facet::Event* event) override;
+    // Carries out a reset requested since the last tick; counts no frames.
+    void tick() override;
+    // Also stops listening to the core's input.
+    void die() override;
+    // Lists the console, starts the interpreter (requiring the start-up modules) and sizes the console.
+    void insert() override;
+
+    // Lua host.
+    void init_interpreter();
+    // Calls Lua's require, unprotected: a failure ends the process through the panic handler.
+    void lua_require(const char* name);
+    // Requires every name (separated by spaces, tabs, CR or LF) in the search-path file; none if absent.
+    void lua_require_all(const std::string& path);
+    void inject_global(std::string name, const std::string& value);
+    void inject_global(std::string name, const char* value) { inject_global(name, std::string(value)); }
+    void inject_global(std::string name, double value);
+    void inject_global(std::string name, int value);
+    void inject_global(std::string name, bool value);
+    // Keeps the value at the stack index under a new key; the stack is unchanged.
+    storedfunc* funcFromStack(int index);
+    // Compiles the text into a stored chunk; null on a compile error (shown in debug mode, not logged).
+    storedfunc* compile(const std::string& text);
+    // Compiles and runs the text once in protected mode; failures are shown and logged; true on success.
+    bool execute(const std::string& text);
+    // Shows "Error compiling: <status>" or "Error running: <status>" (debug mode) and logs it.
+    void print_errorcode(int status, bool compiling);
+    // Writes one entry, with a newline, to "debug_log.txt" and flushes it.
+    void log_entry(const std::string& text);
+    // Shows (debug mode) and logs a failure's message; the message is on top of the stack and stays.
+    void report_error_message(bool showOnly);
+
+    // Console.
+    void setup_events();
+    void setup_screen();
+    void set_hidden(bool hidden);
+    void setOverride(bool on);
+    void output_cycle();
+    void print_line(const std::string& text, const Facet::Color& color);
+    void print_lines(const std::string& text, const Facet::Color& color, int limit);
+    void minireset();
+    void reset();
+    void setLine(int index, const std::string& text);
+    void setColor(int index, const Facet::Color& color);
+    void setEntry(const std::string& text);
+    void process_entry();
+
+    Facet::Screen* console_screen;
+    Facet::ScreenLabel* entry_label;
+    std::vector<Facet::ScreenLabel*> line_labels;
+    std::string entry_text;
+    std::string last_entry;
+    std::string pending_text;
+    Facet::Color pending_color;
+    int printed_count;
+    bool reset_requested;
+    std::ofstream debug_log;
+    double line_height;
+    int max_width;
+    int max_height;
+    bool enabled;
+    bool hidden;
+    bool overriding;
+    lua_State* lua_state;
+
+    static Facet::Color output_color;
+    static Facet::Color entry_color;
+    static Facet::Color error_color;
+
+private:
+    void refresh_entry();
+    void measure();
+
+    static terminal_auto* _singleton;
+};
