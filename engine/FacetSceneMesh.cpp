@@ -1,5 +1,6 @@
 #include "FacetSceneMesh.h"
 
+#include "FacetBone.h"
 #include "FacetCoreServices.h"
 #include "FacetMaterial.h"
 #include "FacetMaterialManager.h"
@@ -10,10 +11,29 @@
 #include "FacetResource.h"
 #include "FacetResourceManager.h"
 #include "FacetShader.h"
+#include "FacetSkeleton.h"
 #include "FacetTexture.h"
 #include "FacetVertex.h"
 
 namespace Facet {
+
+namespace {
+
+// v as a row vector with 1 appended, times m (no division).
+Vector3 transformPoint(const Matrix4& m, const Vector3& v) {
+    return Vector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
+                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
+                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2]);
+}
+
+// The same without the translation row.
+Vector3 transformDirection(const Matrix4& m, const Vector3& v) {
+    return Vector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+
+} // namespace
 
 SceneMesh::SceneMesh(const String& fileName) : SceneMesh(new Mesh(fileName)) {}
 
@@ -85,16 +105,71 @@ void SceneMesh::clearMaterial() {
 }
 
 void SceneMesh::releaseSkeleton(Skeleton* keep) {
-    (void)keep;
+    if (!ownsSkeleton || !skeleton || skeleton == keep) return;
+    Skeleton* old = skeleton;
+    skeleton = nullptr;
+    // The mesh may outlive the skeleton: no assignment keeps pointing at its bones.
+    bindBones();
+    // Its entity destructor also takes it out of this entity's children.
+    delete old;
+}
+
+void SceneMesh::bindBones() {
+    if (!mesh) return;
+    const int boneCount = skeleton ? skeleton->getNumBones() : 0;
+    for (Polygon* polygon : mesh->polygons) {
+        for (Vertex* vertex : polygon->vertices) {
+            for (BoneAssignment* assignment : vertex->boneAssignments) {
+                // A bone the skeleton does not have leaves the assignment without one, and skinning
+                // passes it by.
+                const bool known = assignment->boneID < static_cast<uint32_t>(boneCount > 0 ? boneCount : 0);
+                assignment->bone = known ? skeleton->getBone(static_cast<int>(assignment->boneID)) : nullptr;
+            }
+        }
+    }
 }
 
 void SceneMesh::setSkeleton(Skeleton* newSkeleton) {
+    releaseSkeleton(newSkeleton);
     skeleton = newSkeleton;
+    bindBones();
     ownsSkeleton = false;
 }
 
 void SceneMesh::loadSkeleton(const String& fileName) {
-    (void)fileName;
+    Skeleton* loaded = new Skeleton(fileName);
+    releaseSkeleton(nullptr);
+    skeleton = loaded;
+    addEntity(loaded);
+    setSkeleton(loaded);
+    ownsSkeleton = true;
+}
+
+void SceneMesh::skinMesh() {
+    for (Polygon* polygon : mesh->polygons) {
+        for (Vertex* vertex : polygon->vertices) {
+            Vector3 position(0, 0, 0);
+            Vector3 normal(0, 0, 0);
+            for (const BoneAssignment* assignment : vertex->boneAssignments) {
+                const Bone* bone = assignment->bone;
+                if (!bone) continue;
+                const Matrix4 rest = bone->getRestMatrix();
+                const Matrix4 final = bone->getFinalMatrix();
+                const double weight = assignment->weight;
+                const Vector3 p = transformPoint(final, transformPoint(rest, vertex->restPosition));
+                const Vector3 q = transformDirection(final, transformDirection(rest, vertex->restNormal));
+                position.set(position.x + p.x * weight, position.y + p.y * weight, position.z + p.z * weight);
+                normal.set(normal.x + q.x * weight, normal.y + q.y * weight, normal.z + q.z * weight);
+            }
+            vertex->set(position.x, position.y, position.z);
+            normal.Normalize();
+            vertex->setNormal(normal.x, normal.y, normal.z);
+        }
+    }
+    // Tangents are not recomputed, but their array is rebuilt with the others.
+    mesh->dataArrayDirty[RenderDataArray::VERTEX_DATA_ARRAY] = true;
+    mesh->dataArrayDirty[RenderDataArray::NORMAL_DATA_ARRAY] = true;
+    mesh->dataArrayDirty[RenderDataArray::TANGENT_DATA_ARRAY] = true;
 }
 
 void SceneMesh::cacheToVertexBuffer(bool cache) {
@@ -123,8 +198,10 @@ void SceneMesh::Render() {
 }
 
 void SceneMesh::renderMeshLocally() {
+    if (!mesh) return;
+    if (skeleton) skinMesh();
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    if (!renderer || !mesh) return;
+    if (!renderer) return;
     if (mesh->useVertexColors) renderer->pushDataArrayForMesh(mesh, RenderDataArray::COLOR_DATA_ARRAY);
     renderer->pushDataArrayForMesh(mesh, RenderDataArray::VERTEX_DATA_ARRAY);
     renderer->pushDataArrayForMesh(mesh, RenderDataArray::NORMAL_DATA_ARRAY);

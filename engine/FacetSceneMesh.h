@@ -89,8 +89,12 @@ public:
 protected:
     // The bounding radius and box from the mesh.
     void updateBounds();
-    // Deletes the skeleton when owned and different from keep.
+    // Deletes the skeleton when owned and different from keep, and unbinds its bones.
     void releaseSkeleton(Skeleton* keep);
+    // Points every bone assignment of the mesh at the skeleton's bone of its index, or at none.
+    void bindBones();
+    // Every vertex from its rest position and rest normal through the bones of its assignments.
+    void skinMesh();
 
     bool useVertexBuffer;
     Mesh* mesh;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,14 @@
 #include "FacetResourceManager.h"
 #include "FacetSceneMesh.h"
 #include "FacetShader.h"
+#include "FacetSkeleton.h"
 #include "FacetVertex.h"
 #include "FacetVertexBuffer.h"
 #include "NearMatchers.h"
+#include "SkeletonFileWriter.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
+#include "TestFolder.h"
 
 using Facet::Mesh;
 using Facet::Polygon;
@@ -259,4 +263,62 @@ TEST_F(SceneMeshTest, TheDestructorDeletesWhatTheFlagsSayItOwns) {
     }
     EXPECT_EQ(meshes, 1);
     EXPECT_EQ(textures, 1);
+}
+
+TEST_F(SceneMeshTest, ALoadedSkeletonHangsUnderTheMeshAndIsOwned) {
+    FacetTest::TestFolder folder;
+    // One bone posed at (0, 0, 2), at rest at the origin.
+    FacetTest::SkeletonFileWriter::BoneRecord root;
+    root.name = "root";
+    root.position[2] = 2;
+    folder.writeFile("one.skeleton", FacetTest::SkeletonFileWriter().skeleton({root}).bytes);
+
+    Mesh* geometry = triangle(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 0));
+    Facet::Vertex* bound = geometry->getPolygon(0)->getVertex(0);
+    bound->restNormal = Vector3(0, 0, 3);
+    bound->addBoneAssignment(0, 1);
+    geometry->getPolygon(0)->getVertex(1)->addBoneAssignment(7, 1);
+    SceneMesh mesh(geometry);
+    mesh.loadSkeleton("one.skeleton");
+    Facet::Skeleton* first = mesh.getSkeleton();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->getNumBones(), 1);
+    EXPECT_TRUE(mesh.ownsSkeleton);
+    EXPECT_EQ(mesh.getNumChildren(), 1u);
+    EXPECT_EQ(mesh.getChildAtIndex(0), first);
+    EXPECT_EQ(bound->getBoneAssignment(0)->bone, first->getBone(0));
+    EXPECT_EQ(geometry->getPolygon(0)->getVertex(1)->getBoneAssignment(0)->bone, nullptr);
+
+    // Each draw skins from the rest pose and rebuilds the position, normal and tangent arrays.
+    draw(mesh);
+    const int built = renderer.arraysBuilt;
+    draw(mesh);
+    EXPECT_EQ(renderer.arraysBuilt, built + 3);
+    EXPECT_TRUE(near(*bound, Vector3(1, 0, 2)));
+    EXPECT_TRUE(near(bound->normal, Vector3(0, 0, 1)));
+    // No bone for the second corner: it ends at the origin with a zero normal.
+    EXPECT_TRUE(near(*geometry->getPolygon(0)->getVertex(1), Vector3(0, 0, 0)));
+    EXPECT_TRUE(near(geometry->getPolygon(0)->getVertex(1)->normal, Vector3(0, 0, 0)));
+
+    // A second load replaces (and deletes) the first skeleton.
+    std::weak_ptr<const void> firstAlive = first->getLifetime();
+    mesh.loadSkeleton("one.skeleton");
+    EXPECT_TRUE(firstAlive.expired());
+    EXPECT_EQ(mesh.getNumChildren(), 1u);
+    EXPECT_EQ(mesh.getChildAtIndex(0), mesh.getSkeleton());
+
+    // A skeleton given with setSkeleton is borrowed; the owned one goes.
+    std::weak_ptr<const void> secondAlive = mesh.getSkeleton()->getLifetime();
+    Facet::Skeleton borrowed("one.skeleton");
+    mesh.setSkeleton(&borrowed);
+    EXPECT_TRUE(secondAlive.expired());
+    EXPECT_FALSE(mesh.ownsSkeleton);
+    EXPECT_EQ(mesh.getNumChildren(), 0u);
+    EXPECT_EQ(bound->getBoneAssignment(0)->bone, borrowed.getBone(0));
+
+    // Drawn from a vertex buffer the skeleton changes nothing.
+    bound->set(9, 9, 9);
+    mesh.cacheToVertexBuffer(true);
+    draw(mesh);
+    EXPECT_TRUE(near(*bound, Vector3(9, 9, 9)));
 }
