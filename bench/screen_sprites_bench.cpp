@@ -6,6 +6,8 @@
 // - Finish: the services' frame, then glFinish: the engine's calls and the whole rasterisation.
 // - NoWait: the services' frame alone: the CPU cost of the screen, the entities and the GL driver's
 //   submission, with the rasteriser's threads working behind it.
+// Beside them, the screen's frame on a renderer that draws nothing (the engine's own cost) and the
+// same sprites as one draw call (what the rasteriser needs for the pixels alone).
 // Runs headless (offscreen video, Mesa's software GL); LP_NUM_THREADS defaults to the core count.
 
 #include <benchmark/benchmark.h>
@@ -21,11 +23,13 @@
 #include <vector>
 
 #include "FacetCoreServices.h"
+#include "FacetCubemap.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
 #include "FacetRenderDataArray.h"
 #include "FacetScreen.h"
 #include "FacetScreenImage.h"
+#include "FacetScreenManager.h"
 #include "FacetTexture.h"
 #include "FacetVertex.h"
 #include "opengl/FacetGLRenderer.h"
@@ -125,6 +129,113 @@ public:
     std::vector<Sprite> sprites;
 };
 
+// A renderer that draws nothing, so that a frame measures the screen and entity code alone.
+class NullTexture : public Facet::Texture {
+public:
+    using Facet::Texture::Texture;
+    void setTextureData(char*) override {}
+    void recreateFromImageData() override {}
+};
+
+class NullRenderer : public Facet::Renderer {
+public:
+    void Resize(int width, int height) override {
+        xRes = width;
+        yRes = height;
+        viewportWidth = width;
+        viewportHeight = height;
+    }
+    void BeginRender() override {}
+    void EndRender() override {}
+    Facet::Cubemap* createCubemap(Facet::Texture* t0, Facet::Texture* t1, Facet::Texture* t2,
+                                  Facet::Texture* t3, Facet::Texture* t4, Facet::Texture* t5) override {
+        return new Facet::Cubemap(t0, t1, t2, t3, t4, t5);
+    }
+    Facet::Texture* createTexture(unsigned int width, unsigned int height, char* data, bool clamp,
+                                  bool createMipmaps, int type) override {
+        return new NullTexture(width, height, data, clamp, createMipmaps, type);
+    }
+    void destroyTexture(Facet::Texture* texture) override { delete texture; }
+    void createRenderTextures(Facet::Texture** colorBuffer, Facet::Texture** depthBuffer, int width,
+                              int height, bool) override {
+        if (colorBuffer) *colorBuffer = new NullTexture(width, height, nullptr, true, false, 1);
+        if (depthBuffer) *depthBuffer = new NullTexture(width, height, nullptr, true, false, 1);
+    }
+    Facet::Texture* createFramebufferTexture(unsigned int width, unsigned int height) override {
+        return new NullTexture(width, height, nullptr, true, true, 1);
+    }
+    void bindFrameBufferTexture(Facet::Texture*) override {}
+    void unbindFramebuffers() override {}
+    Facet::Image* renderScreenToImage() override { return nullptr; }
+    void resetViewport() override {}
+    void loadIdentity() override {}
+    void setOrthoMode(double, double) override {}
+    void _setOrthoMode(double, double) override {}
+    void setPerspectiveMode() override {}
+    void setTexture(Facet::Texture*) override {}
+    void enableBackfaceCulling(bool) override {}
+    using Facet::Renderer::setClearColor;
+    void setClearColor(double r, double g, double b) override { clearColor.setColor(r, g, b, 1.0); }
+    void clearScreen() override {}
+    void translate2D(double, double) override {}
+    void rotate2D(double) override {}
+    void scale2D(Facet::Vector2*) override {}
+    void setVertexColor(double, double, double, double) override {}
+    void pushRenderDataArray(Facet::RenderDataArray*) override {}
+    Facet::RenderDataArray* createRenderDataArrayForMesh(Facet::Mesh*, int arrayType) override {
+        return createRenderDataArray(arrayType);
+    }
+    Facet::RenderDataArray* createRenderDataArray(int arrayType) override {
+        auto* array = new Facet::RenderDataArray();
+        array->arrayType = arrayType;
+        array->data = static_cast<float*>(std::malloc(1));
+        return array;
+    }
+    void setRenderArrayData(Facet::RenderDataArray*, double*) override {}
+    void drawArrays(int) override {}
+    void translate3D(Facet::Vector3* position) override {
+        translate3D(position->x, position->y, position->z);
+    }
+    void translate3D(double x, double y, double z) override {
+        Facet::Matrix4 translation;
+        translation.setPosition(x, y, z);
+        modelview = translation * modelview;
+    }
+    void scale3D(Facet::Vector3*) override {}
+    void pushMatrix() override {}
+    void popMatrix() override {}
+    void setLineSmooth(bool) override {}
+    void setLineSize(double) override {}
+    void enableLighting(bool) override {}
+    void enableFog(bool) override {}
+    void setFogProperties(int, Facet::Color, double, double, double) override {}
+    void multModelviewMatrix(Facet::Matrix4 m) override { modelview = m * modelview; }
+    void setModelviewMatrix(Facet::Matrix4 m) override { modelview = m; }
+    void setBlendingMode(int) override {}
+    void applyMaterial(Facet::Material*, Facet::ShaderBinding*, unsigned int) override {}
+    void clearShader() override {}
+    void setDepthFunction(int) override {}
+    void createVertexBufferForMesh(Facet::Mesh*) override {}
+    void drawVertexBuffer(Facet::VertexBuffer*, bool) override {}
+    void enableDepthTest(bool) override {}
+    void enableDepthWrite(bool) override {}
+    void setClippingPlanes(double, double) override {}
+    void enableAlphaTest(bool) override {}
+    void clearBuffer(bool, bool) override {}
+    void drawToColorBuffer(bool) override {}
+    void drawScreenQuad(double, double) override {}
+    void enableScissor(bool) override {}
+    void setScissorBox(Facet::Rectangle) override {}
+    void cullFrontFaces(bool) override {}
+    Facet::Vector3 projectRayFrom2DCoordinate(double, double) override { return rayDirection; }
+    Facet::Matrix4 getProjectionMatrix() override { return Facet::Matrix4(); }
+    Facet::Matrix4 getModelviewMatrix() override { return modelview; }
+    Facet::Vector3 Unproject(double, double) override { return Facet::Vector3(); }
+
+    Facet::Matrix4 modelview;
+    Facet::Vector3 rayDirection{0, 0, -1};
+};
+
 enum class FrameEnd { Swap, Finish, NoWait };
 
 // One field per sprite count, made on first use and kept: building thousands of entities is not what
@@ -200,6 +311,40 @@ void BM_SpritesFrameWithoutWaiting(benchmark::State& state) {
     runSprites(state, FrameEnd::NoWait);
 }
 BENCHMARK(BM_SpritesFrameWithoutWaiting)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The screen and entity code alone: the frame's drawing goes to a renderer that draws nothing.
+void BM_SpritesFrameWithoutGL(benchmark::State& state) {
+    Facet::Win32Core* core = spriteCore();
+    Facet::CoreServices* services = core->getServices();
+    Facet::Renderer* glRenderer = services->getRenderer();
+    const int count = static_cast<int>(state.range(0));
+    SpriteField& field = spriteField(count);
+    NullRenderer null;
+    null.Resize(kWidth, kHeight);
+    services->setRenderer(&null);
+    field.screen.setRenderer(&null);
+    for (int i = 0; i < field.screen.getNumChildren(); i++) field.screen.getChild(i)->setRenderer(&null);
+    field.move(kFrameSeconds);
+    services->getScreenManager()->Update();
+    for (auto _ : state) {
+        field.move(kFrameSeconds);
+        services->getScreenManager()->Update();
+    }
+    services->setRenderer(glRenderer);
+    field.screen.setRenderer(glRenderer);
+    for (int i = 0; i < field.screen.getNumChildren(); i++) field.screen.getChild(i)->setRenderer(glRenderer);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ns/sprite"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SpritesFrameWithoutGL)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(20000)
