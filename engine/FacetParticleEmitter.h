@@ -1,0 +1,126 @@
+// The simulation of a particle emitter: a pool of particles that it moves, turns, colours, scales and
+// respawns once per frame. ScreenParticleEmitter and SceneParticleEmitter combine it with an entity
+// that places the emitter and receives the bodies; on its own it is an emitter whose bodies go nowhere.
+//
+// Ownership: the emitter owns its particle records, the bodies it made for them (it takes back those
+// its screen or scene has not deleted), its frame timer and its noise generator. The mesh, material
+// and texture are borrowed.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "FacetBezierCurve.h"
+#include "FacetMatrix4.h"
+#include "FacetString.h"
+#include "FacetVector3.h"
+
+namespace Facet {
+
+class Entity;
+class Material;
+class Mesh;
+class Particle;
+class Perlin;
+class Texture;
+class Timer;
+
+class ParticleEmitter {
+public:
+    // Emitter types.
+    static constexpr int CONTINUOUS_EMITTER = 0;
+    static constexpr int TRIGGERED_EMITTER = 1;
+
+    // Stores the arguments and the defaults, makes the frame timer (trigger mode, 1 ms) and then the
+    // noise generator, seeded with one random value. Makes no particles.
+    ParticleEmitter(const String& imageFile, Mesh* particleMesh, int particleType, int emitterType,
+                    double lifespan, unsigned int particleCount, Vector3 direction, Vector3 gravity,
+                    Vector3 deviation, Vector3 emitterRadius);
+    // Deletes the bodies that still exist, the particle records, the timer and the noise generator.
+    virtual ~ParticleEmitter();
+    ParticleEmitter(const ParticleEmitter&) = delete;
+    ParticleEmitter& operator=(const ParticleEmitter&) = delete;
+
+    // Nothing here; for the emitter's users, who listen for code 0 on the entity.
+    virtual void dispatchTriggerCompleteEvent() {}
+    // Hands a new body to the screen or scene that draws it; nothing here.
+    virtual void addParticleBody(Entity* particleBody) { (void)particleBody; }
+    // The matrix new particles start from; the identity here.
+    virtual Matrix4 getBaseMatrix() { return Matrix4(); }
+
+    // Loads the texture (screen) or looks up the material (scene), appends numParticles particles,
+    // respawns each at a random age, then updates once. Called again, it appends another set.
+    void createParticles();
+    // Grows the pool when n is larger (new particles are not respawned), then shows the first n
+    // bodies and hides the rest. The pool never shrinks.
+    void setParticleCount(int n);
+    // Respawns the particle at the emitter with a new velocity and brightness.
+    void resetParticle(Particle* particle);
+    // One frame of motion for the particles in use, from the timer's elapsed time.
+    void updateEmitter();
+    // Respawns every particle in use while the emitter is enabled.
+    void Trigger();
+
+    // Enabling gives the particles in use random ages.
+    void enableEmitter(bool val);
+    bool emitterEnabled() const { return isEmitterEnabled; }
+    // True restarts every particle's age at 0; false gives each a random age.
+    void setAllAtOnce(bool val);
+    void setEmitterRadius(Vector3 radius) { emitterRadius = radius; }
+    void setRotationSpeed(double speed) { rotationSpeed = speed; }
+    void setPerlinModSize(double size) { perlinModSize = size; }
+    void enablePerlin(bool val) { perlinEnabled = val; }
+
+    // Each sets the flag on every body of the pool.
+    void setParticleVisibility(bool val);
+    void setAlphaTest(bool val);
+    void setDepthWrite(bool val);
+    void setDepthTest(bool val);
+    void setBillboardMode(bool mode);
+    void setParticleBlendingMode(int mode);
+
+    double particleSpeedMod;
+    double brightnessDeviation;
+    Vector3 deviation;
+    Vector3 dirVector;
+    Vector3 gravVector;
+    double lifespan;
+    bool rotationFollowsPath;
+    BezierCurve scaleCurve;
+    BezierCurve colorCurveR;
+    BezierCurve colorCurveG;
+    BezierCurve colorCurveB;
+    BezierCurve colorCurveA;
+    bool useColorCurves;
+    bool useScaleCurves;
+    bool isScreenEmitter;
+    // Borrowed.
+    Mesh* particleMesh;
+    bool allAtOnce;
+    int emitterType;
+    int particleType;
+    // Borrowed; the resource manager's.
+    Material* particleMaterial;
+    // Borrowed; the material manager's.
+    Texture* particleTexture;
+    String textureFile;
+    bool isEmitterEnabled;
+    Vector3 emitterRadius;
+    double perlinModSize;
+    std::unique_ptr<Perlin> motionPerlin;
+    bool perlinEnabled;
+    double rotationSpeed;
+    // The particles in use: the first numParticles of the pool (a whole number).
+    double numParticles;
+    // Owned records.
+    std::vector<Particle*> particles;
+    std::unique_ptr<Timer> timer;
+
+private:
+    // A new particle with the emitter's vectors and life span, appended and its body handed on.
+    Particle* appendParticle();
+    // The particles in use that the pool holds.
+    size_t particlesInUse() const;
+};
+
+} // namespace Facet
