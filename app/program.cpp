@@ -1,0 +1,384 @@
+#include "program.h"
+
+#include <physfs.h>
+
+#include <tinyxml.h>
+
+#include "FacetCore.h"
+#include "FacetCoreInput.h"
+#include "FacetCoreServices.h"
+#include "FacetInputEvent.h"
+#include "FacetMaterialManager.h"
+#include "FacetScene.h"
+#include "FacetScreen.h"
+#include "FacetScreenEntity.h"
+#include "terminal.h"
+
+room_auto* room_auto::_singleton = nullptr;
+Facet::Event* room_auto::eventInProgress = nullptr;
+
+namespace {
+
+// Whether the archive search path holds a folder of that name.
+bool isSearchPathFolder(const std::string& path) {
+    PHYSFS_Stat stat;
+    if (!PHYSFS_isInit() || !PHYSFS_stat(path.c_str(), &stat)) return false;
+    return stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+Facet::CoreInput* coreInput() {
+    return app::cor ? app::cor->getInput() : nullptr;
+}
+
+// Sets the room's frame globals before its code runs.
+void injectTicks(terminal_auto* lua, int frame) {
+    lua->inject_global("global_ticks", app::ticks);
+    lua->inject_global("ticks", frame);
+}
+
+} // namespace
+
+room_auto::room_auto(const std::string& files, bool fake)
+    : screen(nullptr), scene(nullptr), files(files), fake(fake), click_registered(false), a(nullptr),
+      b(nullptr), walking(0), bornDuring(nullptr) {}
+
+room_auto::~room_auto() {
+    for (auto& entry : oncollide_objs) delete entry.second;
+    for (auto& entry : onclick_objs) delete entry.second;
+    for (storedfunc* handler : onUpdate) delete handler;
+    for (storedfunc* handler : retired) delete handler;
+    if (_singleton == this) _singleton = nullptr;
+}
+
+room_auto::Walk::~Walk() {
+    if (--room->walking > 0) return;
+    std::vector<storedfunc*> freed;
+    freed.swap(room->retired);
+    for (storedfunc* handler : freed) delete handler;
+}
+
+void room_auto::retire(storedfunc* handler) {
+    if (!handler) return;
+    if (walking > 0)
+        retired.push_back(handler);
+    else
+        delete handler;
+}
+
+void room_auto::set_handler(handler_map& table, Facet::Entity* entity, storedfunc* handler) {
+    storedfunc** present = table.find(entity);
+    if (present) {
+        if (*present == handler) return;
+        retire(*present);
+        if (handler)
+            *present = handler;
+        else
+            table.erase(entity);
+    } else if (handler) {
+        table[entity] = handler;
+    }
+}
+
+void room_auto::insert() {
+    automaton::insert();
+    bornDuring = eventInProgress;
+    if (Facet::CoreInput* input = coreInput())
+        input->addEventListener(this, Facet::InputEvent::EVENT_KEYDOWN);
+    _singleton = this;
+    if (fake) return;
+    Facet::Object overlay;
+    size_t start = 0;
+    while (start <= files.size()) {
+        size_t end = files.find_first_of("\n\r,", start);
+        if (end == std::string::npos) end = files.size();
+        if (end > start) loadFromFile(overlay, files.substr(start, end - start));
+        start = end + 1;
+    }
+    app::Clear(overlay);
+    terminal_auto* lua = terminal_auto::singleton();
+    if (!onLoad.empty() && lua) {
+        injectTicks(lua, frame);
+        // A chunk may make another room current or add chunks; the list is read again each time.
+        for (size_t i = 0; i < onLoad.size(); i++) lua->execute(std::string(onLoad[i]));
+    }
+    onLoad.clear();
+}
+
+void room_auto::loadFromFile(Facet::Object& overlay, const std::string& item) {
+    if (endsWith(item, ".xml")) {
+        overlay.loadFromXML(item);
+    } else if (endsWith(item, ".svg")) {
+        screen_has_class("Screen");
+        loadSvgFromFile(overlay, item, screen, screen_class, true);
+    } else if (isSearchPathFolder(item)) {
+        loadFromTree(overlay, item);
+        loadFromOverlay(overlay);
+    }
+}
+
+void room_auto::loadSvgFromFile(Facet::Object& overlay, const std::string& file, Facet::Screen* target,
+                                const std::string&, bool pagecolor) {
+    roomloader loader(this, &overlay, target);
+    loader.use_pagecolor = pagecolor;
+    loader.load(file);
+}
+
+void room_auto::loadFromOverlay(Facet::Object& overlay) {
+    auto text = [&overlay](const char* name) -> const std::string* {
+        Facet::ObjectEntry* entry = overlay.root[name];
+        return entry ? &entry->stringVal.getSTLString() : nullptr;
+    };
+    if (const std::string* code = text("onLoad")) onLoad.push_back(*code);
+    if (const std::string* code = text("onUpdate")) add_update_function(*code);
+    if (const std::string* code = text("onClose")) onClose.push_back(*code);
+    if (const std::string* name = text("screen")) screen_has_class(*name);
+    if (const std::string* name = text("scene")) scene_has_class(*name);
+}
+
+void room_auto::screen_has_class(std::string className) {
+    if (screen) return;
+    strip_whitespace(className);
+    if (className == "Screen") screen = new Facet::Screen();
+    if (!screen) return;
+    screen->ownsChildren = true;
+    owned.push_back(screen);
+    screen_class = className;
+}
+
+void room_auto::scene_has_class(std::string className) {
+    if (scene) return;
+    strip_whitespace(className);
+    if (className == "Scene") scene = new Facet::Scene();
+    if (!scene) return;
+    scene->ownsChildren = true;
+    owned.push_back(scene);
+    scene_class = className;
+}
+
+void room_auto::add_update_function(const std::string& code) {
+    terminal_auto* lua = terminal_auto::singleton();
+    if (!lua) return;
+    if (storedfunc* handler = lua->compile(code)) onUpdate.push_back(handler);
+}
+
+void room_auto::needClickHandler() {
+    if (click_registered) return;
+    click_registered = true;
+    if (Facet::CoreInput* input = coreInput()) {
+        input->addEventListener(this, Facet::InputEvent::EVENT_MOUSEDOWN);
+        input->addEventListener(this, Facet::InputEvent::EVENT_MOUSEUP);
+    }
+}
+
+void room_auto::tick() {
+    if (done) return;
+    automaton::tick();
+    // Events of earlier frames are gone; a later event may reuse the address of the one that made
+    // this room.
+    bornDuring = nullptr;
+    terminal_auto* lua = terminal_auto::singleton();
+    if (!lua) return;
+    injectTicks(lua, frame);
+    Walk walk(this);
+    for (size_t i = 0; i < onUpdate.size(); i++) onUpdate[i]->execute();
+}
+
+void room_auto::die() {
+    if (done) return;
+    if (terminal_auto* lua = terminal_auto::singleton())
+        for (size_t i = 0; i < onClose.size(); i++) lua->execute(std::string(onClose[i]));
+    automaton::die();
+    if (Facet::CoreInput* input = coreInput()) input->removeAllHandlers();
+    if (terminal_auto* lua = terminal_auto::singleton()) lua->setup_events();
+}
+
+void room_auto::rebirth(bool newFake) {
+    Facet::CoreServices::getInstance()->getMaterialManager()->reloadProgramsAndTextures();
+    die();
+    (new room_auto(files, newFake))->insert();
+}
+
+void room_auto::handleEvent(Facet::Event* event) {
+    if (done || !event || event == bornDuring) return;
+    Facet::CoreInput* input = coreInput();
+    if (!input || event->getDispatcher() != input) return;
+    auto* inputEvent = static_cast<Facet::InputEvent*>(event);
+    Facet::Event* outer = eventInProgress;
+    eventInProgress = event;
+    switch (event->getEventCode()) {
+    case Facet::InputEvent::EVENT_KEYDOWN:
+        if (inputEvent->keyCode() == Facet::KEY_ESCAPE) {
+            if (app::debugMode)
+                rebirth(false);
+            else
+                app::Quit();
+        }
+        break;
+    case Facet::InputEvent::EVENT_MOUSEDOWN:
+        runClickHandlers(inputEvent->mousePosition.x, inputEvent->mousePosition.y, true);
+        break;
+    case Facet::InputEvent::EVENT_MOUSEUP:
+        runClickHandlers(inputEvent->mousePosition.x, inputEvent->mousePosition.y, false);
+        break;
+    default:
+        break;
+    }
+    eventInProgress = outer;
+}
+
+void room_auto::runClickHandlers(double x, double y, bool down) {
+    // Handlers may load another room, remove or replace handlers, or delete entities while this
+    // walk runs: it goes over the entities as they were when the event came, looks each one's
+    // handler up again before running it, and stops once the room has died.
+    struct Target {
+        Facet::Entity* entity;
+        std::weak_ptr<const void> lifetime;
+    };
+    std::vector<Target> targets;
+    targets.reserve(onclick_objs.size());
+    for (auto& entry : onclick_objs) targets.push_back({entry.first, entry.first->getLifetime()});
+    std::unordered_set<Facet::Entity*> wasPressed;
+    if (down)
+        pressed.clear();
+    else
+        wasPressed.swap(pressed);
+    terminal_auto* lua = terminal_auto::singleton();
+    Walk walk(this);
+    for (const Target& target : targets) {
+        if (done) break;
+        if (target.lifetime.expired()) continue;
+        storedfunc** handler = onclick_objs.find(target.entity);
+        if (!handler) continue;
+        auto* entity = dynamic_cast<Facet::ScreenEntity*>(target.entity);
+        if (!entity || !entity->hitTest(x, y)) continue;
+        if (down)
+            pressed.insert(target.entity);
+        else if (!wasPressed.count(target.entity))
+            continue;
+        if (lua) {
+            lua->inject_global("oc_down", down);
+            lua->inject_global("oc_x", x);
+            lua->inject_global("oc_y", y);
+        }
+        (*handler)->execute();
+    }
+}
+
+bool roomloader::addChild(Facet::ScreenEntity* entity, TiXmlElement* element, int kind,
+                          const svgtransform& transform) {
+    svgloader::addChild(entity, element, kind, transform);
+    localAddChild(entity, element, kind, transform);
+    return true;
+}
+
+const char* roomloader::Attribute(TiXmlElement* element, std::string name) {
+    if (const char* value = element->Attribute(("facet:" + name).c_str())) return value;
+    if (!overlay) return nullptr;
+    Facet::ObjectEntry* entities = overlay->root["entity"];
+    const char* id = element->Attribute("id");
+    if (!entities || !id) return nullptr;
+    Facet::ObjectEntry* byId = (*entities)[id];
+    Facet::ObjectEntry* code = byId ? (*byId)[name] : nullptr;
+    return code ? code->stringVal.c_str() : nullptr;
+}
+
+bool roomloader::addStoredFunc(handler_map& table, Facet::Entity* key, TiXmlElement* element,
+                               const std::string& name) {
+    const char* code = Attribute(element, name);
+    terminal_auto* lua = terminal_auto::singleton();
+    if (!code || !lua) return false;
+    storedfunc* handler = lua->compile(code);
+    if (!handler) return false;
+    room->set_handler(table, key, handler);
+    return true;
+}
+
+bool roomloader::loadRootXml(TiXmlElement* root, const svgtransform& base) {
+    if (const char* code = root->Attribute("facet:onLoad")) room->onLoad.push_back(code);
+    if (const char* code = root->Attribute("facet:onUpdate")) room->add_update_function(code);
+    if (const char* code = root->Attribute("facet:onClose")) room->onClose.push_back(code);
+    return svgloader::loadRootXml(root, base);
+}
+
+bool roomloader::localAddChild(Facet::ScreenEntity* entity, TiXmlElement* element, int, const svgtransform&) {
+    addStoredFunc(room->oncollide_objs, entity, element, "onCollide");
+    if (addStoredFunc(room->onclick_objs, entity, element, "onClick")) room->needClickHandler();
+    if (const char* id = element->Attribute("id")) {
+        room->objs[id] = entity;
+        room->names[entity] = id;
+    }
+    int visible = 0;
+    if (element->QueryIntAttribute("facet:isVisible", &visible) == TIXML_SUCCESS)
+        entity->visible = visible != 0;
+    return true;
+}
+
+bool is_whitespace(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+void strip_whitespace(std::string& text) {
+    size_t front = 0;
+    while (front < text.size() && is_whitespace(text[front])) front++;
+    size_t back = 0;
+    while (back < text.size() && is_whitespace(text[text.size() - 1 - back])) back++;
+    if (front == 0 && back == 0) return;
+    if (front >= text.size())
+        text.clear();
+    else
+        text = text.substr(front, text.size() - front - back);
+}
+
+void getBaseName(std::string& path) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) path = path.substr(slash + 1);
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos) path = path.substr(0, dot);
+}
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void loadFromTree(Facet::ObjectEntry& entry, const std::string& path) {
+    if (path.empty()) return;
+    std::string name = path;
+    getBaseName(name);
+    entry.name = name;
+    if (isSearchPathFolder(path)) {
+        entry.type = Facet::ObjectEntry::CONTAINER;
+        char** list = PHYSFS_enumerateFiles(path.c_str());
+        for (char** item = list; item && *item; item++) {
+            auto* child = new Facet::ObjectEntry();
+            loadFromTree(*child, path + "/" + *item);
+            entry.addChild(child);
+        }
+        PHYSFS_freeList(list);
+        return;
+    }
+    entry.type = Facet::ObjectEntry::STRING;
+    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(path.c_str()) : nullptr;
+    if (!file) {
+        entry.type = Facet::ObjectEntry::UNTYPED;
+        return;
+    }
+    std::string bytes = entry.stringVal.getSTLString();
+    char buffer[1024];
+    PHYSFS_sint64 got;
+    while ((got = PHYSFS_readBytes(file, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(got));
+    PHYSFS_close(file);
+    entry.stringVal = Facet::String(bytes.data(), static_cast<unsigned int>(bytes.size()));
+}
+
+void loadFromTree(Facet::Object& object, const std::string& path) {
+    app::Clear(object);
+    loadFromTree(object.root, path);
+}
+
+namespace app {
+void Clear(Facet::Object& object) {
+    object.root.Clear();
+}
+} // namespace app

@@ -1,0 +1,190 @@
+// Rooms: the levels of the game. A room is an automaton made from a room list (drawings, XML overlay
+// files and overlay folders); inserting it loads them onto its screen and runs its onLoad code, every
+// frame runs its onUpdate handlers, mouse presses and releases over its entities run their onClick
+// handlers, and its death runs its onClose code. The room loader is the SVG loader that attaches the
+// room's code and entity ids while a drawing loads. Also the file, text and tree helpers rooms use.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "FacetObject.h"
+#include "FacetTemplateApp.h"
+#include "svgloader.h"
+
+namespace Facet {
+class Entity;
+class Event;
+class Scene;
+class Screen;
+} // namespace Facet
+
+class storedfunc;
+
+// A map that iterates in the order its keys were first inserted, so that what runs in table order
+// (click handlers, objects by id) runs the same way every time. Assigning to a present key keeps its
+// place.
+template <typename Key, typename Value> class insertion_map {
+public:
+    using entry = std::pair<Key, Value>;
+    using iterator = typename std::list<entry>::iterator;
+    using const_iterator = typename std::list<entry>::const_iterator;
+
+    iterator begin() { return items.begin(); }
+    iterator end() { return items.end(); }
+    const_iterator begin() const { return items.begin(); }
+    const_iterator end() const { return items.end(); }
+    size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    size_t count(const Key& key) const { return index.count(key); }
+
+    // The value of the key, or null.
+    Value* find(const Key& key) {
+        auto found = index.find(key);
+        return found == index.end() ? nullptr : &found->second->second;
+    }
+    Value& operator[](const Key& key) {
+        auto found = index.find(key);
+        if (found != index.end()) return found->second->second;
+        items.emplace_back(key, Value());
+        index[key] = std::prev(items.end());
+        return items.back().second;
+    }
+    bool erase(const Key& key) {
+        auto found = index.find(key);
+        if (found == index.end()) return false;
+        items.erase(found->second);
+        index.erase(found);
+        return true;
+    }
+    void clear() {
+        items.clear();
+        index.clear();
+    }
+
+private:
+    std::list<entry> items;
+    std::unordered_map<Key, iterator> index;
+};
+
+using handler_map = insertion_map<Facet::Entity*, storedfunc*>;
+
+class room_auto : public automaton {
+public:
+    room_auto(const std::string& files, bool fake);
+    // Frees every handler; the automaton then deletes the owned screen and scene with their entities.
+    ~room_auto() override;
+
+    void handleEvent(Facet::Event* event) override;
+    void tick() override;
+    void die() override;
+    void insert() override;
+
+    static room_auto* singleton() { return _singleton; }
+
+    // Reloads textures and shader programs, kills this room and makes the same room list current anew.
+    void rebirth(bool fake);
+    void add_update_function(const std::string& code);
+    // Starts listening for mouse presses and releases, once.
+    void needClickHandler();
+    void loadFromFile(Facet::Object& overlay, const std::string& item);
+    void loadSvgFromFile(Facet::Object& overlay, const std::string& file, Facet::Screen* screen,
+                         const std::string& screenClass, bool pagecolor);
+    void loadFromOverlay(Facet::Object& overlay);
+    void screen_has_class(std::string className);
+    void scene_has_class(std::string className);
+
+    // Stores the handler for the entity in one of the room's handler tables, replacing (and freeing)
+    // the one it had; a null handler removes the entry. A handler replaced or removed while handlers
+    // run is freed once they have all returned.
+    void set_handler(handler_map& table, Facet::Entity* entity, storedfunc* handler);
+
+    Facet::Screen* screen;
+    Facet::Scene* scene;
+    std::string files;
+    bool fake;
+    bool click_registered;
+    Facet::Entity* a;
+    Facet::Entity* b;
+    insertion_map<std::string, Facet::Entity*> objs;
+    std::unordered_map<Facet::Entity*, std::string> names;
+    handler_map oncollide_objs;
+    handler_map onclick_objs;
+    std::vector<std::string> onLoad;
+    std::vector<std::string> onClose;
+    std::string screen_class;
+    std::string scene_class;
+    std::vector<storedfunc*> onUpdate;
+    std::unordered_set<Facet::Entity*> pressed;
+
+private:
+    // Runs the click handlers of the entities under the pointer (press) or under it and pressed
+    // (release), over the table as it was when the event came.
+    void runClickHandlers(double x, double y, bool down);
+    // Counts walks over the handlers in progress; handlers retired meanwhile are freed when the last
+    // one ends.
+    class Walk {
+    public:
+        explicit Walk(room_auto* room) : room(room) { room->walking++; }
+        ~Walk();
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        room_auto* room;
+    };
+    void retire(storedfunc* handler);
+
+    int walking;
+    std::vector<storedfunc*> retired;
+    // The input event being handled when this room was inserted: the event that made it (a click or
+    // ESC in the room before) is not the new room's to answer.
+    Facet::Event* bornDuring;
+
+    static room_auto* _singleton;
+    // The input event a room is handling now, null between events.
+    static Facet::Event* eventInProgress;
+};
+
+// The SVG loader of rooms: attaches "facet:" attribute code or the overlay's per-entity code, ids and
+// visibility to every entity, and the root element's room code to the room.
+class roomloader : public svgloader {
+public:
+    roomloader(room_auto* room, Facet::Object* overlay, Facet::Screen* screen)
+        : svgloader(screen), room(room), overlay(overlay) {}
+
+    bool addChild(Facet::ScreenEntity* entity, TiXmlElement* element, int kind,
+                  const svgtransform& transform) override;
+    bool loadRootXml(TiXmlElement* root, const svgtransform& base) override;
+    virtual bool localAddChild(Facet::ScreenEntity* entity, TiXmlElement* element, int kind,
+                               const svgtransform& transform);
+    virtual bool addStoredFunc(handler_map& table, Facet::Entity* key, TiXmlElement* element,
+                               const std::string& name);
+
+    // The attribute "facet:" + name, else the overlay's entity.<id>.<name> string, else null.
+    const char* Attribute(TiXmlElement* element, std::string name);
+
+    room_auto* room;
+    Facet::Object* overlay;
+};
+
+// Helpers on files, text and object trees.
+bool is_whitespace(char byte);
+void strip_whitespace(std::string& text);
+// The path's last component without its extension, in place.
+void getBaseName(std::string& path);
+bool endsWith(const std::string& s, const std::string& suffix);
+// Fills the entry from a file (a string entry holding its bytes) or folder (a container of its
+// items) of the archive search path, named by the base name.
+void loadFromTree(Facet::ObjectEntry& entry, const std::string& path);
+void loadFromTree(Facet::Object& object, const std::string& path);
+
+namespace app {
+// Deletes every entry below the object's root.
+void Clear(Facet::Object& object);
+} // namespace app
