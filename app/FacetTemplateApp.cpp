@@ -1,8 +1,21 @@
 #include "FacetTemplateApp.h"
 
+#include <cstdio>
+#include <ctime>
+
+#include <physfs.h>
+
 #include "FacetCore.h"
+#include "FacetCoreServices.h"
 #include "FacetEventDispatcher.h"
+#include "FacetResourceManager.h"
+#include "terminal.h"
 #include "win32/FacetView.h"
+#include "win32/FacetWinCore.h"
+#if __has_include("program.h")
+#include "program.h"
+#define BRINDLEWICK_HAS_ROOMS 1
+#endif
 
 namespace app {
 
@@ -79,8 +92,121 @@ void run_automata() {
     }
 }
 
+namespace {
+
+// Reads an open file to its end and closes it. The file was opened in text mode: CR LF becomes LF, as
+// the Windows runtime reads it.
+std::string readTextAndClose(FILE* file) {
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    std::string folded;
+    folded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        folded += text[i];
+    }
+    return folded;
+}
+
+// The whole file from the archive search path only; empty when it is not there.
+std::string readFromSearchPath(const char* name) {
+    std::string text;
+    PHYSFS_File* file = PHYSFS_openRead(name);
+    if (!file) return text;
+    char buffer[4096];
+    PHYSFS_sint64 got;
+    while ((got = PHYSFS_readBytes(file, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    PHYSFS_close(file);
+    return text;
+}
+
+// An integer setting directly under the root: integers, decimal numbers (their integer part) and
+// booleans count; anything else, or no tree, gives the default.
+int settingInt(Facet::ObjectEntry* root, const char* key, int fallback) {
+    if (!root) return fallback;
+    Facet::ObjectEntry* entry = (*root)[key];
+    if (!entry) return fallback;
+    switch (entry->type) {
+    case Facet::ObjectEntry::INT:
+        return entry->intVal;
+    case Facet::ObjectEntry::FLOAT:
+        return static_cast<int>(entry->NumberVal);
+    case Facet::ObjectEntry::BOOL:
+        return entry->boolVal ? 1 : 0;
+    default:
+        return fallback;
+    }
+}
+
+} // namespace
+
 FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
-    app::appView = view;
+    using namespace app;
+    appView = view;
+    std::srand(static_cast<unsigned int>(std::time(nullptr)));
+
+    if (FILE* file = std::fopen("settings.xml", "r")) {
+        if (userSettingsObject.loadFromXMLString(readTextAndClose(file)))
+            userSettings = &userSettingsObject.root;
+    }
+    if (FILE* file = std::fopen("debug.xml", "r")) {
+        debugMode = true;
+        if (debugSettingsObject.loadFromXMLString(readTextAndClose(file)))
+            debugSettings = &debugSettingsObject.root;
+    }
+
+    bool fullscreen = true;
+    bool vSync = true;
+    Facet::Core::getScreenInfo(&fullscreen_width, &fullscreen_height, nullptr);
+    int fullscreenSetting = settingInt(userSettings, "fullscreen", -1);
+    if (fullscreenSetting >= 0) fullscreen = fullscreenSetting != 0;
+    int aaSetting = settingInt(userSettings, "aa", -1);
+    if (aaSetting >= 0) vSync = aaSetting != 0;
+
+    // The windowed height is the desktop width divided by 1.6, one less when the width divides by 8.
+    surface_width = fullscreen_width;
+    surface_height = fullscreen ? fullscreen_height : (5 * fullscreen_width - 1) / 8;
+    int width = settingInt(userSettings, "width", 0);
+    if (width != 0) surface_width = width;
+    int height = settingInt(userSettings, "height", 0);
+    if (height != 0) surface_height = height;
+
+    core = new Facet::Win32Core(view, surface_width, surface_height, fullscreen, vSync, 0, 0, 30, -1);
+    cor = core;
+
+    // Earlier entries of the search path win: "mod" overrides every archive.
+    Facet::ResourceManager* resources = Facet::CoreServices::getInstance()->getResourceManager();
+    PHYSFS_mount("mod", nullptr, 1);
+    resources->addArchive("mod.zip");
+    resources->addArchive("Internal/default.pak");
+    resources->addDirResource("default", true);
+    resources->addArchive("Internal/api.pak");
+    resources->addArchive("Internal/project.pak");
+    resources->addArchive("Internal/media.pak");
+    resources->addDirResource("media/material", false);
+
+    terminal_auto* terminal = new terminal_auto();
+    terminal->insert();
+
+    terminal->inject_global("surface_height", surface_height);
+    terminal->inject_global("surface_width", surface_width);
+    terminal->inject_global("scale", surface_height / 800.0);
+    terminal->inject_global("line_height", terminal->line_height);
+    terminal->inject_global("max_width", terminal->max_width);
+    terminal->inject_global("max_height", terminal->max_height);
+    if (debugMode) terminal->inject_global("_DEBUG", 1);
+
+    std::string firstRoom = readFromSearchPath("media/init.txt");
+#ifdef BRINDLEWICK_HAS_ROOMS
+    room_auto* room = new room_auto(firstRoom, false);
+    room->insert();
+#else
+    (void)firstRoom;
+#endif
 }
 
 bool FacetTemplateApp::Update() {

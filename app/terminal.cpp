@@ -1,80 +1,520 @@
 #include "terminal.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <lua.hpp>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "FacetCore.h"
+#include "FacetCoreInput.h"
+#include "FacetCoreServices.h"
+#include "FacetFont.h"
+#include "FacetFontManager.h"
+#include "FacetInputEvent.h"
+#include "FacetLogger.h"
+#include "FacetScreen.h"
+#include "FacetScreenLabel.h"
+#include "OSBasics.h"
+#include "ProjectLUA.h"
+
+extern "C" int luaopen_Facet(lua_State* L);
+
 int storedfunc::key_generator = 856764723;
 terminal_auto* terminal_auto::_singleton = nullptr;
 Facet::Color terminal_auto::output_color(1.0, 1.0, 0.0, 1.0);
 Facet::Color terminal_auto::entry_color(0.0, 1.0, 1.0, 1.0);
 Facet::Color terminal_auto::error_color(1.0, 0.5, 0.5, 1.0);
 
+namespace {
+
+constexpr int kKeyDown = 13;
+constexpr int kKeyBackspace = 8;
+constexpr int kKeyTab = 9;
+constexpr int kKeyReturn = 13;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyUp = 273;
+constexpr int kKeyDown_ = 274;
+constexpr int kKeyRight = 275;
+constexpr int kKeyLeft = 276;
+constexpr int kFirstModifier = 300;
+constexpr int kLastModifier = 314;
+
+const char* const kMorePrompt = "<PRESS RETURN FOR MORE>";
+
+// The text of an error value; a value that is neither a string nor a number (a script may raise a
+// table) is named by its type.
+std::string errorText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        size_t length = 0;
+        lua_pushvalue(L, index);
+        const char* text = lua_tolstring(L, -1, &length);
+        std::string result(text, length);
+        lua_pop(L, 1);
+        return result;
+    }
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+// debugPrint(value): prints a string or number on the console (debug mode) and writes it to the log.
+int debugPrint(lua_State* L) {
+    terminal_auto* terminal = terminal_auto::singleton();
+    if (!terminal) return 0;
+    int type = lua_type(L, 1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) {
+        if (terminal->enabled) terminal->print_line("(Unprintable)", terminal_auto::error_color);
+        return 0;
+    }
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 1, &length);
+    std::string value(text, length);
+    terminal->print_lines(value, terminal_auto::output_color, -1);
+    terminal->log_entry(value);
+    return 0;
+}
+
+// The module loader after the standard searchers: "<name>.lua" through the file layer (search path,
+// then the disk), then "API/<name>.lua".
+int MyLoader(lua_State* L) {
+    std::string fileName = std::string(luaL_checkstring(L, 1)) + ".lua";
+    Facet::Logger::log("Loading custom class: %s\n", fileName.c_str());
+    OSFILE* file = OSBasics::open(fileName, "r");
+    if (!file) file = OSBasics::open("API/" + fileName, "r");
+    if (!file) {
+        lua_pushstring(L, ("\n\tError - Could could not find " + fileName + ".").c_str());
+        return 1;
+    }
+    OSBasics::seek(file, 0, SEEK_END);
+    int32_t length = OSBasics::tell(file);
+    OSBasics::seek(file, 0, SEEK_SET);
+    if (length < 0) length = 0;
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    int32_t got = OSBasics::read(buffer.data(), 1, static_cast<uint32_t>(length), file);
+    if (got < 0) got = 0;
+    OSBasics::close(file);
+    luaL_loadbuffer(L, buffer.data(), static_cast<size_t>(got), fileName.c_str());
+    return 1;
+}
+
+} // namespace
+
+// ---- Stored functions ----
+
 storedfunc::storedfunc(terminal_auto* owner) : owner(owner), key(key_generator++) {}
-storedfunc::~storedfunc() {}
+
+storedfunc::~storedfunc() {
+    lua_State* L = owner ? owner->lua() : nullptr;
+    if (!L) return;
+    lua_pushnumber(L, key);
+    lua_pushnil(L);
+    lua_settable(L, LUA_REGISTRYINDEX);
+}
+
 bool storedfunc::execute() {
+    lua_State* L = owner ? owner->lua() : nullptr;
+    if (!L) return false;
+    lua_pushnumber(L, key);
+    lua_gettable(L, LUA_REGISTRYINDEX);
+    int status = lua_pcall(L, 0, 0, 0);
+    if (status == 0) return true;
+    if (owner->enabled) owner->print_errorcode(status, false);
+    owner->report_error_message(false);
     return false;
 }
 
 std::string readable_error(int status) {
     switch (status) {
-    case 1:
+    case LUA_YIELD:
         return "LUA_YIELD";
-    case 2:
+    case LUA_ERRRUN:
         return "LUA_ERRRUN";
-    case 3:
+    case LUA_ERRSYNTAX:
         return "LUA_ERRSYNTAX";
-    case 5:
+    case LUA_ERRERR:
         return "LUA_ERRERR";
     default:
         return "UNKNOWN";
     }
 }
 
+// ---- The host ----
+
 terminal_auto::terminal_auto()
-    : console_screen(nullptr), entry_label(nullptr), printed_count(0), reset_requested(false), line_height(0),
-      max_width(0), max_height(0), enabled(app::debugMode), hidden(true), overriding(false),
+    : console_screen(nullptr), entry_label(nullptr), pending_color(output_color), printed_count(0),
+      reset_requested(false), debug_log("debug_log.txt", std::ios::out | std::ios::trunc | std::ios::binary),
+      line_height(0), max_width(0), max_height(0), enabled(app::debugMode), hidden(true), overriding(false),
       lua_state(nullptr) {
     _singleton = this;
 }
+
 terminal_auto::~terminal_auto() {
     if (_singleton == this) _singleton = nullptr;
+    delete console_screen;
+    debug_log.close();
 }
-void terminal_auto::handleEvent(Facet::Event*) {}
-void terminal_auto::tick() {}
-void terminal_auto::die() {
-    automaton::die();
-}
+
 void terminal_auto::insert() {
     automaton::insert();
+    init_interpreter();
+    measure();
+    if (!enabled) return;
+    line_labels.clear();
+    for (int i = 0; i < max_height; i++) {
+        Facet::ScreenLabel* label = new Facet::ScreenLabel("", 24, "mono", 0, false);
+        label->setPositionMode(Facet::ScreenEntity::POSITION_TOPLEFT);
+        line_labels.push_back(label);
+        owned.push_back(label);
+    }
+    output_cycle();
+    entry_label = new Facet::ScreenLabel("", 24, "mono", 0, false);
+    entry_label->setPositionMode(Facet::ScreenEntity::POSITION_TOPLEFT);
+    entry_label->setPosition(10, app::surface_height - line_height - 10);
+    entry_label->setColor(entry_color);
+    owned.push_back(entry_label);
+    setup_events();
 }
-void terminal_auto::init_interpreter() {}
-void terminal_auto::lua_require(const char*) {}
-void terminal_auto::lua_require_all(const std::string&) {}
-void terminal_auto::inject_global(std::string, const std::string&) {}
-void terminal_auto::inject_global(std::string, double) {}
-void terminal_auto::inject_global(std::string, int) {}
-void terminal_auto::inject_global(std::string, bool) {}
-storedfunc* terminal_auto::funcFromStack(int) {
+
+// The console's geometry from the "mono" font at 24 points, 72 dots per inch. Without that font the
+// game folder is unusable: the start-up stops with a message rather than measuring nothing.
+void terminal_auto::measure() {
+    Facet::Font* font = Facet::CoreServices::getInstance()->getFontManager()->getFontByName("mono");
+    if (!font || !font->getFace()) {
+        std::fprintf(stderr,
+                     "Start-up error: no font is registered as \"mono\"; the console needs it "
+                     "(put a mono.ttf in the game folder's \"default\" or \"media/material\" folder)\n");
+        std::exit(EXIT_FAILURE);
+    }
+    FT_Face face = font->getFace();
+    FT_Set_Char_Size(face, 24 * 64, 24 * 64, 72, 72);
+    line_height = static_cast<double>(face->size->metrics.height) / 64.0;
+    max_height = line_height > 0 ? static_cast<int>((app::surface_height - 20) / line_height) - 1 : 0;
+    max_width = static_cast<int>(app::surface_width / 960.0 * 67.0);
+}
+
+void terminal_auto::init_interpreter() {
+    lua_State* L = luaL_newstate();
+    lua_state = L;
+    luaL_openlibs(L);
+
+    luaopen_Facet(L);
+    lua_pop(L, 1);
+
+    lua_pushlightuserdata(L, Facet::CoreServices::getInstance());
+    luaopen_Project(L);
+    lua_pop(L, 2);
+
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        count++;
+        lua_pop(L, 1);
+    }
+    lua_pushcfunction(L, MyLoader);
+    lua_rawseti(L, -2, count + 1);
+    lua_pop(L, 2);
+
+    lua_register(L, "debugPrint", debugPrint);
+
+    lua_require("class");
+    lua_require("Facet");
+    lua_require("Project");
+    lua_require_all("media/project_classes.txt");
+    lua_require("defaults");
+    lua_require("project_util");
+}
+
+void terminal_auto::lua_require(const char* name) {
+    lua_getglobal(lua_state, "require");
+    lua_pushstring(lua_state, name);
+    lua_call(lua_state, 1, 0);
+}
+
+void terminal_auto::lua_require_all(const std::string& path) {
+    OSFILE* file = OSBasics::open(path, "r");
+    if (!file || file->fileType != OSFILE::TYPE_ARCHIVE) {
+        // The list is read from the search path only.
+        if (file) OSBasics::close(file);
+        return;
+    }
+    std::string name;
+    char byte = 0;
+    while (OSBasics::read(&byte, 1, 1, file) == 1) {
+        if (byte == '\n' || byte == '\r' || byte == ' ' || byte == '\t') {
+            if (!name.empty()) lua_require(name.c_str());
+            name.clear();
+        } else {
+            name += byte;
+        }
+    }
+    if (!name.empty()) lua_require(name.c_str());
+    OSBasics::close(file);
+}
+
+void terminal_auto::inject_global(std::string name, const std::string& value) {
+    lua_pushlstring(lua_state, value.data(), value.size());
+    lua_setglobal(lua_state, name.c_str());
+}
+
+void terminal_auto::inject_global(std::string name, double value) {
+    lua_pushnumber(lua_state, value);
+    lua_setglobal(lua_state, name.c_str());
+}
+
+void terminal_auto::inject_global(std::string name, int value) {
+    lua_pushinteger(lua_state, value);
+    lua_setglobal(lua_state, name.c_str());
+}
+
+void terminal_auto::inject_global(std::string name, bool value) {
+    lua_pushboolean(lua_state, value);
+    lua_setglobal(lua_state, name.c_str());
+}
+
+storedfunc* terminal_auto::funcFromStack(int index) {
+    lua_State* L = lua_state;
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    storedfunc* handle = new storedfunc(this);
+    lua_pushnumber(L, handle->key);
+    lua_pushvalue(L, index);
+    lua_settable(L, LUA_REGISTRYINDEX);
+    return handle;
+}
+
+storedfunc* terminal_auto::compile(const std::string& text) {
+    lua_State* L = lua_state;
+    lua_pushnumber(L, storedfunc::key_generator);
+    int status = luaL_loadstring(L, text.c_str());
+    if (status == 0) {
+        storedfunc* handle = new storedfunc(this);
+        lua_settable(L, LUA_REGISTRYINDEX);
+        return handle;
+    }
+    if (enabled) {
+        print_errorcode(status, true);
+        print_lines(errorText(L, -1), error_color, 0);
+    }
+    lua_pop(L, 2);
     return nullptr;
 }
-storedfunc* terminal_auto::compile(const std::string&) {
-    return nullptr;
-}
-bool terminal_auto::execute(const std::string&) {
+
+bool terminal_auto::execute(const std::string& text) {
+    lua_State* L = lua_state;
+    bool compiling = true;
+    int status = luaL_loadstring(L, text.c_str());
+    if (status == 0) {
+        compiling = false;
+        status = lua_pcall(L, 0, 0, 0);
+    }
+    if (status == 0) return true;
+    if (enabled) print_errorcode(status, compiling);
+    report_error_message(false);
     return false;
 }
-void terminal_auto::print_errorcode(int, bool) {}
-void terminal_auto::log_entry(const std::string&) {}
-void terminal_auto::report_error_message(bool) {}
-void terminal_auto::setup_events() {}
-void terminal_auto::setup_screen() {}
-void terminal_auto::set_hidden(bool) {}
-void terminal_auto::setOverride(bool) {}
-void terminal_auto::output_cycle() {}
-void terminal_auto::print_line(const std::string&, const Facet::Color&) {}
-void terminal_auto::print_lines(const std::string&, const Facet::Color&, int) {}
-void terminal_auto::minireset() {}
-void terminal_auto::reset() {}
-void terminal_auto::setLine(int, const std::string&) {}
-void terminal_auto::setColor(int, const Facet::Color&) {}
-void terminal_auto::setEntry(const std::string&) {}
-void terminal_auto::process_entry() {}
-void terminal_auto::refresh_entry() {}
-void terminal_auto::measure() {}
+
+void terminal_auto::report_error_message(bool) {
+    std::string message = errorText(lua_state, -1);
+    if (enabled) print_lines(message, error_color, 0);
+    log_entry("LUA ERROR: " + message);
+    lua_pop(lua_state, 1);
+}
+
+void terminal_auto::print_errorcode(int status, bool compiling) {
+    if (!enabled) return;
+    std::string text =
+        std::string("Error ") + (compiling ? "compiling: " : "running: ") + readable_error(status);
+    print_line(text, error_color);
+    log_entry(text);
+}
+
+void terminal_auto::log_entry(const std::string& text) {
+    debug_log << text << "\n";
+    debug_log.flush();
+}
+
+// ---- The console ----
+
+void terminal_auto::setup_events() {
+    if (!enabled || !app::cor) return;
+    app::cor->getInput()->addEventListener(this, kKeyDown);
+}
+
+void terminal_auto::setup_screen() {
+    if (!enabled) return;
+    console_screen = new Facet::Screen();
+    for (Facet::ScreenLabel* label : line_labels) console_screen->addChild(label);
+    console_screen->addChild(entry_label);
+}
+
+void terminal_auto::set_hidden(bool hide) {
+    if (!enabled) return;
+    hidden = hide;
+    delete console_screen;
+    console_screen = nullptr;
+    if (!hide) setup_screen();
+}
+
+void terminal_auto::setOverride(bool on) {
+    overriding = on;
+    set_hidden(!on);
+    minireset();
+}
+
+void terminal_auto::output_cycle() {
+    if (!enabled || max_height <= 0) return;
+    int first = printed_count < max_height - 1 ? 0 : printed_count - max_height + 1;
+    for (int i = 0; i < max_height; i++)
+        line_labels[(first + i) % max_height]->setPosition(10, 10 + i * line_height);
+}
+
+void terminal_auto::print_line(const std::string& text, const Facet::Color& color) {
+    if (!enabled || overriding || max_height <= 0) return;
+    output_cycle();
+    Facet::ScreenLabel* label = line_labels[printed_count % max_height];
+    label->setText(text);
+    label->setColor(color);
+    printed_count++;
+}
+
+void terminal_auto::print_lines(const std::string& text, const Facet::Color& color, int limit) {
+    if (!enabled || overriding || max_height <= 0 || max_width <= 0) return;
+    if (limit < 0) limit = max_height;
+    size_t start = 0;
+    int count = 0;
+    while (start < text.size()) {
+        if (limit != 0 && count >= limit) {
+            pending_text = text.substr(start);
+            pending_color = color;
+            entry_label->setText(kMorePrompt);
+            return;
+        }
+        size_t newline = text.find('\n', start);
+        size_t end = newline == std::string::npos ? text.size() : newline;
+        bool wrapped = false;
+        if (end - start > static_cast<size_t>(max_width)) {
+            end = start + static_cast<size_t>(max_width);
+            wrapped = true;
+        }
+        print_line(text.substr(start, end - start), color);
+        count++;
+        start = wrapped || end == text.size() ? end : end + 1;
+    }
+}
+
+void terminal_auto::minireset() {
+    if (!enabled) return;
+    printed_count = 0;
+    output_cycle();
+    for (Facet::ScreenLabel* label : line_labels) label->setText("");
+    entry_label->setText("");
+}
+
+void terminal_auto::reset() {
+    if (enabled) reset_requested = true;
+}
+
+void terminal_auto::tick() {
+    if (!enabled || !reset_requested) return;
+    entry_text.clear();
+    minireset();
+    overriding = false;
+    reset_requested = false;
+}
+
+void terminal_auto::die() {
+    automaton::die();
+    if (enabled && app::cor) app::cor->getInput()->removeAllHandlersForListener(this);
+}
+
+void terminal_auto::setLine(int index, const std::string& text) {
+    if (!enabled || index < 0 || index >= max_height) return;
+    line_labels[index]->setText(text);
+}
+
+void terminal_auto::setColor(int index, const Facet::Color& color) {
+    if (!enabled || index < 0 || index >= max_height) return;
+    line_labels[index]->setColor(color);
+}
+
+void terminal_auto::setEntry(const std::string& text) {
+    if (enabled) entry_label->setText(text);
+}
+
+void terminal_auto::refresh_entry() {
+    if (max_width > 0 && entry_text.size() > static_cast<size_t>(max_width))
+        entry_label->setText(entry_text.substr(entry_text.size() - max_width));
+    else
+        entry_label->setText(entry_text);
+}
+
+void terminal_auto::process_entry() {
+    if (!enabled) return;
+    std::string line = entry_text;
+    log_entry("> " + line);
+    print_line("> " + line, entry_color);
+    execute(line);
+    if (!line.empty()) last_entry = line;
+    entry_text.clear();
+}
+
+void terminal_auto::handleEvent(Facet::Event* event) {
+    if (!enabled || done || !app::cor || event->getDispatcher() != app::cor->getInput()) return;
+    if (event->getEventCode() != kKeyDown) return;
+    Facet::InputEvent* input = static_cast<Facet::InputEvent*>(event);
+    int key = static_cast<int>(input->keyCode());
+    if (hidden && key != kKeyTab) return;
+    if (overriding && key != kKeyEscape && key != kKeyTab) return;
+    if (!pending_text.empty()) {
+        if (key == kKeyReturn) {
+            std::string held = pending_text;
+            pending_text.clear();
+            print_lines(held, pending_color, 1);
+            return;
+        }
+        if (key != kKeyTab && key != kKeyEscape) return;
+        pending_text.clear();
+    }
+    switch (key) {
+    case kKeyBackspace:
+        if (!entry_text.empty()) {
+            entry_text.pop_back();
+            refresh_entry();
+        }
+        return;
+    case kKeyReturn:
+        entry_label->setText("");
+        process_entry();
+        return;
+    case kKeyUp:
+        if (!last_entry.empty()) entry_text = last_entry;
+        refresh_entry();
+        return;
+    case kKeyDown_:
+        entry_text.clear();
+        refresh_entry();
+        return;
+    case kKeyRight:
+    case kKeyLeft:
+        return;
+    case kKeyTab:
+    case kKeyEscape:
+        if (overriding) {
+            setOverride(false);
+            minireset();
+            set_hidden(false);
+        } else if (key == kKeyTab) {
+            set_hidden(!hidden);
+        }
+        return;
+    default:
+        break;
+    }
+    if (key >= kFirstModifier && key <= kLastModifier) return;
+    if (input->charCode != 0) {
+        entry_text += static_cast<char>(input->charCode & 0xff);
+        refresh_entry();
+    }
+}
