@@ -139,6 +139,7 @@ TEST_F(SceneLabelTest, TextureSetFromOutsideIsNotDeleted) {
     for (const FacetTest::RendererCall& call : renderer.calls) EXPECT_NE(call.object, own) << call.name;
     EXPECT_NE(label.getTexture(), own);
     EXPECT_EQ(liveTextures(), 0) << "the label's own old texture went, its new one came";
+    core.getServices()->getMaterialManager()->deleteTexture(own);
 }
 
 } // namespace
