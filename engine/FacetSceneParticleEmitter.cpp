@@ -19,6 +19,7 @@ SceneParticleEmitter::SceneParticleEmitter(const String& materialName, Scene* pa
 
 SceneParticleEmitter::~SceneParticleEmitter() {
     if (!particleParentScene) return;
+    particleParentScene->removeEntity(this);
     for (Particle* particle : particles) {
         if (particle->bodyAlive())
             particleParentScene->removeEntity(dynamic_cast<SceneEntity*>(particle->particleBody));

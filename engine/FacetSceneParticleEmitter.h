@@ -21,7 +21,7 @@ public:
                          int emitterType, double lifespan, unsigned int particleCount, Vector3 direction,
                          Vector3 gravity, Vector3 deviation, Vector3 emitterRadius,
                          Mesh* particleMesh = nullptr, SceneMesh* emitterMesh = nullptr);
-    // Takes every body out of the scene, then deletes the bodies and the particles.
+    // Takes itself and every body out of the scene, then deletes the bodies and the particles.
     virtual ~SceneParticleEmitter();
 
     // One frame of the particles (updateEmitter).

@@ -471,8 +471,10 @@ TEST_F(ParticleEmitterTest, SceneParticlesDrawAsBillboardsThroughTheScene) {
     for (const FacetTest::RendererCall& call : renderer.calls)
         if (call.name == "drawArrays" && call.args == std::vector<double>{0}) quads++;
     EXPECT_EQ(quads, 3);
+    // The scene loses the emitter with its bodies and draws on without them.
     delete emitter;
-    EXPECT_EQ(scene.getNumEntities(), 1);
+    EXPECT_EQ(scene.getNumEntities(), 0);
+    scene.Render();
 }
 
 TEST_F(ParticleEmitterTest, ScreenParticlesDrawAsShapesThroughTheScreen) {
