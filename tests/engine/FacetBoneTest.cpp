@@ -11,8 +11,12 @@
 #include "FacetBone.h"
 #include "FacetCoreServices.h"
 #include "FacetFontManager.h"
+#include "FacetMesh.h"
+#include "FacetPolygon.h"
 #include "FacetSceneLabel.h"
+#include "FacetSceneMesh.h"
 #include "FacetSkeleton.h"
+#include "FacetVertex.h"
 #include "NearMatchers.h"
 #include "SkeletonFileWriter.h"
 #include "StubRenderer.h"
@@ -145,6 +149,61 @@ TEST_F(BoneTest, LabelsCarryTheNamesAndSkeletonAddsOneOfItsOwn) {
     EXPECT_TRUE(own->billboardMode);
     EXPECT_FALSE(own->depthWrite);
     EXPECT_TRUE(own->depthTest);
+}
+
+TEST_F(BoneTest, SkinningBlendsTheBonesAsWorkedOutByHand) {
+    // Bone A: posed a quarter turn about z and moved to (0, 0, 2); at rest at (-1, 0, 0).
+    // Bone B, A's child: posed at (3, 0, 0); at rest a quarter turn about z.
+    const float h = static_cast<float>(std::sqrt(0.5));
+    FacetTest::SkeletonFileWriter::BoneRecord a, b;
+    a.name = "A";
+    a.position[2] = 2;
+    a.rotation[0] = h;
+    a.rotation[3] = h;
+    a.restPosition[0] = -1;
+    b.name = "B";
+    b.parent = 0;
+    b.position[0] = 3;
+    b.restRotation[0] = h;
+    b.restRotation[3] = h;
+    folder.writeFile("arm.skeleton", FacetTest::SkeletonFileWriter().skeleton({a, b}).bytes);
+    Facet::Skeleton skeleton("arm.skeleton");
+    ASSERT_EQ(skeleton.getNumBones(), 2);
+
+    auto* mesh = new Facet::Mesh(1);
+    auto* triangle = new Facet::Polygon();
+    Facet::Vertex* blended = triangle->addVertex(1, 0, 0);
+    blended->restNormal = Vector3(0, 1, 0);
+    blended->addBoneAssignment(0, 0.25);
+    blended->addBoneAssignment(1, 0.75);
+    Facet::Vertex* unbound = triangle->addVertex(5, 5, 5);
+    Facet::Vertex* partly = triangle->addVertex(0, 0, 0);
+    partly->restNormal = Vector3(0, 0, 1);
+    partly->addBoneAssignment(5, 0.5); // no bone 5: this assignment is ignored
+    partly->addBoneAssignment(0, 1);
+    mesh->addPolygon(triangle);
+    Facet::SceneMesh sceneMesh(mesh);
+    sceneMesh.setSkeleton(&skeleton);
+    EXPECT_EQ(partly->getBoneAssignment(0)->bone, nullptr);
+    EXPECT_EQ(partly->getBoneAssignment(1)->bone, skeleton.getBone(0));
+    sceneMesh.renderMeshLocally();
+
+    // Blended: through A, (1, 0, 0) rests at the origin, turns and moves to (0, 0, 2); through B it
+    // rests at (0, 1, 0), moves to (3, 1, 0), turns with A to (-1, 3, 0) and lands at (-1, 3, 2).
+    // 0.25 and 0.75 of those give (-0.75, 2.25, 2). The normal (0, 1, 0) becomes (-1, 0, 0) through
+    // A and (0, -1, 0) through B: the blend (-0.25, -0.75, 0), normalised.
+    const double length = std::sqrt(0.625);
+    EXPECT_TRUE(FacetTest::near(*blended, Vector3(-0.75, 2.25, 2), 1e-6));
+    EXPECT_TRUE(FacetTest::near(blended->normal, Vector3(-0.25 / length, -0.75 / length, 0), 1e-6));
+    // Without a bone the vertex ends at the origin.
+    EXPECT_TRUE(FacetTest::near(*unbound, Vector3(0, 0, 0)));
+    // Through A alone: the origin rests at (-1, 0, 0), turns to (0, -1, 0) and moves to (0, -1, 2).
+    EXPECT_TRUE(FacetTest::near(*partly, Vector3(0, -1, 2), 1e-6));
+    EXPECT_TRUE(FacetTest::near(partly->normal, Vector3(0, 0, 1), 1e-6));
+    // Skinning starts from the rest pose every time: a second pass gives the same.
+    sceneMesh.renderMeshLocally();
+    EXPECT_TRUE(FacetTest::near(*blended, Vector3(-0.75, 2.25, 2), 1e-6));
+    sceneMesh.setSkeleton(nullptr);
 }
 
 } // namespace
