@@ -179,8 +179,15 @@ void terminal_auto::insert() {
 // The console's geometry from the "mono" font at 24 points, 72 dots per inch. Without that font the
 // game folder is unusable: the start-up stops with a message rather than measuring nothing.
 void terminal_auto::measure() {
-    Facet::Font* font = Facet::CoreServices::getInstance()->getFontManager()->getFontByName("mono");
-    if (!font || !font->getFace()) {
+    // The font manager falls back to its first font for an unknown name: look for "mono" itself.
+    Facet::Font* font = nullptr;
+    for (const Facet::FontEntry& entry : Facet::CoreServices::getInstance()->getFontManager()->fonts) {
+        if (entry.fontName == "mono") {
+            font = entry.font;
+            break;
+        }
+    }
+    if (!font || !font->isValid() || !font->getFace()) {
         std::fprintf(stderr,
                      "Start-up error: no font is registered as \"mono\"; the console needs it "
                      "(put a mono.ttf in the game folder's \"default\" or \"media/material\" folder)\n");

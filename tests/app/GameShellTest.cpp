@@ -1,0 +1,207 @@
+// The program end to end on scratch copies of the sample game: start-up and its failures, the Lua host's
+// logging and error reports, the debug console's keys and pager, ESC in and out of debug mode.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "GameRun.h"
+
+using AppTest::GameRun;
+using AppTest::hasLine;
+
+namespace {
+
+// A first room that is only an overlay folder with the given code files (the folder is on the search
+// path through the game's "mod" folder, which overrides media/init.txt as well).
+void useRoom(GameRun& game, const std::string& onLoad, const std::string& onClose = "",
+             const std::string& onUpdate = "") {
+    game.folder.writeFile("mod/media/init.txt", "test/room\n");
+    game.folder.writeFile("mod/test/room/onLoad.lua", onLoad);
+    if (!onClose.empty()) game.folder.writeFile("mod/test/room/onClose.lua", onClose);
+    if (!onUpdate.empty()) game.folder.writeFile("mod/test/room/onUpdate.lua", onUpdate);
+}
+
+void removeFile(GameRun& game, const std::string& name) {
+    std::filesystem::remove(std::filesystem::path(game.folder.path()) / name);
+}
+
+int countColour(const GameRun& game, int top, int bottom, bool (*match)(uint32_t)) {
+    int found = 0;
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < game.frameWidth; x++)
+            if (match(game.pixelAt(x, y))) found++;
+    return found;
+}
+
+bool yellowish(uint32_t rgba) {
+    return (rgba >> 24) > 180 && ((rgba >> 16) & 255) > 180 && ((rgba >> 8) & 255) < 90;
+}
+
+} // namespace
+
+TEST(GameShell, ConsoleLineRunsAndPrintsItsResult) {
+    GameRun game;
+    game.frames(2).key(SDLK_TAB).type("debugPrint(6*7)").key(SDLK_RETURN).frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+
+    std::string log = game.log();
+    EXPECT_NE(log.find("> debugPrint(6*7)\n42\n"), std::string::npos) << log;
+    std::vector<std::string> rows = game.consoleRows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "> debugPrint(6*7)");
+    EXPECT_EQ(rows[1], "42");
+    EXPECT_EQ(game.consoleEntry(), "");
+    // The shown console draws the printed line in yellow near the top of the window.
+    ASSERT_EQ(game.frameWidth, 1280);
+    EXPECT_GT(countColour(game, 10, 80, yellowish), 20);
+}
+
+TEST(GameShell, FailingConsoleLinesAreReportedAndLogged) {
+    struct Case {
+        std::string line;
+        std::string status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"x = = 1", "Error compiling: LUA_ERRSYNTAX",
+         "LUA ERROR: [string \"x = = 1\"]:1: unexpected symbol near '='"},
+        {"error('boom')", "Error running: LUA_ERRRUN", "LUA ERROR: [string \"error('boom')\"]:1: boom"},
+        {"error({})", "Error running: LUA_ERRRUN", "LUA ERROR: (error object is a table value)"},
+    };
+    for (const Case& c : cases) {
+        GameRun game;
+        game.frames(1)
+            .key(SDLK_TAB)
+            .type(c.line)
+            .key(SDLK_RETURN)
+            .type("debugPrint(1)")
+            .key(SDLK_RETURN)
+            .frames(1);
+        ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+        std::string log = game.log();
+        EXPECT_NE(log.find("> " + c.line + "\n" + c.status + "\n" + c.message + "\n> debugPrint(1)\n1\n"),
+                  std::string::npos)
+            << log;
+        std::vector<std::string> rows = game.consoleRows();
+        ASSERT_GE(rows.size(), 3u);
+        EXPECT_EQ(rows[1], c.status);
+        EXPECT_EQ("LUA ERROR: " + rows[2], c.message);
+    }
+}
+
+TEST(GameShell, ConsoleKeysEditTheEntryAndKeepOneLineOfHistory) {
+    GameRun game;
+    // Hidden: typing does nothing until TAB shows the console.
+    game.frames(1).type("a").key(SDLK_TAB).type("x").key(SDLK_BACKSPACE).key(SDLK_BACKSPACE).key(SDLK_RETURN);
+    game.key(SDLK_UP).type("debugPrint(2)").key(SDLK_RETURN).key(SDLK_UP).frames(1);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_NE(game.log().find("> \n> debugPrint(2)\n2\n"), std::string::npos) << game.log();
+    EXPECT_EQ(game.consoleEntry(), "debugPrint(2)");
+    std::vector<std::string> rows = game.consoleRows();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "> ");
+}
+
+TEST(GameShell, LongOutputWaitsForReturnAndTabDropsTheRest) {
+    GameRun game;
+    game.frames(1).key(SDLK_TAB).type(
+        "t={} for i=1,100 do t[i]='n'..i end debugPrint(table.concat(t,'\\n'))");
+    game.key(SDLK_RETURN).key(SDLK_RETURN).frames(1);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    std::vector<std::string> rows = game.consoleRows();
+    ASSERT_GT(rows.size(), 3u);
+    int height = static_cast<int>(rows.size());
+    // A page of as many lines as the console has rows, then one more line for the RETURN.
+    EXPECT_EQ(rows.back(), "n" + std::to_string(height + 1));
+    EXPECT_EQ(game.consoleEntry(), "<PRESS RETURN FOR MORE>");
+    // The log has the whole text at once.
+    EXPECT_TRUE(hasLine(game.log(), "n100"));
+
+    GameRun dropped;
+    dropped.frames(1).key(SDLK_TAB).type("debugPrint(string.rep('x\\n', 100))").key(SDLK_RETURN);
+    dropped.key(SDLK_TAB).key(SDLK_TAB).key(SDLK_RETURN).frames(1);
+    ASSERT_EQ(dropped.run(), GameRun::kStillRunning) << dropped.errors();
+    // After TAB the held text is gone: RETURN submits the empty entry instead of paging.
+    std::string log = dropped.log();
+    EXPECT_EQ(log.substr(log.size() - 6), "x\n\n> \n") << log;
+}
+
+TEST(GameShell, DebugPrintOfAValueWithoutTextShowsUnprintableAndLogsNothing) {
+    GameRun game;
+    game.frames(1)
+        .key(SDLK_TAB)
+        .type("debugPrint({})")
+        .key(SDLK_RETURN)
+        .type("debugPrint('after')")
+        .key(SDLK_RETURN);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_NE(game.log().find("> debugPrint({})\n> debugPrint('after')\nafter\n"), std::string::npos)
+        << game.log();
+    EXPECT_EQ(game.consoleRows()[1], "(Unprintable)");
+}
+
+TEST(GameShell, StartUpGlobalsAreSetAfterTheModulesHaveRun) {
+    GameRun game;
+    game.folder.writeFile("mod/media/project_classes.txt", "probe\r\n");
+    game.folder.writeFile("mod/probe.lua", "debugPrint('at load: ' .. tostring(surface_width))\n");
+    useRoom(game,
+            "debugPrint(surface_width .. 'x' .. surface_height .. ' ' .. tostring(_DEBUG) .. ' ' .. scale)");
+    game.frames(1);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_TRUE(hasLine(game.log(), "at load: nil")) << game.log();
+    EXPECT_TRUE(hasLine(game.log(), "1280x800 1 1")) << game.log();
+    EXPECT_NE(game.errors().find("Loading custom class: probe.lua"), std::string::npos);
+}
+
+TEST(GameShell, EscapeReloadsTheRoomInDebugModeAndQuitsOtherwise) {
+    GameRun debug;
+    useRoom(debug, "debugPrint('onLoad')", "debugPrint('onClose')");
+    debug.frames(2).key(SDLK_ESCAPE).frames(2);
+    ASSERT_EQ(debug.run(), GameRun::kStillRunning) << debug.errors();
+    EXPECT_EQ(debug.log(), "onLoad\nonClose\nonLoad\n");
+
+    GameRun plain;
+    removeFile(plain, "debug.xml");
+    useRoom(plain, "debugPrint('onLoad')", "debugPrint('onClose')");
+    plain.frames(2).key(SDLK_ESCAPE).frames(5);
+    EXPECT_EQ(plain.run(), 0) << plain.errors();
+    EXPECT_EQ(plain.log(), "onLoad\n");
+}
+
+TEST(GameShell, ConsoleTooSmallForOneRowPrintsNothing) {
+    GameRun game;
+    game.folder.writeFile("settings.xml", "<settings fullscreen=\"0\" width=\"1280\" height=\"30\"/>");
+    useRoom(game, "debugPrint('a\\nb') debugPrint(max_height)");
+    game.frames(2).key(SDLK_TAB).type("debugPrint(42)").key(SDLK_RETURN).frames(1);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_EQ(game.log(), "a\nb\n-1\n> debugPrint(42)\n42\n");
+    EXPECT_TRUE(game.consoleRows().empty());
+}
+
+TEST(GameShell, StartUpFailuresEndTheProcessWithAMessage) {
+    GameRun missingModule;
+    missingModule.folder.writeFile("mod/media/project_classes.txt", "nosuchmodule");
+    int status = missingModule.run();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, GameRun::kStillRunning);
+    std::string errors = missingModule.errors();
+    EXPECT_NE(errors.find("PANIC: unprotected error in call to Lua API"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("module 'nosuchmodule' not found"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Error - Could could not find nosuchmodule.lua."), std::string::npos) << errors;
+
+    GameRun brokenModule;
+    brokenModule.folder.writeFile("mod/defaults.lua", "this is not lua");
+    status = brokenModule.run();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, GameRun::kStillRunning);
+    EXPECT_NE(brokenModule.errors().find("defaults.lua\"]:1: '=' expected"), std::string::npos) << brokenModule.errors();
+
+    GameRun noFont;
+    removeFile(noFont, "default/mono.ttf");
+    status = noFont.run();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(noFont.errors().find("no font is registered as \"mono\""), std::string::npos)
+        << noFont.errors();
+}
