@@ -14,7 +14,9 @@ A trailing `custom` means the body is hand-written in the library's custom file 
 generated source) under the name <prefix><key>; the table still says its arguments so that tests know
 them. Directives:
 
-    library NAME opener=FUNCTION prefix=PREFIX namespace=NS custom=FILE
+    library NAME opener=FUNCTION prefix=PREFIX namespace=NS custom=FILE [prelude=FUNCTION]
+                                 a prelude is a function of the custom file that the opener calls
+                                 with the lua_State before it registers the table
     include HEADER                   a header the custom bodies need
     class NAME header=HEADER [as=C++ type] [pending]
                                  following rows belong to this class; a pending class is not built
@@ -348,6 +350,8 @@ def generate(lib, includes, entries, out_source, out_manifest):
         src += ["}", ""]
     src += ["} // namespace", "} // namespace %s" % ns, ""]
     src.append("extern \"C\" int %s(lua_State* L) {" % lib["opener"])
+    if lib.get("prelude"):
+        src.append("    %s::%s(L);" % (ns, lib["prelude"]))
     src.append("    static const luaL_Reg functions[] = {")
     for e in entries:
         src.append("        {\"%s\", %s::%s%s}," % (e.key, ns, prefix, e.key))

@@ -22,3 +22,4 @@ function(facet_lua_library target base table custom)
 endfunction()
 
 facet_lua_library(facet_bindings FacetLUA Facetcore.bindings FacetLUACustom.inl)
+facet_lua_library(facet_bindings Physics2DLUA Physics2D.bindings Physics2DLUACustom.inl)

@@ -1,0 +1,421 @@
+#include "FacetPhysicsScreen.h"
+
+#include <algorithm>
+
+#include "FacetLogger.h"
+#include "FacetScreenEntity.h"
+
+namespace Facet {
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292500000002; // 3.14159265 / 180
+
+b2Vec2 toB2(double x, double y) {
+    return b2Vec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+} // namespace
+
+PhysicsScreen::PhysicsScreen()
+    : Screen(), worldScale(10), world(nullptr), timeStep(0), iterations(0), destroying(false),
+      nextJointSerial(1) {
+    init(10.0, static_cast<float>(1.0 / 60.0), 10, Vector2(0.0, 10.0));
+}
+
+PhysicsScreen::PhysicsScreen(double worldScale, double freq)
+    : Screen(), worldScale(worldScale), world(nullptr), timeStep(0), iterations(0), destroying(false),
+      nextJointSerial(1) {
+    init(worldScale, 1.0 / freq, 10, Vector2(0.0, 10.0));
+}
+
+void PhysicsScreen::init(double newWorldScale, double physicsTimeStep, int physicsIterations,
+                         Vector2 physicsGravity) {
+    if (world) return;
+    worldScale = newWorldScale;
+    timeStep = physicsTimeStep;
+    iterations = physicsIterations;
+    world = new b2World(toB2(physicsGravity.x, physicsGravity.y));
+    world->SetAllowSleeping(true);
+    world->SetContactListener(this);
+    world->SetDestructionListener(this);
+}
+
+PhysicsScreen::~PhysicsScreen() {
+    // Deleting a record ends its touching contacts, and Box2D reports each end: by then other records
+    // may be gone, so nothing is dispatched from here on.
+    destroying = true;
+    for (PhysicsScreenEntity* record : physicsChildren) delete record;
+    physicsChildren.clear();
+    contacts.clear();
+    delete world;
+    world = nullptr;
+}
+
+void PhysicsScreen::handleEvent(Event* event) {
+    Screen::handleEvent(event);
+}
+
+void PhysicsScreen::Shutdown() {}
+
+bool PhysicsScreen::worldUnlocked(const char* operation) const {
+    if (!world->IsLocked()) return true;
+    Logger::log("%s refused: the physics world is stepping\n", operation);
+    return false;
+}
+
+void PhysicsScreen::Update() {
+    // A step asked for from inside a contact report would run inside the step itself.
+    if (!worldUnlocked("Physics step")) return;
+    for (PhysicsScreenEntity* record : physicsChildren) record->Update();
+    world->Step(static_cast<float>(timeStep), iterations, iterations);
+}
+
+void PhysicsScreen::setGravity(Vector2 newGravity) {
+    world->SetGravity(toB2(newGravity.x, newGravity.y));
+}
+
+PhysicsScreenEntity* PhysicsScreen::trackPhysicsChild(ScreenEntity* newEntity, int entType, bool isStatic,
+                                                      double friction, double density, double restitution,
+                                                      bool isSensor, bool fixedRotation) {
+    if (newEntity) newEntity->setPositionMode(1);
+    auto* record = new PhysicsScreenEntity(newEntity, world, worldScale, entType, isStatic, friction, density,
+                                           restitution, isSensor, fixedRotation);
+    physicsChildren.push_back(record);
+    if (record->body) record->body->SetAwake(true);
+    return record;
+}
+
+PhysicsScreenEntity* PhysicsScreen::addPhysicsChild(ScreenEntity* newEntity, int entType, bool isStatic,
+                                                    double friction, double density, double restitution,
+                                                    bool isSensor, bool fixedRotation) {
+    Screen::addChild(newEntity);
+    return trackPhysicsChild(newEntity, entType, isStatic, friction, density, restitution, isSensor,
+                             fixedRotation);
+}
+
+PhysicsScreenEntity* PhysicsScreen::trackCollisionChild(ScreenEntity* newEntity, int entType) {
+    PhysicsScreenEntity* record = trackPhysicsChild(newEntity, entType, false, 0, 0, 0, true, false);
+    record->collisionOnly = true;
+    return record;
+}
+
+PhysicsScreenEntity* PhysicsScreen::addCollisionChild(ScreenEntity* newEntity, int entType) {
+    Screen::addChild(newEntity);
+    return trackCollisionChild(newEntity, entType);
+}
+
+void PhysicsScreen::removePhysicsChild(ScreenEntity* entityToRemove) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(entityToRemove);
+    if (!record) return;
+    if (record->body) {
+        // Destroyed while the record is still listed, so the end reports of its contacts name it.
+        if (worldUnlocked("Removing a physics body")) world->DestroyBody(record->body);
+        // Either way the record lets go: a later delete must not reach a body that is gone, or one
+        // that the world still holds and will destroy with itself.
+        record->releaseBody();
+    }
+    physicsChildren.erase(std::find(physicsChildren.begin(), physicsChildren.end(), record));
+    Screen::removeChild(entityToRemove);
+}
+
+ScreenEntity* PhysicsScreen::removeChild(ScreenEntity* entityToRemove) {
+    if (getPhysicsByScreenEntity(entityToRemove))
+        removePhysicsChild(entityToRemove);
+    else
+        Screen::removeChild(entityToRemove);
+    return entityToRemove;
+}
+
+PhysicsScreenEntity* PhysicsScreen::getPhysicsByScreenEntity(ScreenEntity* ent) {
+    for (PhysicsScreenEntity* record : physicsChildren)
+        if (record->getScreenEntity() == ent) return record;
+    return nullptr;
+}
+
+PhysicsScreenEntity* PhysicsScreen::getPhysicsEntityByFixture(b2Fixture* fixture) {
+    for (PhysicsScreenEntity* record : physicsChildren)
+        if (record->fixture == fixture) return record;
+    return nullptr;
+}
+
+PhysicsScreenEntity* PhysicsScreen::getPhysicsEntityByShape(b2Shape* shape) {
+    for (PhysicsScreenEntity* record : physicsChildren)
+        if (record->shape == shape) return record;
+    return nullptr;
+}
+
+ScreenEntity* PhysicsScreen::entityOfFixture(b2Fixture* fixture) {
+    PhysicsScreenEntity* record = fixture ? getPhysicsEntityByFixture(fixture) : nullptr;
+    return record ? record->getScreenEntity() : nullptr;
+}
+
+ScreenEntity* PhysicsScreen::getEntityAtPosition(double x, double y) {
+    b2Vec2 point = toB2(x / worldScale, y / worldScale);
+    for (PhysicsScreenEntity* record : physicsChildren) {
+        if (record->shape && record->body && record->shape->TestPoint(record->body->GetTransform(), point))
+            return record->getScreenEntity();
+    }
+    return nullptr;
+}
+
+bool PhysicsScreen::testEntityAtPosition(ScreenEntity* ent, double x, double y) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->shape || !record->body) return false;
+    return record->shape->TestPoint(record->body->GetTransform(), toB2(x / worldScale, y / worldScale));
+}
+
+bool PhysicsScreen::testEntityCollision(ScreenEntity* ent1, ScreenEntity* ent2) {
+    if (!getPhysicsByScreenEntity(ent1) || !getPhysicsByScreenEntity(ent2)) return false;
+    for (b2Contact* contact : contacts) {
+        ScreenEntity* a = entityOfFixture(contact->GetFixtureA());
+        ScreenEntity* b = entityOfFixture(contact->GetFixtureB());
+        if ((a == ent1 && b == ent2) || (a == ent2 && b == ent1)) return true;
+    }
+    return false;
+}
+
+Vector2 PhysicsScreen::getVelocity(ScreenEntity* ent) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->body) return Vector2(0, 0);
+    b2Vec2 velocity = record->body->GetLinearVelocity();
+    return Vector2(velocity.x, velocity.y);
+}
+
+void PhysicsScreen::applyForce(ScreenEntity* ent, double fx, double fy) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->body) return;
+    b2Body* body = record->body;
+    body->SetAwake(true);
+    body->ApplyForce(toB2(fx, fy), body->GetPosition(), true);
+}
+
+void PhysicsScreen::applyImpulse(ScreenEntity* ent, double fx, double fy) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->body) return;
+    b2Body* body = record->body;
+    body->SetAwake(true);
+    body->ApplyLinearImpulse(toB2(fx, fy), body->GetPosition(), true);
+}
+
+void PhysicsScreen::setVelocity(ScreenEntity* ent, double fx, double fy) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->body) return;
+    b2Body* body = record->body;
+    body->SetAwake(true);
+    if (body->GetType() == b2_staticBody) return;
+    b2Vec2 velocity = body->GetLinearVelocity();
+    if (fx != 0) velocity.x = static_cast<float>(fx);
+    if (fy != 0) velocity.y = static_cast<float>(fy);
+    body->SetLinearVelocity(velocity);
+}
+
+void PhysicsScreen::setVelocityX(ScreenEntity* ent, double fx) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->body) return;
+    b2Body* body = record->body;
+    body->SetAwake(true);
+    if (body->GetType() == b2_staticBody) return;
+    body->SetLinearVelocity(b2Vec2(static_cast<float>(fx), body->GetLinearVelocity().y));
+}
+
+void PhysicsScreen::setVelocityY(ScreenEntity* ent, double fy) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->body) return;
+    b2Body* body = record->body;
+    body->SetAwake(true);
+    if (body->GetType() == b2_staticBody) return;
+    body->SetLinearVelocity(b2Vec2(body->GetLinearVelocity().x, static_cast<float>(fy)));
+}
+
+void PhysicsScreen::setSpin(ScreenEntity* ent, double spin) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (!record || !record->body) return;
+    b2Body* body = record->body;
+    if (body->GetType() == b2_staticBody) return;
+    // Box2D wakes a body given a non-zero angular velocity.
+    body->SetAngularVelocity(static_cast<float>(spin));
+}
+
+void PhysicsScreen::wakeUp(ScreenEntity* ent) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (record && record->body) record->body->SetAwake(true);
+}
+
+void PhysicsScreen::setTransform(ScreenEntity* ent, Vector2 pos, double angle) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    if (record) record->setTransform(pos, angle);
+}
+
+PhysicsJoint* PhysicsScreen::makeJoint(const b2JointDef& def) {
+    auto* holder = new PhysicsJoint();
+    if (!worldUnlocked("Making a joint")) return holder;
+    holder->joint = world->CreateJoint(&def);
+    holder->serial = nextJointSerial++;
+    liveJoints[holder->joint] = holder->serial;
+    return holder;
+}
+
+PhysicsJoint* PhysicsScreen::createDistanceJoint(ScreenEntity* ent1, ScreenEntity* ent2,
+                                                 bool collideConnected) {
+    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
+    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
+    if (!a || !b || !a->body || !b->body) return nullptr;
+    if (a->body == b->body) {
+        Logger::log("A joint needs two different bodies\n");
+        return nullptr;
+    }
+    Vector3 p1 = ent1->getPosition(), p2 = ent2->getPosition();
+    b2DistanceJointDef def;
+    def.Initialize(a->body, b->body, toB2(p1.x / worldScale, p1.y / worldScale),
+                   toB2(p2.x / worldScale, p2.y / worldScale));
+    def.collideConnected = collideConnected;
+    return makeJoint(def);
+}
+
+PhysicsJoint* PhysicsScreen::createRevoluteJoint(ScreenEntity* ent1, ScreenEntity* ent2, double ax, double ay,
+                                                 bool collideConnected, bool enableLimit, double lowerLimit,
+                                                 double upperLimit, bool motorEnabled, double motorSpeed,
+                                                 double maxTorque) {
+    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
+    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
+    if (!a || !b || !a->body || !b->body) return nullptr;
+    if (a->body == b->body) {
+        Logger::log("A joint needs two different bodies\n");
+        return nullptr;
+    }
+    Vector3 p1 = ent1->getPosition();
+    b2RevoluteJointDef def;
+    def.Initialize(a->body, b->body, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale));
+    def.collideConnected = collideConnected;
+    def.lowerAngle = static_cast<float>(lowerLimit * kDegreesToRadians);
+    def.upperAngle = static_cast<float>(upperLimit * kDegreesToRadians);
+    def.enableLimit = enableLimit;
+    def.motorSpeed = static_cast<float>(motorSpeed);
+    def.maxMotorTorque = static_cast<float>(maxTorque);
+    def.enableMotor = motorEnabled;
+    if (!(def.lowerAngle <= def.upperAngle)) {
+        // Box2D asserts on reversed limits.
+        Logger::log("A revolute joint's lower angle must not exceed its upper angle\n");
+        return nullptr;
+    }
+    return makeJoint(def);
+}
+
+PhysicsJoint* PhysicsScreen::createPrismaticJoint(ScreenEntity* ent1, ScreenEntity* ent2, Vector2 worldAxis,
+                                                  double ax, double ay, bool collideConnected,
+                                                  double lowerTranslation, double upperTranslation,
+                                                  bool enableLimit, double motorSpeed, double motorForce,
+                                                  bool motorEnabled) {
+    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
+    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
+    if (!a || !b || !a->body || !b->body) return nullptr;
+    if (a->body == b->body) {
+        Logger::log("A joint needs two different bodies\n");
+        return nullptr;
+    }
+    Vector3 p1 = ent1->getPosition();
+    b2PrismaticJointDef def;
+    def.Initialize(a->body, b->body, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale),
+                   toB2(worldAxis.x, worldAxis.y));
+    def.collideConnected = collideConnected;
+    def.lowerTranslation = static_cast<float>(lowerTranslation / worldScale);
+    def.upperTranslation = static_cast<float>(upperTranslation / worldScale);
+    def.enableLimit = enableLimit;
+    def.motorSpeed = static_cast<float>(motorSpeed);
+    def.maxMotorForce = static_cast<float>(motorForce);
+    def.enableMotor = motorEnabled;
+    if (!(def.lowerTranslation <= def.upperTranslation)) {
+        Logger::log("A prismatic joint's lower translation must not exceed its upper translation\n");
+        return nullptr;
+    }
+    return makeJoint(def);
+}
+
+void PhysicsScreen::destroyJoint(PhysicsJoint* joint) {
+    if (!joint || !joint->joint) return;
+    auto live = liveJoints.find(joint->joint);
+    // Ended by Box2D with one of its bodies (the address may since serve another joint).
+    if (live == liveJoints.end() || live->second != joint->serial) return;
+    if (!worldUnlocked("Destroying a joint")) return;
+    liveJoints.erase(live);
+    world->DestroyJoint(joint->joint);
+}
+
+void PhysicsScreen::destroyMouseJoint(b2MouseJoint* mJoint) {
+    if (!mJoint) return;
+    for (b2Joint* j = world->GetJointList(); j; j = j->GetNext()) {
+        if (j != mJoint) continue;
+        if (!worldUnlocked("Destroying a joint")) return;
+        liveJoints.erase(j);
+        world->DestroyJoint(j);
+        return;
+    }
+}
+
+void PhysicsScreen::SayGoodbye(b2Joint* joint) {
+    liveJoints.erase(joint);
+}
+
+void PhysicsScreen::BeginContact(b2Contact* contact) {
+    if (destroying || !contact) return;
+    auto* event = new PhysicsScreenEvent();
+    event->firstEntity = entityOfFixture(contact->GetFixtureA());
+    event->secondEntity = entityOfFixture(contact->GetFixtureB());
+    b2Manifold* manifold = contact->GetManifold();
+    b2WorldManifold worldManifold;
+    worldManifold.Initialize(manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
+                             contact->GetFixtureA()->GetShape()->m_radius,
+                             contact->GetFixtureB()->GetBody()->GetTransform(),
+                             contact->GetFixtureB()->GetShape()->m_radius);
+    event->localCollisionNormal = Vector2(manifold->localNormal.x, manifold->localNormal.y);
+    event->worldCollisionNormal = Vector2(worldManifold.normal.x, worldManifold.normal.y);
+    event->localCollisionPoint =
+        Vector2(manifold->localPoint.x * worldScale, manifold->localPoint.y * worldScale);
+    event->worldCollisionPoint =
+        Vector2(worldManifold.points[0].x * worldScale, worldManifold.points[0].y * worldScale);
+    event->impactStrength = 0;
+    event->frictionStrength = 0;
+    dispatchEvent(event, 0);
+    contacts.push_back(contact);
+}
+
+void PhysicsScreen::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
+    if (destroying || !contact || !impulse) return;
+    auto* event = new PhysicsScreenEvent();
+    event->firstEntity = entityOfFixture(contact->GetFixtureA());
+    event->secondEntity = entityOfFixture(contact->GetFixtureB());
+    b2Manifold* manifold = contact->GetManifold();
+    b2WorldManifold worldManifold;
+    worldManifold.Initialize(manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
+                             contact->GetFixtureA()->GetShape()->m_radius,
+                             contact->GetFixtureB()->GetBody()->GetTransform(),
+                             contact->GetFixtureB()->GetShape()->m_radius);
+    event->localCollisionNormal = Vector2(manifold->localNormal.x, manifold->localNormal.y);
+    event->worldCollisionNormal = Vector2(worldManifold.normal.x, worldManifold.normal.y);
+    event->localCollisionPoint =
+        Vector2(manifold->points[0].localPoint.x * worldScale, manifold->points[0].localPoint.y * worldScale);
+    event->worldCollisionPoint =
+        Vector2(worldManifold.points[0].x * worldScale, worldManifold.points[0].y * worldScale);
+    double impact = 0, friction = 0;
+    int count = std::min(manifold->pointCount, impulse->count);
+    for (int i = 0; i < count; i++) {
+        impact = std::max(impact, static_cast<double>(impulse->normalImpulses[i]));
+        friction = std::max(friction, static_cast<double>(impulse->tangentImpulses[i]));
+    }
+    event->impactStrength = impact;
+    event->frictionStrength = friction;
+    dispatchEvent(event, 0);
+}
+
+void PhysicsScreen::EndContact(b2Contact* contact) {
+    if (destroying || !contact) return;
+    auto* event = new PhysicsScreenEvent();
+    event->firstEntity = entityOfFixture(contact->GetFixtureA());
+    event->secondEntity = entityOfFixture(contact->GetFixtureB());
+    auto listed = std::find(contacts.begin(), contacts.end(), contact);
+    if (listed != contacts.end()) contacts.erase(listed);
+    dispatchEvent(event, 1);
+}
+
+} // namespace Facet

@@ -1,0 +1,123 @@
+// A 2D screen with a Box2D world behind it. Tracked screen entities each get a record with a body; the
+// screen steps the world once per drawn frame, moves the entities to their bodies (or collision-only
+// bodies to their entities) and reports contacts between tracked entities as PhysicsScreenEvents
+// through its own dispatcher. Forces, velocities, queries and joints are addressed by screen entity.
+//
+// Box2D refuses changes while it steps, and contact reports run inside the step: bodies, joints and
+// transforms asked for from a contact listener are refused with a log line instead of aborting.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <box2d/box2d.h>
+
+#include "FacetPhysicsScreenEntity.h"
+#include "FacetScreen.h"
+#include "FacetVector2.h"
+
+namespace Facet {
+
+class ScreenEntity;
+
+class PhysicsScreen : public Screen, private b2ContactListener, private b2DestructionListener {
+public:
+    // worldScale 10, 1/60 s per step.
+    PhysicsScreen();
+    PhysicsScreen(double worldScale, double freq);
+    // Deletes the records (contact reports raised meanwhile are not dispatched), then the world.
+    ~PhysicsScreen() override;
+
+    void init(double worldScale, double physicsTimeStep, int physicsIterations, Vector2 physicsGravity);
+
+    void handleEvent(Event* event) override;
+    void Shutdown() override;
+    // Each record's Update, then one step of the world.
+    void Update() override;
+
+    void setGravity(Vector2 newGravity);
+
+    PhysicsScreenEntity* trackPhysicsChild(ScreenEntity* newEntity, int entType, bool isStatic,
+                                           double friction, double density, double restitution, bool isSensor,
+                                           bool fixedRotation);
+    PhysicsScreenEntity* addPhysicsChild(ScreenEntity* newEntity, int entType, bool isStatic, double friction,
+                                         double density, double restitution, bool isSensor,
+                                         bool fixedRotation);
+    PhysicsScreenEntity* trackCollisionChild(ScreenEntity* newEntity, int entType);
+    PhysicsScreenEntity* addCollisionChild(ScreenEntity* newEntity, int entType);
+    // Takes the entity's body out of the world and its record out of the list (the record is not
+    // deleted and forgets its body), then the entity off the screen. An untracked entity: nothing.
+    void removePhysicsChild(ScreenEntity* entityToRemove);
+    ScreenEntity* removeChild(ScreenEntity* entityToRemove) override;
+
+    PhysicsScreenEntity* getPhysicsByScreenEntity(ScreenEntity* ent);
+    PhysicsScreenEntity* getPhysicsEntityByFixture(b2Fixture* fixture);
+    PhysicsScreenEntity* getPhysicsEntityByShape(b2Shape* shape);
+
+    ScreenEntity* getEntityAtPosition(double x, double y);
+    bool testEntityAtPosition(ScreenEntity* ent, double x, double y);
+    bool testEntityCollision(ScreenEntity* ent1, ScreenEntity* ent2);
+    Vector2 getVelocity(ScreenEntity* ent);
+
+    void applyForce(ScreenEntity* ent, double fx, double fy);
+    void applyImpulse(ScreenEntity* ent, double fx, double fy);
+    void setVelocity(ScreenEntity* ent, double fx, double fy);
+    void setVelocityX(ScreenEntity* ent, double fx);
+    void setVelocityY(ScreenEntity* ent, double fy);
+    void setSpin(ScreenEntity* ent, double spin);
+    void wakeUp(ScreenEntity* ent);
+    void setTransform(ScreenEntity* ent, Vector2 pos, double angle);
+
+    // Null when either entity is untracked or has no body; a holder without a joint when the world
+    // is stepping or Box2D would refuse the settings (logged).
+    PhysicsJoint* createDistanceJoint(ScreenEntity* ent1, ScreenEntity* ent2, bool collideConnected);
+    PhysicsJoint* createRevoluteJoint(ScreenEntity* ent1, ScreenEntity* ent2, double ax, double ay,
+                                      bool collideConnected, bool enableLimit, double lowerLimit,
+                                      double upperLimit, bool motorEnabled, double motorSpeed,
+                                      double maxTorque);
+    PhysicsJoint* createPrismaticJoint(ScreenEntity* ent1, ScreenEntity* ent2, Vector2 worldAxis, double ax,
+                                       double ay, bool collideConnected, double lowerTranslation,
+                                       double upperTranslation, bool enableLimit, double motorSpeed,
+                                       double motorForce, bool motorEnabled);
+    // Destroys the holder's joint unless Box2D already ended it with one of its bodies.
+    void destroyJoint(PhysicsJoint* joint);
+    // Destroys the joint when it is one of this world's joints.
+    void destroyMouseJoint(b2MouseJoint* mJoint);
+
+    // The world's contact reports; public so that a script can raise one as the world would.
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+
+    double getWorldScale() const { return worldScale; }
+    double getTimeStep() const { return timeStep; }
+    int getIterations() const { return iterations; }
+    b2World* getWorld() const { return world; }
+    int getNumPhysicsChildren() const { return static_cast<int>(physicsChildren.size()); }
+    int getNumContacts() const { return static_cast<int>(contacts.size()); }
+
+protected:
+    double worldScale;
+    std::vector<PhysicsScreenEntity*> physicsChildren;
+    std::vector<b2Contact*> contacts;
+    b2World* world;
+    double timeStep;
+    int iterations;
+
+private:
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture*) override {}
+    ScreenEntity* entityOfFixture(b2Fixture* fixture);
+    // False (and a log line naming the operation) while the world steps.
+    bool worldUnlocked(const char* operation) const;
+    PhysicsJoint* makeJoint(const b2JointDef& def);
+
+    // Set when destruction begins: contact reports are no longer dispatched.
+    bool destroying;
+    // The joints this screen made and that still exist, each with the serial its holder carries.
+    std::map<b2Joint*, uint64_t> liveJoints;
+    uint64_t nextJointSerial;
+};
+
+} // namespace Facet
