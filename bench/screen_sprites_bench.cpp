@@ -193,14 +193,8 @@ public:
     }
     void setRenderArrayData(Facet::RenderDataArray*, double*) override {}
     void drawArrays(int) override {}
-    void translate3D(Facet::Vector3* position) override {
-        translate3D(position->x, position->y, position->z);
-    }
-    void translate3D(double x, double y, double z) override {
-        Facet::Matrix4 translation;
-        translation.setPosition(x, y, z);
-        modelview = translation * modelview;
-    }
+    void translate3D(Facet::Vector3*) override {}
+    void translate3D(double, double, double) override {}
     void scale3D(Facet::Vector3*) override {}
     void pushMatrix() override {}
     void popMatrix() override {}
@@ -209,8 +203,8 @@ public:
     void enableLighting(bool) override {}
     void enableFog(bool) override {}
     void setFogProperties(int, Facet::Color, double, double, double) override {}
-    void multModelviewMatrix(Facet::Matrix4 m) override { modelview = m * modelview; }
-    void setModelviewMatrix(Facet::Matrix4 m) override { modelview = m; }
+    void multModelviewMatrix(Facet::Matrix4) override {}
+    void setModelviewMatrix(Facet::Matrix4) override {}
     void setBlendingMode(int) override {}
     void applyMaterial(Facet::Material*, Facet::ShaderBinding*, unsigned int) override {}
     void clearShader() override {}
@@ -229,10 +223,9 @@ public:
     void cullFrontFaces(bool) override {}
     Facet::Vector3 projectRayFrom2DCoordinate(double, double) override { return rayDirection; }
     Facet::Matrix4 getProjectionMatrix() override { return Facet::Matrix4(); }
-    Facet::Matrix4 getModelviewMatrix() override { return modelview; }
+    Facet::Matrix4 getModelviewMatrix() override { return Facet::Matrix4(); }
     Facet::Vector3 Unproject(double, double) override { return Facet::Vector3(); }
 
-    Facet::Matrix4 modelview;
     Facet::Vector3 rayDirection{0, 0, -1};
 };
 
