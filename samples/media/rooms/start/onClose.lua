@@ -1,0 +1,1 @@
+debugPrint("room closed")

@@ -1,0 +1,274 @@
+// Rooms in one process on the recording renderer: the room list and its items, room code from drawings
+// and overlay folders, per-entity code from attributes and overlays, ids and visibility, the order of
+// click handlers, presses and releases, and handlers that change the room's tables or load another
+// room while the room walks them.
+#include <gtest/gtest.h>
+
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <string>
+#include <vector>
+
+#include "FacetCoreInput.h"
+#include "FacetInputEvent.h"
+#include "FacetResourceManager.h"
+#include "SvgTestSupport.h"
+#include "program.h"
+#include "terminal.h"
+
+namespace {
+
+std::vector<std::string> records;
+
+// record(text): notes what Lua code ran.
+int record(lua_State* L) {
+    records.push_back(luaL_checkstring(L, 1));
+    return 0;
+}
+
+// drop_click(id): removes the click handler of the current room's entity with that id.
+int drop_click(lua_State* L) {
+    room_auto* room = room_auto::singleton();
+    Facet::Entity** entity = room->objs.find(luaL_checkstring(L, 1));
+    if (entity) room->set_handler(room->onclick_objs, *entity, nullptr);
+    return 0;
+}
+
+// set_click(id, code): gives the entity with that id a new click handler.
+int set_click(lua_State* L) {
+    room_auto* room = room_auto::singleton();
+    Facet::Entity** entity = room->objs.find(luaL_checkstring(L, 1));
+    storedfunc* handler = terminal_auto::singleton()->compile(luaL_checkstring(L, 2));
+    if (entity && handler) room->set_handler(room->onclick_objs, *entity, handler);
+    return 0;
+}
+
+// load_room(files): kills the current room and makes a new one current, as a script's room change does.
+int load_room(lua_State* L) {
+    std::string files = luaL_checkstring(L, 1);
+    room_auto::singleton()->die();
+    (new room_auto(files, false))->insert();
+    return 0;
+}
+
+class RoomTest : public apptest::DrawingTest {
+protected:
+    RoomTest() {
+        records.clear();
+        app::cor = &core;
+        for (const char* module : {"class", "Facet", "defaults", "project_util"})
+            folder.writeFile(std::string(module) + ".lua", "");
+        lua = new terminal_auto();
+        lua->init_interpreter();
+        lua_register(lua->lua(), "record", record);
+        lua_register(lua->lua(), "drop_click", drop_click);
+        lua_register(lua->lua(), "set_click", set_click);
+        lua_register(lua->lua(), "load_room", load_room);
+    }
+    ~RoomTest() override {
+        for (automaton* a : app::automata) a->die();
+        run_automata();
+        lua_close(lua->lua());
+        lua->lua_state = nullptr;
+        delete lua;
+        app::cor = nullptr;
+        app::debugMode = false;
+    }
+
+    // The test folder on the archive search path, where rooms look for overlay folders.
+    void mountFolder() { core.getServices()->getResourceManager()->addArchive(folder.path()); }
+    void unmountFolder() { core.getServices()->getResourceManager()->removeArchive(folder.path()); }
+
+    room_auto* makeRoom(const std::string& files) {
+        auto* room = new room_auto(files, false);
+        room->insert();
+        return room;
+    }
+
+    void press(double x, double y) { send(x, y, Facet::InputEvent::EVENT_MOUSEDOWN); }
+    void release(double x, double y) { send(x, y, Facet::InputEvent::EVENT_MOUSEUP); }
+    void click(double x, double y) {
+        press(x, y);
+        release(x, y);
+    }
+    void send(double x, double y, int code) {
+        core.getInput()->dispatchEvent(new Facet::InputEvent(Facet::Vector2(x, y), 0), code);
+    }
+    void escape() {
+        core.getInput()->dispatchEvent(new Facet::InputEvent(Facet::KEY_ESCAPE, 0, 0),
+                                       Facet::InputEvent::EVENT_KEYDOWN);
+    }
+
+    // A 10 by 10 box at (x, y) with an id and attributes.
+    static std::string box(const std::string& id, int x, int y, const std::string& attributes = "") {
+        return "<rect id=\"" + id + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+               "\" width=\"10\" height=\"10\" " + attributes + "/>";
+    }
+
+    terminal_auto* lua = nullptr;
+};
+
+TEST_F(RoomTest, RoomListItemsLoadInOrderAndRoomCodeRunsAfterThem) {
+    folder.writeFile("a.svg", drawing("", "facet:onLoad=\"record('a ' .. ticks)\""));
+    folder.writeFile("c.svg", drawing("", "facet:onLoad=\"record('c')\""));
+    folder.writeFile("dir/onLoad.lua", "record('dir')");
+    folder.writeFile("dir/onUpdate.lua", "record('update ' .. ticks)");
+    folder.writeFile("dir/onClose.lua", "record('close')");
+    folder.writeFile(" a.svg", drawing("", "facet:onLoad=\"record('blank')\""));
+    mountFolder();
+    room_auto* room = makeRoom("a.svg\r\n a.svg,,dir,c.svg,notes.txt,missing.svg,");
+    unmountFolder();
+    EXPECT_EQ(records, (std::vector<std::string>{"a 0", "blank", "dir", "c"}));
+    EXPECT_EQ(room_auto::singleton(), room);
+    ASSERT_NE(room->screen, nullptr);
+    EXPECT_EQ(room->screen_class, "Screen");
+    records.clear();
+    run_automata();
+    run_automata();
+    room->die();
+    EXPECT_EQ(records, (std::vector<std::string>{"update 1", "update 2", "close"}));
+}
+
+TEST_F(RoomTest, ScreenClassFromAnOverlayFolderAndEmptyLists) {
+    folder.writeFile("plain/screen.txt", "Screen\n");
+    folder.writeFile("physics/screen.txt", "PhysicsScreen");
+    mountFolder();
+    room_auto* empty = makeRoom("");
+    room_auto* plain = makeRoom("plain");
+    room_auto* physics = makeRoom("physics");
+    room_auto* later = makeRoom("physics,missing.svg");
+    unmountFolder();
+    EXPECT_EQ(empty->screen, nullptr);
+    EXPECT_NE(plain->screen, nullptr);
+    EXPECT_EQ(plain->screen_class, "Screen");
+    EXPECT_EQ(physics->screen, nullptr);
+    EXPECT_NE(later->screen, nullptr);
+}
+
+TEST_F(RoomTest, EntityCodeFromAttributesBeforeOverlaysAndIdsInDocumentOrder) {
+    folder.writeFile("over.xml", "<room><entity><b onClick=\"record('b from xml')\"/>"
+                                 "<a onClick=\"record('a from xml')\"/></entity></room>");
+    folder.writeFile(
+        "d.svg",
+        drawing(box("b", 0, 0) + box("a", 20, 0, "facet:onClick=\"record('a attr')\"") +
+                "<rect x=\"40\" y=\"0\" width=\"10\" height=\"10\" facet:onClick=\"record('no id')\"/>" +
+                box("dup", 60, 0, "facet:isVisible=\"0\"") + box("dup", 80, 0, "facet:isVisible=\"7\"") +
+                box("bad", 0, 20, "facet:onClick=\"record(\"")));
+    room_auto* room = makeRoom("over.xml,d.svg");
+    ASSERT_EQ(room->onclick_objs.size(), 3u);
+    std::vector<std::string> ids;
+    for (auto& entry : room->objs) ids.push_back(entry.first);
+    EXPECT_EQ(ids, (std::vector<std::string>{"b", "a", "dup", "bad"}));
+    Facet::Entity* second = *room->objs.find("dup");
+    EXPECT_TRUE(second->visible);
+    int hidden = 0;
+    for (auto& entry : room->names)
+        if (entry.second == "dup" && !entry.first->visible) hidden++;
+    EXPECT_EQ(hidden, 1);
+    click(5, 5);
+    click(25, 5);
+    click(45, 5);
+    click(5, 25);
+    EXPECT_EQ(records,
+              (std::vector<std::string>{"b from xml", "b from xml", "a attr", "a attr", "no id", "no id"}));
+}
+
+TEST_F(RoomTest, OverlayFolderReplacesAnEarlierXmlOverlay) {
+    folder.writeFile("over.xml", "<room><entity><a onClick=\"record('xml')\"/></entity></room>");
+    folder.writeFile("dir/entity/a/onClick.lua", "record('folder')");
+    folder.writeFile("first.svg", drawing(box("a", 0, 0)));
+    folder.writeFile("second.svg", drawing(box("a", 20, 0)));
+    mountFolder();
+    makeRoom("over.xml,first.svg,dir,second.svg");
+    unmountFolder();
+    press(5, 5);
+    press(25, 5);
+    EXPECT_EQ(records, (std::vector<std::string>{"xml", "folder"}));
+}
+
+TEST_F(RoomTest, PressesAndReleasesReachTheEntitiesUnderThePointerInTableOrder) {
+    folder.writeFile(
+        "d.svg", drawing(box("top", 0, 0, "facet:onClick=\"record('top ' .. tostring(oc_down))\"") +
+                         box("under", 5, 5, "facet:onClick=\"record('under ' .. tostring(oc_down))\"") +
+                         box("other", 50, 50, "facet:onClick=\"record('other ' .. oc_x .. ',' .. oc_y)\"")));
+    room_auto* room = makeRoom("d.svg");
+    EXPECT_TRUE(room->click_registered);
+    click(7, 7);
+    EXPECT_EQ(records, (std::vector<std::string>{"top true", "under true", "top false", "under false"}));
+    records.clear();
+    // Pressed on one entity, released on another: only the press counts.
+    press(2, 2);
+    release(55, 55);
+    // A release without a press runs nothing.
+    release(55, 55);
+    press(52, 53);
+    release(52, 53);
+    EXPECT_EQ(records, (std::vector<std::string>{"top true", "other 52,53", "other 52,53"}));
+}
+
+TEST_F(RoomTest, ClickCodeThatDoesNotCompileLeavesTheRoomDeafToClicks) {
+    folder.writeFile("d.svg", drawing(box("bad", 0, 0, "facet:onClick=\"record(\"")));
+    room_auto* room = makeRoom("d.svg");
+    EXPECT_TRUE(room->onclick_objs.empty());
+    EXPECT_FALSE(room->click_registered);
+}
+
+// Mend: handlers that remove or replace handlers while the room walks them: the walk goes over the
+// table as it was when the event came and frees no handler before it has ended (ASan checks the frees).
+TEST_F(RoomTest, HandlersChangingTheTableDuringTheWalk) {
+    folder.writeFile("d.svg",
+                     drawing(box("a", 0, 0, "facet:onClick=\"record('a') drop_click('a') drop_click('b')\"") +
+                             box("b", 0, 0, "facet:onClick=\"record('b')\"") +
+                             box("c", 0, 0,
+                                 "facet:onClick=\"record('c') set_click('c', [[record('new c')]]) "
+                                 "set_click('d', [[record('d')]])\"") +
+                             box("d", 50, 50)));
+    room_auto* room = makeRoom("d.svg");
+    press(5, 5);
+    EXPECT_EQ(records, (std::vector<std::string>{"a", "c"}));
+    records.clear();
+    release(5, 5);
+    press(55, 55);
+    EXPECT_EQ(records, (std::vector<std::string>{"new c", "d"}));
+    EXPECT_EQ(room->onclick_objs.size(), 2u);
+}
+
+// Mend: a click handler that loads another room ends the old room's walk; the new room does not answer
+// the click that made it, and the old room is deleted at the end of the next pass.
+TEST_F(RoomTest, ClickHandlerLoadingARoom) {
+    folder.writeFile("next.svg", drawing(box("n", 0, 0, "facet:onClick=\"record('next clicked')\""),
+                                         "facet:onLoad=\"record('next loaded')\""));
+    folder.writeFile("d.svg",
+                     drawing(box("go", 0, 0, "facet:onClick=\"record('go') load_room('next.svg')\"") +
+                                 box("after", 0, 0, "facet:onClick=\"record('after')\""),
+                             "facet:onClose=\"record('first closed')\""));
+    room_auto* first = makeRoom("d.svg");
+    press(5, 5);
+    EXPECT_EQ(records, (std::vector<std::string>{"go", "first closed", "next loaded"}));
+    EXPECT_NE(room_auto::singleton(), first);
+    EXPECT_TRUE(first->done);
+    records.clear();
+    release(5, 5);
+    run_automata();
+    EXPECT_TRUE(records.empty());
+    click(5, 5);
+    EXPECT_EQ(records, (std::vector<std::string>{"next clicked", "next clicked"}));
+}
+
+TEST_F(RoomTest, EscapeInDebugModeReloadsTheRoomOnce) {
+    app::debugMode = true;
+    folder.writeFile("d.svg",
+                     drawing("", "facet:onLoad=\"record('load')\" facet:onClose=\"record('close')\""));
+    room_auto* first = makeRoom("d.svg");
+    escape();
+    EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load"}));
+    EXPECT_TRUE(first->done);
+    room_auto* second = room_auto::singleton();
+    ASSERT_NE(second, first);
+    run_automata();
+    escape();
+    EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load", "close", "load"}));
+}
+
+} // namespace
