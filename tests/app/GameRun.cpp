@@ -144,7 +144,14 @@ void GameRun::child() {
             push(keyEvent(SDL_KEYUP, windowId, step.value));
             drain();
             break;
-        case Step::Click:
+        case Step::Click: {
+            // The core takes a press's position from the last mouse move, as a real pointer gives one.
+            SDL_Event motion{};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.windowID = windowId;
+            motion.motion.x = step.x;
+            motion.motion.y = step.y;
+            push(motion);
             for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
                 SDL_Event event{};
                 event.type = type;
@@ -157,6 +164,7 @@ void GameRun::child() {
             }
             drain();
             break;
+        }
         }
     }
 
