@@ -417,6 +417,21 @@ TEST_F(ScreenTest, ListenerMayDeleteTheClickedEntityOrTheScreenDuringAPress) {
         EXPECT_EQ(log, (std::vector<std::string>{"B down (50, 50)"})) << "the walk ends with the screen";
         b.removeEventListener(&deleter, InputEvent::EVENT_MOUSEDOWN);
     }
+    {
+        // Taken off the screen but alive, the pressed entity still blocks the ones below it.
+        Screen screen;
+        Probe a("A", log), b("B", log);
+        screen.addChild(&a);
+        screen.addChild(&b);
+        b.blockMouseInput = true;
+        Listener remover([&](Event*) { screen.removeChild(&b); });
+        b.addEventListener(&remover, InputEvent::EVENT_MOUSEDOWN);
+        log.clear();
+        offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+        EXPECT_EQ(log, (std::vector<std::string>{"B down (50, 50)"}));
+        EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "A"}));
+        b.removeEventListener(&remover, InputEvent::EVENT_MOUSEDOWN);
+    }
 }
 
 TEST_F(ScreenTest, DestroyedScreenDeletesWhatItOwnsAndStopsListeningToTheRest) {
