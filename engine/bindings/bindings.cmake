@@ -23,3 +23,4 @@ endfunction()
 
 facet_lua_library(facet_bindings FacetLUA Facetcore.bindings FacetLUACustom.inl)
 facet_lua_library(facet_bindings Physics2DLUA Physics2D.bindings Physics2DLUACustom.inl)
+facet_lua_library(facet_bindings Physics3DLUA Physics3D.bindings Physics3DLUACustom.inl)

@@ -1,0 +1,66 @@
+// One scene entity's part in a collision world: a Bullet collision object whose shape is made from
+// the entity's bounding box or mesh, and whose world transform is copied from the entity at every
+// update of the scene that keeps it. The physics records derive from it.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include "FacetMatrix4.h"
+#include "FacetVector3.h"
+
+namespace Facet {
+
+class SceneEntity;
+
+// An engine matrix (row-vector convention, translation in elements 12 to 14) read as the column-major
+// array a Bullet transform takes, element for element in single precision; and back, with zeros in
+// elements 3, 7 and 11 and 1 in element 15.
+btTransform bulletTransformFromMatrix(const Matrix4& matrix);
+Matrix4 matrixFromBulletTransform(const btTransform& transform);
+
+inline btVector3 toBullet(const Vector3& v) {
+    return btVector3(static_cast<btScalar>(v.x), static_cast<btScalar>(v.y), static_cast<btScalar>(v.z));
+}
+inline Vector3 fromBullet(const btVector3& v) {
+    return Vector3(static_cast<double>(v.x()), static_cast<double>(v.y()), static_cast<double>(v.z()));
+}
+
+class CollisionSceneEntity {
+public:
+    // Shape codes: 0 box, 1 none, 2 sphere, 3 convex hull of a mesh, 4 and 5 capsule, 6 flat box,
+    // 7 cone, 8 cylinder; anything else none. The compound form gathers the entity's children, each
+    // by its own collisionShapeType (children whose code gives no shape are left out, logged).
+    CollisionSceneEntity(SceneEntity* entity, int type, bool compound);
+    // Deletes the shape (a compound with its child shapes) and the collision object; the scene takes
+    // the object out of its world first.
+    virtual ~CollisionSceneEntity();
+    CollisionSceneEntity(const CollisionSceneEntity&) = delete;
+    CollisionSceneEntity& operator=(const CollisionSceneEntity&) = delete;
+
+    // Copies the entity's concatenated transform into the collision object.
+    virtual void Update();
+
+    // A new shape the caller owns, or null for codes without one.
+    btCollisionShape* createCollisionShape(SceneEntity* entity, int type);
+
+    SceneEntity* getSceneEntity() const { return sceneEntity; }
+    btConvexShape* getConvexShape() const { return convexShape; }
+    int getType() const { return type; }
+    btCollisionShape* getShape() const { return shape; }
+    // The object that stands for this record in a world: the collision object here, a rigid body or
+    // a ghost object for the physics records. Rays and contact tests map hits back through it.
+    btCollisionObject* getWorldObject() const { return worldObject; }
+
+    btCollisionObject* collisionObject;
+    Vector3 lastPosition;
+    bool enabled;
+
+protected:
+    btCollisionShape* shape;
+    btConvexShape* convexShape;
+    int type;
+    SceneEntity* sceneEntity;
+    btCollisionObject* worldObject;
+};
+
+} // namespace Facet

@@ -1,0 +1,378 @@
+#include "FacetPhysicsScene.h"
+
+#include <algorithm>
+
+#include "FacetCore.h"
+#include "FacetCoreServices.h"
+#include "FacetLogger.h"
+#include "FacetSceneEntity.h"
+
+namespace Facet {
+
+namespace {
+
+btScalar f(double value) {
+    return static_cast<btScalar>(value);
+}
+
+template <class T, class U> void eraseAll(std::vector<T*>& list, U* item) {
+    list.erase(std::remove(list.begin(), list.end(), static_cast<T*>(item)), list.end());
+}
+
+bool inWorld(const btCollisionObject* object) {
+    return object && object->getBroadphaseHandle();
+}
+
+} // namespace
+
+PhysicsSceneEvent::PhysicsSceneEvent()
+    : entityA(nullptr), entityB(nullptr), appliedImpulse(0.0), positionOnA(0, 0, 0), positionOnB(0, 0, 0),
+      worldNormalOnB(0, 0, 0) {
+    eventType = "PhysicsSceneEvent";
+}
+
+PhysicsSceneEvent::~PhysicsSceneEvent() = default;
+
+void PhysicsHingeConstraint::setLimits(double minLimit, double maxLimit) {
+    if (isAlive())
+        btConstraint->setLimit(f(minLimit), f(maxLimit), btScalar(0.9), btScalar(0.3), btScalar(1.0));
+}
+
+double PhysicsHingeConstraint::getAngle() {
+    return isAlive() ? static_cast<double>(btConstraint->getHingeAngle()) : 0.0;
+}
+
+void PhysicsGenericConstraint::setLinearLowerLimit(Vector3 limit) {
+    if (isAlive()) btGenericConstraint->setLinearLowerLimit(toBullet(limit));
+}
+
+void PhysicsGenericConstraint::setLinearUpperLimit(Vector3 limit) {
+    if (isAlive()) btGenericConstraint->setLinearUpperLimit(toBullet(limit));
+}
+
+void PhysicsGenericConstraint::setAngularLowerLimit(Vector3 limit) {
+    if (isAlive()) btGenericConstraint->setAngularLowerLimit(toBullet(limit));
+}
+
+void PhysicsGenericConstraint::setAngularUpperLimit(Vector3 limit) {
+    if (isAlive()) btGenericConstraint->setAngularUpperLimit(toBullet(limit));
+}
+
+void worldTickCallback(btDynamicsWorld* world, btScalar) {
+    static_cast<PhysicsScene*>(world->getWorldUserInfo())->processWorldCollisions();
+}
+
+PhysicsScene::PhysicsScene(int maxSubSteps, Vector3 size, bool virtualScene)
+    : CollisionScene(size, virtualScene, true), maxSubSteps(maxSubSteps), physicsWorld(nullptr),
+      solver(nullptr), broadphase(nullptr), ghostPairCallback(nullptr) {
+    initPhysicsScene(size);
+}
+
+PhysicsScene::~PhysicsScene() {
+    // Every record leaves the world (with its vehicle, action and constraints) before it is deleted;
+    // a physics record stands in both lists and is deleted once.
+    std::vector<CollisionSceneEntity*> children;
+    children.swap(collisionChildren);
+    for (CollisionSceneEntity* child : children) {
+        leaveWorld(child);
+        delete child;
+    }
+    dropConstraints(nullptr);
+    physicsChildren.clear();
+    delete physicsWorld;
+    physicsWorld = nullptr;
+    world = nullptr;
+    delete solver;
+    delete broadphase;
+    delete ghostPairCallback;
+}
+
+void PhysicsScene::initPhysicsScene(Vector3) {
+    btDefaultCollisionConstructionInfo info;
+    info.m_persistentManifoldPool = nullptr;
+    info.m_collisionAlgorithmPool = nullptr;
+    info.m_defaultMaxPersistentManifoldPoolSize = 4096;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
+    info.m_customCollisionAlgorithmMaxElementSize = 0;
+    info.m_useEpaPenetrationAlgorithm = 1;
+    collisionConfiguration = new btDefaultCollisionConfiguration(info);
+    dispatcher = new btCollisionDispatcher(collisionConfiguration);
+    solver = new btSequentialImpulseConstraintSolver();
+    broadphase = new btDbvtBroadphase(nullptr);
+    physicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+    physicsWorld->setGravity(btVector3(0, -10, 0));
+    ghostPairCallback = new btGhostPairCallback();
+    broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(ghostPairCallback);
+    world = physicsWorld;
+    physicsWorld->setInternalTickCallback(worldTickCallback, this, false);
+}
+
+void PhysicsScene::Update() {
+    for (PhysicsSceneEntity* child : physicsChildren) child->Update();
+    double elapsed = 0.0;
+    if (Core* core = CoreServices::getInstance()->getCore()) elapsed = core->getElapsed();
+    physicsWorld->stepSimulation(f(elapsed), maxSubSteps < 1 ? 1 : maxSubSteps,
+                                 btScalar(1.0) / btScalar(60.0));
+    CollisionScene::Update();
+}
+
+void PhysicsScene::processWorldCollisions() {
+    // The points are read first and dispatched afterwards: a listener may remove records, which
+    // releases manifolds and bodies.
+    std::vector<PhysicsSceneEvent*> events;
+    btDispatcher* manifolds = physicsWorld->getDispatcher();
+    for (int i = 0; i < manifolds->getNumManifolds(); i++) {
+        btPersistentManifold* manifold = manifolds->getManifoldByIndexInternal(i);
+        for (int p = 0; p < manifold->getNumContacts(); p++) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            if (!(point.getDistance() < 0)) continue;
+            auto* event = new PhysicsSceneEvent();
+            event->positionOnA = fromBullet(point.getPositionWorldOnA());
+            event->positionOnB = fromBullet(point.getPositionWorldOnB());
+            event->worldNormalOnB = fromBullet(point.m_normalWorldOnB);
+            event->appliedImpulse = static_cast<double>(point.getAppliedImpulse());
+            event->entityA =
+                getPhysicsEntityByCollisionObject(const_cast<btCollisionObject*>(manifold->getBody0()));
+            event->entityB =
+                getPhysicsEntityByCollisionObject(const_cast<btCollisionObject*>(manifold->getBody1()));
+            events.push_back(event);
+        }
+    }
+    for (size_t i = 0; i < events.size(); i++) {
+        PhysicsSceneEvent* event = events[i];
+        auto present = [this](PhysicsSceneEntity* e) {
+            return e && std::find(physicsChildren.begin(), physicsChildren.end(), e) != physicsChildren.end();
+        };
+        if (!present(event->entityA)) event->entityA = nullptr;
+        if (!present(event->entityB)) event->entityB = nullptr;
+        dispatchEvent(event, 0);
+    }
+}
+
+void PhysicsScene::setGravity(Vector3 gravity) {
+    physicsWorld->setGravity(toBullet(gravity));
+}
+
+PhysicsSceneEntity* PhysicsScene::addPhysicsChild(SceneEntity* newEntity, int type, double mass,
+                                                  double friction, double restitution, int group,
+                                                  bool compound) {
+    addEntity(newEntity);
+    return trackPhysicsChild(newEntity, type, mass, friction, restitution, group, compound);
+}
+
+PhysicsSceneEntity* PhysicsScene::trackPhysicsChild(SceneEntity* newEntity, int type, double mass,
+                                                    double friction, double restitution, int group,
+                                                    bool compound) {
+    auto* child = new PhysicsSceneEntity(newEntity, type, mass, friction, restitution, compound);
+    if (!child->getShape()) {
+        Logger::log("Refused a physics object without a shape (type %d)\n", type);
+        delete child;
+        return nullptr;
+    }
+    if (child->rigidBody) physicsWorld->addRigidBody(child->rigidBody, static_cast<int16_t>(group), -1);
+    physicsChildren.push_back(child);
+    collisionChildren.push_back(child);
+    return child;
+}
+
+PhysicsCharacter* PhysicsScene::addCharacterChild(SceneEntity* newEntity, double mass, double friction,
+                                                  double stepSize, int group) {
+    addEntity(newEntity);
+    auto* character = new PhysicsCharacter(newEntity, mass, friction, stepSize);
+    physicsWorld->addCollisionObject(character->ghostObject, static_cast<int16_t>(group),
+                                     btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::StaticFilter);
+    physicsWorld->addAction(character->controller);
+    broadphase->getOverlappingPairCache()->cleanProxyFromPairs(character->ghostObject->getBroadphaseHandle(),
+                                                               physicsWorld->getDispatcher());
+    character->controller->reset(physicsWorld);
+    character->controller->setUseGhostSweepTest(false);
+    physicsChildren.push_back(character);
+    collisionChildren.push_back(character);
+    return character;
+}
+
+PhysicsVehicle* PhysicsScene::addVehicleChild(SceneEntity* newEntity, double mass, double friction,
+                                              int group) {
+    addEntity(newEntity);
+    auto* rayCaster = new btDefaultVehicleRaycaster(physicsWorld);
+    auto* vehicle = new PhysicsVehicle(newEntity, mass, friction, rayCaster);
+    physicsWorld->addRigidBody(vehicle->rigidBody, static_cast<int16_t>(group),
+                               btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::StaticFilter);
+    vehicle->vehicle = new btRaycastVehicle(vehicle->tuning, vehicle->rigidBody, rayCaster);
+    vehicle->rigidBody->setActivationState(DISABLE_DEACTIVATION);
+    physicsWorld->addVehicle(vehicle->vehicle);
+    vehicle->vehicle->setCoordinateSystem(0, 1, 2);
+    vehicle->vehicle->resetSuspension();
+    physicsChildren.push_back(vehicle);
+    collisionChildren.push_back(vehicle);
+    return vehicle;
+}
+
+void PhysicsScene::forget(PhysicsSceneEntity* child) {
+    eraseAll(physicsChildren, child);
+}
+
+void PhysicsScene::leaveWorld(CollisionSceneEntity* child) {
+    auto* record = static_cast<PhysicsSceneEntity*>(nullptr);
+    for (PhysicsSceneEntity* p : physicsChildren)
+        if (p == child) record = p;
+    if (!record) {
+        CollisionScene::leaveWorld(child);
+        return;
+    }
+    forget(record);
+    if (auto* character = dynamic_cast<PhysicsCharacter*>(record)) {
+        physicsWorld->removeAction(character->controller);
+        if (inWorld(character->ghostObject)) physicsWorld->removeCollisionObject(character->ghostObject);
+        return;
+    }
+    if (auto* vehicle = dynamic_cast<PhysicsVehicle*>(record)) {
+        if (vehicle->vehicle) physicsWorld->removeVehicle(vehicle->vehicle);
+        // The vehicle deletes its wheel entities: the scene lets go of them first.
+        for (const PhysicsVehicleWheelInfo& wheel : vehicle->getWheels())
+            Scene::removeEntity(wheel.wheelEntity);
+    }
+    if (record->rigidBody) {
+        dropConstraints(record->rigidBody);
+        if (inWorld(record->rigidBody)) physicsWorld->removeRigidBody(record->rigidBody);
+    }
+}
+
+void PhysicsScene::removeCharacterChild(PhysicsCharacter* character) {
+    if (!character) return;
+    physicsWorld->removeAction(character->controller);
+    if (inWorld(character->ghostObject)) physicsWorld->removeCollisionObject(character->ghostObject);
+    forget(character);
+    eraseAll(collisionChildren, character);
+}
+
+void PhysicsScene::removePhysicsChild(SceneEntity* entity) {
+    if (PhysicsSceneEntity* child = getPhysicsEntityBySceneEntity(entity)) {
+        if (auto* character = dynamic_cast<PhysicsCharacter*>(child)) {
+            removeCharacterChild(character);
+        } else {
+            leaveWorld(child);
+            eraseAll(collisionChildren, child);
+        }
+        delete child;
+    }
+    CollisionScene::removeEntity(entity);
+}
+
+void PhysicsScene::removeEntity(SceneEntity* entity) {
+    if (getPhysicsEntityBySceneEntity(entity))
+        removePhysicsChild(entity);
+    else
+        CollisionScene::removeEntity(entity);
+}
+
+PhysicsSceneEntity* PhysicsScene::getPhysicsEntityBySceneEntity(SceneEntity* entity) {
+    PhysicsSceneEntity* found = nullptr;
+    for (PhysicsSceneEntity* child : physicsChildren)
+        if (child->getSceneEntity() == entity) found = child;
+    return found;
+}
+
+PhysicsSceneEntity* PhysicsScene::getPhysicsEntityByCollisionObject(btCollisionObject* object) {
+    if (!object) return nullptr;
+    for (PhysicsSceneEntity* child : physicsChildren)
+        if (child->rigidBody == object) return child;
+    return nullptr;
+}
+
+btRigidBody* PhysicsScene::bodyOf(SceneEntity* entity) {
+    PhysicsSceneEntity* child = getPhysicsEntityBySceneEntity(entity);
+    return child ? child->rigidBody : nullptr;
+}
+
+void PhysicsScene::applyImpulse(SceneEntity* entity, Vector3 impulse, Vector3 point) {
+    PhysicsSceneEntity* child = getPhysicsEntityBySceneEntity(entity);
+    if (!child || !child->rigidBody) return;
+    child->rigidBody->setActivationState(DISABLE_DEACTIVATION);
+    child->applyImpulse(impulse, point);
+}
+
+void PhysicsScene::warpEntity(SceneEntity* entity, Vector3 position, bool resetRotation) {
+    PhysicsSceneEntity* child = getPhysicsEntityBySceneEntity(entity);
+    if (!child || !child->rigidBody) return;
+    child->rigidBody->setActivationState(DISABLE_DEACTIVATION);
+    child->warpTo(position, resetRotation);
+}
+
+void PhysicsScene::setSpin(SceneEntity* entity, Vector3 spin) {
+    if (PhysicsSceneEntity* child = getPhysicsEntityBySceneEntity(entity)) child->setSpin(spin);
+}
+
+void PhysicsScene::setVelocity(SceneEntity* entity, Vector3 velocity) {
+    if (PhysicsSceneEntity* child = getPhysicsEntityBySceneEntity(entity)) child->setVelocity(velocity);
+}
+
+void PhysicsScene::wakeUp(SceneEntity* entity) {
+    if (btRigidBody* body = bodyOf(entity)) body->setActivationState(DISABLE_DEACTIVATION);
+}
+
+void PhysicsScene::addConstraint(btTypedConstraint* constraint, std::shared_ptr<const void>& lifetime) {
+    physicsWorld->addConstraint(constraint, false);
+    lifetime = std::make_shared<char>(0);
+    constraints.push_back({constraint, lifetime});
+}
+
+void PhysicsScene::dropConstraints(btRigidBody* body) {
+    for (auto it = constraints.begin(); it != constraints.end();) {
+        btTypedConstraint* c = it->constraint;
+        if (body && &c->getRigidBodyA() != body && &c->getRigidBodyB() != body) {
+            ++it;
+            continue;
+        }
+        physicsWorld->removeConstraint(c);
+        delete c;
+        it = constraints.erase(it);
+    }
+}
+
+PhysicsHingeConstraint* PhysicsScene::createHingeJoint(SceneEntity* entity1, SceneEntity* entity2,
+                                                       Vector3 pivot1, Vector3 axis1, Vector3 pivot2,
+                                                       Vector3 axis2, double minHinge, double maxHinge) {
+    btRigidBody* a = bodyOf(entity1);
+    btRigidBody* b = bodyOf(entity2);
+    if (!a || !b) return nullptr;
+    auto* hinge = new btHingeConstraint(*a, *b, toBullet(pivot1), toBullet(pivot2), toBullet(axis1),
+                                        toBullet(axis2), false);
+    hinge->setLimit(f(minHinge), f(maxHinge), btScalar(0.9), btScalar(0.3), btScalar(1.0));
+    std::shared_ptr<const void> lifetime;
+    addConstraint(hinge, lifetime);
+    auto* holder = new PhysicsHingeConstraint();
+    holder->btConstraint = hinge;
+    holder->lifetime = lifetime;
+    return holder;
+}
+
+PhysicsHingeConstraint* PhysicsScene::createHingeConstraint(SceneEntity* entity, Vector3 pivot, Vector3 axis,
+                                                            double minHinge, double maxHinge) {
+    btRigidBody* a = bodyOf(entity);
+    if (!a) return nullptr;
+    auto* hinge = new btHingeConstraint(*a, toBullet(pivot), toBullet(axis), false);
+    hinge->setLimit(f(minHinge), f(maxHinge), btScalar(0.9), btScalar(0.3), btScalar(1.0));
+    std::shared_ptr<const void> lifetime;
+    addConstraint(hinge, lifetime);
+    auto* holder = new PhysicsHingeConstraint();
+    holder->btConstraint = hinge;
+    holder->lifetime = lifetime;
+    return holder;
+}
+
+PhysicsGenericConstraint* PhysicsScene::createGenericConstraint(SceneEntity* entity) {
+    btRigidBody* b = bodyOf(entity);
+    if (!b) return nullptr;
+    btTransform frame;
+    frame.setIdentity();
+    auto* generic = new btGeneric6DofConstraint(*b, frame, true);
+    std::shared_ptr<const void> lifetime;
+    addConstraint(generic, lifetime);
+    auto* holder = new PhysicsGenericConstraint();
+    holder->btGenericConstraint = generic;
+    holder->lifetime = lifetime;
+    return holder;
+}
+
+} // namespace Facet
