@@ -1,0 +1,298 @@
+// The Physics2D library as scripts see it: its keys against the declaration table's manifest, the
+// argument checks of every function, the opener's services argument, defaults of optional arguments,
+// and a script that runs a 2D simulation through it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "FacetCoreServices.h"
+#include "FacetScreenShape.h"
+#include "Physics2DLUAManifest.h"
+#include "StubRenderer.h"
+#include "TestCore.h"
+#include "physics/FacetPhysicsScreen.h"
+
+extern "C" int luaopen_Facet(lua_State* L);
+extern "C" int luaopen_Physics2D(lua_State* L);
+
+namespace {
+
+using Facet::Physics2DManifest;
+using Facet::Physics2DManifestEntry;
+
+std::vector<std::string> splitKinds(const std::string& text) {
+    std::vector<std::string> kinds;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        kinds.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return kinds;
+}
+
+class Physics2DLUATest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = std::make_unique<FacetTest::TestCore>();
+        core->useRenderer(&renderer);
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaopen_Facet(L);
+        lua_pop(L, 1);
+        lua_pushcfunction(L, luaopen_Physics2D);
+        lua_pushlightuserdata(L, Facet::CoreServices::getInstance());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, lua_pcall(L, 1, 1, 0));
+        testing::internal::GetCapturedStderr();
+        lua_pop(L, 1);
+    }
+    void TearDown() override {
+        lua_close(L);
+        core.reset();
+    }
+
+    std::string run(const std::string& code) {
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+            lua_pop(L, 1);
+            return message;
+        }
+        return "";
+    }
+    double number(const std::string& expression) {
+        EXPECT_EQ("", run("result = " + expression));
+        lua_getglobal(L, "result");
+        double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+    std::string callWith(const char* key, const std::function<void()>& pushArguments) {
+        int top = lua_gettop(L);
+        lua_getglobal(L, "Physics2D");
+        lua_getfield(L, -1, key);
+        lua_remove(L, -2);
+        pushArguments();
+        std::string message;
+        if (lua_pcall(L, lua_gettop(L) - top - 1, 0, 0) != 0) message = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return message;
+    }
+
+    FacetTest::StubRenderer renderer;
+    std::unique_ptr<FacetTest::TestCore> core;
+    lua_State* L = nullptr;
+};
+
+TEST_F(Physics2DLUATest, LibraryHoldsExactlyItsKeysEachAFunction) {
+    std::set<std::string> expected;
+    for (const Physics2DManifestEntry& entry : Physics2DManifest) expected.insert(entry.key);
+    EXPECT_EQ(57u, std::size(Physics2DManifest));
+    EXPECT_EQ(57u, expected.size()) << "a key is listed twice";
+    EXPECT_EQ(0, Facet::Physics2DPendingEntries);
+
+    std::set<std::string> found;
+    lua_getglobal(L, "Physics2D");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        std::string key = lua_tostring(L, -2);
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << key;
+        found.insert(key);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(expected, found);
+}
+
+// Every required argument position, given a value of the wrong type after good earlier ones, fails
+// with the argument error naming the key and the position before anything is read.
+TEST_F(Physics2DLUATest, EveryRequiredArgumentIsCheckedByPositionAndKind) {
+    static char neverRead[1];
+    int checked = 0;
+    for (const Physics2DManifestEntry& entry : Physics2DManifest) {
+        std::string family = entry.family;
+        if (family == "setter") continue;
+        std::vector<std::string> kinds = splitKinds(entry.args);
+        if (family == "delete") kinds = {"object"};
+        for (size_t wrong = 0; wrong < kinds.size(); wrong++) {
+            const std::string& kind = kinds[wrong];
+            if (kind.back() == '?') continue;
+            std::string message = callWith(entry.key, [&] {
+                for (size_t i = 0; i < wrong; i++) {
+                    const std::string& k = kinds[i];
+                    if (k.rfind("number", 0) == 0 || k.rfind("integer", 0) == 0)
+                        lua_pushnumber(L, 1);
+                    else if (k.rfind("boolean", 0) == 0)
+                        lua_pushboolean(L, 1);
+                    else
+                        lua_pushlightuserdata(L, neverRead);
+                }
+                if (kind.rfind("boolean", 0) == 0)
+                    lua_pushnumber(L, 0);
+                else
+                    lua_pushboolean(L, 1);
+            });
+            std::string expected = "bad argument #" + std::to_string(wrong + 1) + " to '" + entry.key + "'";
+            EXPECT_NE(std::string::npos, message.find(expected))
+                << entry.key << " argument " << wrong + 1 << ": " << message;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST_F(Physics2DLUATest, NullAddressesRaiseAnErrorNamingTheFunction) {
+    Facet::PhysicsScreen screen;
+    struct Case {
+        const char* key;
+        int nullPosition;
+        const char* expected;
+    } cases[] = {
+        {"PhysicsScreen_Update", 1, "bad argument #1 to 'PhysicsScreen_Update' (null address)"},
+        {"PhysicsScreen_wakeUp", 2, "bad argument #2 to 'PhysicsScreen_wakeUp' (null address)"},
+        {"PhysicsScreen_setGravity", 2, "bad argument #2 to 'PhysicsScreen_setGravity' (null address)"},
+        {"PhysicsScreenEvent_get_impactStrength", 1,
+         "bad argument #1 to 'PhysicsScreenEvent_get_impactStrength' (null address)"},
+    };
+    for (const Case& c : cases) {
+        std::string message = callWith(c.key, [&] {
+            lua_pushlightuserdata(L, c.nullPosition == 1 ? nullptr : &screen);
+            if (c.nullPosition == 2) lua_pushlightuserdata(L, nullptr);
+        });
+        EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
+    }
+    // delete_ of null does nothing.
+    EXPECT_EQ("", callWith("delete_PhysicsScreen", [&] { lua_pushlightuserdata(L, nullptr); }));
+}
+
+// The opener installs an address given as argument 1 as the services and leaves them alone for
+// anything else, returning the one library table each time.
+TEST_F(Physics2DLUATest, OpenerTakesOnlyAnAddressAsServices) {
+    Facet::CoreServices* services = Facet::CoreServices::getInstance();
+    lua_getglobal(L, "Physics2D");
+    const void* table = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    for (int kind = 0; kind < 4; kind++) {
+        lua_pushcfunction(L, luaopen_Physics2D);
+        if (kind == 0) lua_pushnil(L);
+        if (kind == 1) lua_pushnumber(L, 12);
+        if (kind == 2) lua_pushlightuserdata(L, nullptr);
+        if (kind == 3) lua_pushstring(L, "services");
+        ASSERT_EQ(0, lua_pcall(L, 1, 1, 0)) << kind;
+        EXPECT_EQ(table, lua_topointer(L, -1));
+        lua_pop(L, 1);
+        EXPECT_EQ(services, Facet::CoreServices::getInstance()) << kind;
+    }
+    lua_pushcfunction(L, luaopen_Physics2D);
+    ASSERT_EQ(0, lua_pcall(L, 0, 1, 0));
+    lua_pop(L, 1);
+    EXPECT_EQ(services, Facet::CoreServices::getInstance());
+}
+
+TEST_F(Physics2DLUATest, OptionalArgumentsTakeDefaultsAndResultsComeBackAsTheirKinds) {
+    ASSERT_EQ("", run(R"(
+        P = Physics2D; F = Facetcore
+        s = P.PhysicsScreen(10, 60)
+        a = F.ScreenShape(1, 10, 10); F.ScreenEntity_setPosition(a, 0, 0)
+        b = F.ScreenShape(1, 10, 10); F.ScreenEntity_setPosition(b, 50, 0)
+        u = F.ScreenShape(1, 10, 10)
+        ra = P.PhysicsScreen_addPhysicsChild(s, a, 1, false)
+        rb = P.PhysicsScreen_trackPhysicsChild(s, b, 1.4, false)
+        j = P.PhysicsScreen_createRevoluteJoint(s, a, b, 0, 0, '1', false, '30', 45)
+        none = P.PhysicsScreen_createRevoluteJoint(s, a, u, 0, 0)
+        v = P.PhysicsScreen_getVelocity(s, u)
+    )"));
+    Facet::PhysicsScreen* screen = nullptr;
+    Facet::PhysicsScreenEntity* record = nullptr;
+    Facet::PhysicsJoint* joint = nullptr;
+    lua_getglobal(L, "s");
+    screen = static_cast<Facet::PhysicsScreen*>(lua_touserdata(L, -1));
+    lua_getglobal(L, "ra");
+    record = static_cast<Facet::PhysicsScreenEntity*>(lua_touserdata(L, -1));
+    lua_getglobal(L, "j");
+    joint = static_cast<Facet::PhysicsJoint*>(lua_touserdata(L, -1));
+    lua_pop(L, 3);
+    ASSERT_TRUE(screen && record && joint && joint->joint);
+    EXPECT_NEAR(0.1, record->fixture->GetFriction(), 1e-6);
+    EXPECT_NEAR(1, record->fixture->GetDensity(), 1e-6);
+    EXPECT_EQ(0, record->fixture->GetRestitution());
+    EXPECT_FALSE(record->fixture->IsSensor());
+    EXPECT_FALSE(record->body->IsFixedRotation());
+    // 1.4 rounds to shape code 1 (a box); the static flag false makes it dynamic.
+    lua_getglobal(L, "rb");
+    auto* second = static_cast<Facet::PhysicsScreenEntity*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    ASSERT_TRUE(second && second->shape);
+    EXPECT_EQ(b2Shape::e_polygon, second->shape->GetType());
+    EXPECT_EQ(b2_dynamicBody, second->body->GetType());
+    EXPECT_EQ(b2_dynamicBody, record->body->GetType());
+    auto* revolute = static_cast<b2RevoluteJoint*>(joint->joint);
+    EXPECT_FALSE(revolute->GetCollideConnected()) << "only the boolean true sets a flag";
+    EXPECT_NEAR(30 * 0.0174532925, revolute->GetLowerLimit(), 1e-6);
+    EXPECT_NEAR(45 * 0.0174532925, revolute->GetUpperLimit(), 1e-6);
+    EXPECT_EQ(1, number("(none == nil) and 1 or 0"));
+    EXPECT_EQ(0, number("F.Vector2_get_x(v) + F.Vector2_get_y(v)"));
+    // The removed child comes back and its body is gone.
+    EXPECT_EQ(1, number("(P.PhysicsScreen_removeChild(s, b) == b) and 1 or 0"));
+    EXPECT_EQ(1, screen->getWorld()->GetBodyCount());
+    ASSERT_EQ("", run("F.delete_Vector2(v); P.delete_PhysicsJoint(j); P.delete_PhysicsScreenEntity(rb); "
+                      "P.delete_PhysicsScreen(s); F.delete_ScreenShape(a); F.delete_ScreenShape(b); "
+                      "F.delete_ScreenShape(u)"));
+}
+
+// A script builds ground and a box, listens to nothing, steps until the box rests, and reads the
+// pose back through the engine's own library.
+TEST_F(Physics2DLUATest, ScriptRunsASimulation) {
+    ASSERT_EQ("", run(R"(
+        P = Physics2D; F = Facetcore
+        s = P.PhysicsScreen(10, 60)
+        g = F.Vector2(0, 20); P.PhysicsScreen_setGravity(s, g); F.delete_Vector2(g)
+        ground = F.ScreenShape(1, 400, 20); F.ScreenEntity_setPosition(ground, 0, 200)
+        box = F.ScreenShape(1, 20, 20); F.ScreenEntity_setPosition(box, 0, 0)
+        P.PhysicsScreen_addPhysicsChild(s, ground, 1, true)
+        rec = P.PhysicsScreen_addPhysicsChild(s, box, 1, false, 0.5, 2, 0)
+        hit = false
+        for i = 1, 240 do
+            P.PhysicsScreen_Update(s)
+            if P.PhysicsScreen_testEntityCollision(s, box, ground) then hit = true end
+        end
+        p = F.ScreenEntity_getPosition2D(box)
+        restY = F.Vector2_get_y(p); F.delete_Vector2(p)
+        v = P.PhysicsScreen_getVelocity(s, box)
+        speed = math.abs(F.Vector2_get_y(v)); F.delete_Vector2(v)
+        atGround = (P.PhysicsScreen_getEntityAtPosition(s, 0, 185) == box)
+        sameEntity = (P.PhysicsScreenEntity_getScreenEntity(rec) == box)
+        P.delete_PhysicsScreen(s)
+        F.delete_ScreenShape(ground); F.delete_ScreenShape(box)
+    )"));
+    EXPECT_EQ(1, number("hit and 1 or 0"));
+    EXPECT_NEAR(180, number("restY"), 0.5);
+    EXPECT_NEAR(0, number("speed"), 0.05);
+    EXPECT_EQ(1, number("(atGround and sameEntity) and 1 or 0"));
+}
+
+TEST_F(Physics2DLUATest, EventsAndRecordsMadeByTheScript) {
+    ASSERT_EQ("", run(R"(
+        P = Physics2D; F = Facetcore
+        e = P.PhysicsScreenEvent()
+        P.PhysicsScreenEvent_set_impactStrength(e, 2.5)
+        impact = P.PhysicsScreenEvent_get_impactStrength(e)
+        n = P.PhysicsScreenEvent_get_worldCollisionNormal(e)
+        F.Vector2_set_x(n, 3)
+        first = P.PhysicsScreenEvent_getFirstEntity(e)
+        P.delete_PhysicsScreenEvent(e)
+        j = P.PhysicsJoint(); P.delete_PhysicsJoint(j)
+    )"));
+    EXPECT_DOUBLE_EQ(2.5, number("impact"));
+    EXPECT_EQ(1, number("(first == nil) and 1 or 0"));
+}
+
+} // namespace

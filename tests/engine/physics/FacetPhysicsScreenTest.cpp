@@ -1,0 +1,497 @@
+// The 2D physics screen: records against hand-computed bodies and shapes, contact reports of a box
+// landing on ground, joints holding their constraints, motion and queries by entity, listeners that
+// change the world while Box2D steps, and teardown in every order (run under ASan).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FacetEventHandler.h"
+#include "FacetScreenEntity.h"
+#include "FacetScreenShape.h"
+#include "StubRenderer.h"
+#include "TestCore.h"
+#include "physics/FacetPhysicsScreen.h"
+
+using Facet::PhysicsJoint;
+using Facet::PhysicsScreen;
+using Facet::PhysicsScreenEntity;
+using Facet::PhysicsScreenEvent;
+using Facet::ScreenEntity;
+using Facet::ScreenShape;
+using Facet::Vector2;
+
+namespace {
+
+constexpr double kTolerance = 1e-4;
+
+// Keeps a copy of every report and runs an optional action inside the listener.
+class Recorder : public Facet::EventHandler {
+public:
+    struct Report {
+        int code;
+        ScreenEntity* first;
+        ScreenEntity* second;
+        Vector2 worldNormal, worldPoint, localNormal;
+        double impact, friction;
+        bool collidingNow;
+    };
+    void handleEvent(Facet::Event* event) override {
+        auto* e = static_cast<PhysicsScreenEvent*>(event);
+        bool colliding = screen && e->firstEntity && e->secondEntity &&
+                         screen->testEntityCollision(e->firstEntity, e->secondEntity);
+        reports.push_back({e->getEventCode(), e->firstEntity, e->secondEntity, e->worldCollisionNormal,
+                           e->worldCollisionPoint, e->localCollisionNormal, e->impactStrength,
+                           e->frictionStrength, colliding});
+        if (action) action(e);
+    }
+    int count(int code, bool withImpact = false) const {
+        int n = 0;
+        for (const Report& r : reports)
+            if (r.code == code && (!withImpact || r.impact > 0)) n++;
+        return n;
+    }
+    PhysicsScreen* screen = nullptr;
+    std::vector<Report> reports;
+    std::function<void(PhysicsScreenEvent*)> action;
+};
+
+class PhysicsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = std::make_unique<FacetTest::TestCore>();
+        core->useRenderer(&renderer);
+    }
+    void TearDown() override {
+        for (ScreenEntity* e : entities) delete e;
+        core.reset();
+    }
+    // A rectangle entity owned by the test, placed by its centre.
+    ScreenShape* box(double x, double y, double w, double h) {
+        auto* shape = new ScreenShape(ScreenShape::SHAPE_RECTANGLE, w, h, 0, 0);
+        shape->setPosition(x, y);
+        entities.push_back(shape);
+        return shape;
+    }
+    // Ground 200 wide at y 100 (top edge at 95), a 10 by 10 box above it at y 50.
+    void dropScene(PhysicsScreen& screen, ScreenShape*& ground, ScreenShape*& falling) {
+        ground = box(0, 100, 200, 10);
+        falling = box(0, 50, 10, 10);
+        screen.addPhysicsChild(ground, 1, true, 0.1, 1, 0, false, false);
+        screen.addPhysicsChild(falling, 1, false, 0.1, 1, 0, false, false);
+    }
+    static void step(PhysicsScreen& screen, int frames) {
+        for (int i = 0; i < frames; i++) screen.Update();
+    }
+
+    FacetTest::StubRenderer renderer;
+    std::unique_ptr<FacetTest::TestCore> core;
+    std::vector<ScreenEntity*> entities;
+};
+
+TEST_F(PhysicsScreenTest, ConstructorsSetStepScaleAndIterations) {
+    PhysicsScreen plain;
+    EXPECT_DOUBLE_EQ(0.01666666753590107, plain.getTimeStep());
+    EXPECT_EQ(10, plain.getIterations());
+    EXPECT_DOUBLE_EQ(10, plain.getWorldScale());
+    EXPECT_NEAR(10, plain.getWorld()->GetGravity().y, 1e-6);
+    EXPECT_TRUE(plain.getWorld()->GetAllowSleeping());
+    PhysicsScreen custom(20, 30);
+    EXPECT_DOUBLE_EQ(1.0 / 30, custom.getTimeStep());
+    EXPECT_DOUBLE_EQ(20, custom.getWorldScale());
+}
+
+TEST_F(PhysicsScreenTest, RecordsMakeBodiesAndShapesInWorldUnits) {
+    PhysicsScreen screen;
+    ScreenShape* scaled = box(0, 0, 40, 20);
+    scaled->setScale(2, 1);
+    auto* b2box = static_cast<b2PolygonShape*>(
+        screen.trackPhysicsChild(scaled, 1, false, 0.1, 1, 0, false, false)->shape);
+    ASSERT_EQ(b2Shape::e_polygon, b2box->GetType());
+    EXPECT_NEAR(4, b2box->m_vertices[2].x, kTolerance);
+    EXPECT_NEAR(1, b2box->m_vertices[2].y, kTolerance);
+
+    ScreenShape* round = box(0, 0, 30, 30);
+    round->setScale(3, 3);
+    b2Shape* circle = screen.trackPhysicsChild(round, 2, false, 0.1, 1, 0, false, false)->shape;
+    ASSERT_EQ(b2Shape::e_circle, circle->GetType());
+    EXPECT_NEAR(1.5, circle->m_radius, kTolerance);
+
+    ScreenShape* turned = box(100, 50, 10, 10);
+    turned->setRotation(90);
+    PhysicsScreenEntity* record = screen.trackPhysicsChild(turned, 1, false, 0.1, 1, 0, false, false);
+    EXPECT_EQ(1, turned->getPositionMode());
+    EXPECT_NEAR(10, record->body->GetPosition().x, kTolerance);
+    EXPECT_NEAR(5, record->body->GetPosition().y, kTolerance);
+    EXPECT_NEAR(1.570796325, record->body->GetAngle(), 1e-6);
+
+    // A mesh gives its own vertices; code 4 a body without fixture or shape.
+    PhysicsScreenEntity* mesh =
+        screen.trackPhysicsChild(box(0, 0, 20, 10), 3, false, 0.1, 1, 0, false, false);
+    ASSERT_NE(nullptr, mesh->fixture);
+    EXPECT_EQ(4, static_cast<b2PolygonShape*>(mesh->shape)->m_count);
+    PhysicsScreenEntity* bare = screen.trackPhysicsChild(box(0, 0, 5, 5), 4, false, 0.1, 1, 0, false, false);
+    EXPECT_NE(nullptr, bare->body);
+    EXPECT_EQ(nullptr, bare->fixture);
+    EXPECT_EQ(nullptr, bare->shape);
+    EXPECT_EQ(5, screen.getWorld()->GetBodyCount());
+}
+
+// Shapes Box2D would abort on get no shape and a log line: a polygon from a plain entity, from a
+// mesh that is not convex or has too many vertices, and a weighed box without area.
+TEST_F(PhysicsScreenTest, ShapesBox2DCannotTakeGiveNoShape) {
+    PhysicsScreen screen;
+    auto* plain = new ScreenEntity();
+    entities.push_back(plain);
+    ScreenShape* ellipse = new ScreenShape(2, 10, 10, 10, 0); // 36 rim vertices
+    entities.push_back(ellipse);
+    ScreenShape* flat = box(0, 0, 0, 10);
+    struct Case {
+        ScreenEntity* entity;
+        int code;
+        const char* log;
+    } cases[] = {{plain, 3, "Tried to make a mesh collision object from a non-mesh\n"},
+                 {ellipse, 3, "convex polygon of 3 to 8 vertices"},
+                 {flat, 1, "Cannot make a physics box"}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        PhysicsScreenEntity* record =
+            screen.trackPhysicsChild(c.entity, c.code, false, 0.1, 1, 0, false, false);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        EXPECT_NE(nullptr, record->body);
+        EXPECT_EQ(nullptr, record->shape);
+        EXPECT_EQ(nullptr, record->fixture);
+    }
+    step(screen, 3);
+}
+
+TEST_F(PhysicsScreenTest, BoxLandingReportsBeginPostSolveAndEnd) {
+    PhysicsScreen screen;
+    ScreenShape *ground, *falling;
+    dropScene(screen, ground, falling);
+    Recorder recorder;
+    recorder.screen = &screen;
+    screen.addEventListener(&recorder, 0);
+    screen.addEventListener(&recorder, 1);
+
+    int frames = 0;
+    while (recorder.reports.empty() && frames < 300) {
+        screen.Update();
+        frames++;
+    }
+    // The begin report, then in the same step the first post-solve report.
+    ASSERT_FALSE(recorder.reports.empty()) << "no landing after " << frames << " frames";
+    const Recorder::Report& begin = recorder.reports[0];
+    EXPECT_EQ(0, begin.code);
+    EXPECT_EQ(0, begin.impact);
+    EXPECT_EQ(0, begin.friction);
+    // Not yet listed while its own begin report runs.
+    EXPECT_FALSE(begin.collidingNow);
+    EXPECT_TRUE((begin.first == ground && begin.second == falling) ||
+                (begin.first == falling && begin.second == ground));
+    EXPECT_NEAR(1, std::fabs(begin.worldNormal.y), kTolerance);
+    EXPECT_NEAR(0, begin.worldNormal.x, kTolerance);
+    // The contact lies on the ground's top edge, in screen units.
+    EXPECT_NEAR(95, begin.worldPoint.y, 1.0);
+
+    step(screen, 5);
+    EXPECT_EQ(1, screen.getNumContacts());
+    EXPECT_TRUE(screen.testEntityCollision(ground, falling));
+    EXPECT_TRUE(screen.testEntityCollision(falling, ground));
+    EXPECT_GE(recorder.count(0, true), 5) << "post-solve reports carry the impulse";
+    EXPECT_NEAR(90, falling->getPosition().y, 0.5) << "the box rests on the ground";
+
+    size_t before = recorder.reports.size();
+    screen.removePhysicsChild(falling);
+    ASSERT_EQ(before + 1, recorder.reports.size());
+    const Recorder::Report& end = recorder.reports.back();
+    EXPECT_EQ(1, end.code);
+    EXPECT_TRUE(end.first == falling || end.second == falling) << "the record was still listed";
+    EXPECT_EQ(0, screen.getNumContacts());
+    EXPECT_EQ(nullptr, screen.getPhysicsByScreenEntity(falling));
+    EXPECT_EQ(1, screen.getNumChildren() - 1) << "only the ground is left beside the root";
+    screen.removeEventListener(&recorder, 0);
+    screen.removeEventListener(&recorder, 1);
+}
+
+// A removed record forgets its body and fixture: deleting it later destroys nothing (ASan would
+// report the second destroy), and the world holds one body fewer.
+TEST_F(PhysicsScreenTest, RemovedRecordForgetsItsBody) {
+    PhysicsScreen screen;
+    ScreenShape *ground, *falling;
+    dropScene(screen, ground, falling);
+    PhysicsScreenEntity* record = screen.getPhysicsByScreenEntity(falling);
+    screen.removeChild(falling);
+    EXPECT_EQ(nullptr, record->body);
+    EXPECT_EQ(nullptr, record->fixture);
+    EXPECT_EQ(1, screen.getWorld()->GetBodyCount());
+    record->Update();
+    record->applyForce(Vector2(1, 1));
+    record->applyTorque(1);
+    record->setTransform(Vector2(1, 1), 10);
+    delete record;
+    step(screen, 2);
+}
+
+TEST_F(PhysicsScreenTest, RemovingUntrackedChildren) {
+    PhysicsScreen screen;
+    ScreenShape* loose = box(0, 0, 10, 10);
+    screen.addChild(loose);
+    screen.removePhysicsChild(loose);
+    EXPECT_EQ(2, screen.getNumChildren());
+    EXPECT_EQ(loose, screen.removeChild(loose));
+    EXPECT_EQ(1, screen.getNumChildren());
+}
+
+// Listeners that add or remove bodies, make joints or move bodies while the world steps: Box2D is
+// locked then, so the screen refuses with a log line instead of letting Box2D abort.
+TEST_F(PhysicsScreenTest, ListenerChangingTheWorldDuringAReportDoesNotAbort) {
+    PhysicsScreen screen;
+    ScreenShape *ground, *falling;
+    dropScene(screen, ground, falling);
+    ScreenShape* late = box(50, 0, 10, 10);
+    PhysicsScreenEntity* lateRecord = nullptr;
+    PhysicsJoint* lateJoint = nullptr;
+    Recorder recorder;
+    recorder.action = [&](PhysicsScreenEvent* event) {
+        if (lateRecord) return;
+        lateRecord = screen.addPhysicsChild(late, 1, false, 0.1, 1, 0, false, false);
+        lateJoint = screen.createDistanceJoint(ground, falling, false);
+        screen.setTransform(falling, Vector2(0, 0), 0);
+        screen.Update();
+        (void)event;
+        screen.removePhysicsChild(falling);
+    };
+    screen.addEventListener(&recorder, 0);
+    testing::internal::CaptureStderr();
+    step(screen, 120);
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(nullptr, lateRecord);
+    EXPECT_EQ(nullptr, lateRecord->body);
+    ASSERT_NE(nullptr, lateJoint);
+    EXPECT_EQ(nullptr, lateJoint->joint);
+    screen.destroyJoint(lateJoint);
+    delete lateJoint;
+    EXPECT_NE(std::string::npos, log.find("Cannot make a physics body while the world steps")) << log;
+    EXPECT_NE(std::string::npos, log.find("Removing a physics body refused")) << log;
+    EXPECT_NE(std::string::npos, log.find("Making a joint refused")) << log;
+    EXPECT_NE(std::string::npos, log.find("Physics step refused")) << log;
+    // The removed body stayed in the world: later reports about it name no entity.
+    EXPECT_EQ(2, screen.getWorld()->GetBodyCount());
+    EXPECT_EQ(2, screen.getNumPhysicsChildren());
+    bool nullEntity = false;
+    for (const Recorder::Report& r : recorder.reports)
+        if (!r.first || !r.second) nullEntity = true;
+    EXPECT_TRUE(nullEntity);
+    screen.removeEventListener(&recorder, 0);
+}
+
+// Deleting a screen with touching contacts: Box2D reports each end while records are being deleted;
+// none reaches a listener. Records taken out earlier (one during a report, whose body stayed in the
+// world) and joint holders outlive the screen and are deleted after it.
+TEST_F(PhysicsScreenTest, TeardownInEveryOrder) {
+    for (int order = 0; order < 3; order++) {
+        auto* screen = new PhysicsScreen();
+        ScreenShape *ground, *falling;
+        dropScene(*screen, ground, falling);
+        ScreenShape* other = box(0, 30, 10, 10);
+        PhysicsScreenEntity* otherRecord = screen->addPhysicsChild(other, 2, false, 0.1, 1, 0, false, false);
+        PhysicsJoint* joint =
+            screen->createRevoluteJoint(falling, other, 0, 0, false, false, 0, 0, false, 0, 0);
+        Recorder recorder;
+        bool removedInReport = false;
+        recorder.action = [&](PhysicsScreenEvent*) {
+            if (order == 2 && !removedInReport) {
+                removedInReport = true;
+                screen->removePhysicsChild(other);
+            }
+        };
+        screen->addEventListener(&recorder, 0);
+        screen->addEventListener(&recorder, 1);
+        step(*screen, 90);
+        ASSERT_GT(screen->getNumContacts(), 0) << order;
+        if (order == 1) screen->removePhysicsChild(other);
+        size_t reportsBefore = recorder.reports.size();
+        testing::internal::CaptureStderr();
+        delete screen;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reportsBefore, recorder.reports.size()) << order;
+        if (order == 0) {
+            delete joint; // otherRecord went with the screen
+        } else {
+            delete otherRecord;
+            delete joint;
+        }
+    }
+}
+
+TEST_F(PhysicsScreenTest, DistanceRevoluteAndPrismaticJointsHoldTheirConstraints) {
+    PhysicsScreen screen;
+    screen.setGravity(Vector2(0, 10));
+    ScreenShape* anchor = box(0, 0, 10, 10);
+    ScreenShape* pendulum = box(30, 40, 10, 10);
+    screen.addPhysicsChild(anchor, 1, true, 0.1, 1, 0, false, false);
+    screen.addPhysicsChild(pendulum, 1, false, 0.1, 1, 0, false, false);
+    std::unique_ptr<PhysicsJoint> distance(screen.createDistanceJoint(anchor, pendulum, false));
+    ASSERT_TRUE(distance && distance->joint);
+    EXPECT_EQ(e_distanceJoint, distance->joint->GetType());
+
+    ScreenShape* hub = box(200, 0, 10, 10);
+    ScreenShape* arm = box(240, 0, 10, 10);
+    screen.addPhysicsChild(hub, 1, true, 0.1, 1, 0, false, false);
+    screen.addPhysicsChild(arm, 1, false, 0.1, 1, 0, false, false);
+    // Pinned 20 to the right of the hub: the arm swings on a circle of radius 20 about (220, 0).
+    std::unique_ptr<PhysicsJoint> revolute(
+        screen.createRevoluteJoint(hub, arm, 20, 0, false, false, 0, 0, false, 0, 0));
+    ASSERT_TRUE(revolute && revolute->joint);
+
+    ScreenShape* rail = box(400, 0, 10, 10);
+    ScreenShape* slider = box(400, 20, 10, 10);
+    screen.addPhysicsChild(rail, 1, true, 0.1, 1, 0, false, false);
+    screen.addPhysicsChild(slider, 1, false, 0.1, 1, 0, false, false);
+    // Free along y only, between -10 and +30 screen units from where it starts.
+    std::unique_ptr<PhysicsJoint> prismatic(
+        screen.createPrismaticJoint(rail, slider, Vector2(0, 1), 0, 0, false, -10, 30, true, 0, 0, false));
+    ASSERT_TRUE(prismatic && prismatic->joint);
+
+    screen.applyImpulse(slider, 3, 0);
+    for (int i = 0; i < 120; i++) {
+        screen.Update();
+        double dx = pendulum->getPosition().x, dy = pendulum->getPosition().y;
+        ASSERT_NEAR(50, std::hypot(dx, dy), 0.5) << "frame " << i;
+        ASSERT_NEAR(20, std::hypot(arm->getPosition().x - 220, arm->getPosition().y), 0.5) << "frame " << i;
+        ASSERT_NEAR(400, slider->getPosition().x, 0.2) << "frame " << i;
+        ASSERT_LE(slider->getPosition().y, 50.5) << "frame " << i;
+    }
+    EXPECT_GT(arm->getPosition().y, 5) << "the arm swung down";
+    EXPECT_NEAR(50, slider->getPosition().y, 0.5) << "the slider fell to its limit";
+
+    // Box2D ends a body's joints with it: the holder's joint is then not destroyed again.
+    screen.removePhysicsChild(pendulum);
+    screen.destroyJoint(distance.get());
+    screen.destroyJoint(revolute.get());
+    screen.destroyJoint(revolute.get());
+    EXPECT_EQ(1, screen.getWorld()->GetJointCount());
+}
+
+TEST_F(PhysicsScreenTest, JointFactoriesRefuseWhatBox2DCannotMake) {
+    PhysicsScreen screen;
+    ScreenShape* a = box(0, 0, 10, 10);
+    ScreenShape* b = box(20, 0, 10, 10);
+    ScreenShape* untracked = box(40, 0, 10, 10);
+    screen.addPhysicsChild(a, 1, false, 0.1, 1, 0, false, false);
+    screen.addPhysicsChild(b, 1, false, 0.1, 1, 0, false, false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, screen.createRevoluteJoint(a, untracked, 0, 0, false, false, 0, 0, false, 0, 0));
+    EXPECT_EQ(nullptr, screen.createDistanceJoint(a, a, false));
+    EXPECT_EQ(nullptr, screen.createRevoluteJoint(a, b, 0, 0, false, true, 30, -30, false, 0, 0));
+    EXPECT_EQ(nullptr,
+              screen.createPrismaticJoint(a, b, Vector2(1, 0), 0, 0, false, 10, -10, true, 0, 0, false));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("lower angle")) << log;
+    EXPECT_NE(std::string::npos, log.find("lower translation")) << log;
+    EXPECT_EQ(0, screen.getWorld()->GetJointCount());
+}
+
+TEST_F(PhysicsScreenTest, MotionByEntity) {
+    PhysicsScreen screen;
+    screen.setGravity(Vector2(0, 0));
+    ScreenShape* moving = box(0, 0, 10, 10);
+    ScreenShape* fixed = box(100, 0, 10, 10);
+    ScreenShape* untracked = box(200, 0, 10, 10);
+    screen.addPhysicsChild(moving, 1, false, 0.1, 1, 0, false, false);
+    screen.addPhysicsChild(fixed, 1, true, 0.1, 1, 0, false, false);
+
+    screen.setVelocity(moving, 3, 0);
+    screen.setVelocity(moving, 0, 5);
+    EXPECT_NEAR(3, screen.getVelocity(moving).x, kTolerance);
+    EXPECT_NEAR(5, screen.getVelocity(moving).y, kTolerance);
+    screen.setVelocityX(moving, 0);
+    EXPECT_NEAR(0, screen.getVelocity(moving).x, kTolerance);
+    EXPECT_NEAR(5, screen.getVelocity(moving).y, kTolerance);
+    screen.setVelocityY(moving, -2);
+    EXPECT_NEAR(-2, screen.getVelocity(moving).y, kTolerance);
+    screen.setSpin(moving, 1.5);
+    EXPECT_NEAR(1.5, screen.getPhysicsByScreenEntity(moving)->body->GetAngularVelocity(), kTolerance);
+
+    // Static bodies and untracked entities keep still; (0, 0) for the untracked one.
+    for (ScreenEntity* e : {static_cast<ScreenEntity*>(fixed), static_cast<ScreenEntity*>(untracked)}) {
+        screen.setVelocity(e, 4, 4);
+        screen.applyForce(e, 100, 0);
+        screen.applyImpulse(e, 100, 0);
+        screen.setSpin(e, 2);
+        screen.getPhysicsByScreenEntity(fixed)->applyTorque(5);
+        EXPECT_EQ(0, screen.getVelocity(e).x);
+        EXPECT_EQ(0, screen.getVelocity(e).y);
+    }
+    EXPECT_EQ(0, screen.getPhysicsByScreenEntity(fixed)->body->GetAngularVelocity());
+
+    // An impulse changes the velocity by impulse / mass (1 by 1 world units, density 1: mass 1).
+    screen.setVelocity(moving, 0, 0);
+    screen.setVelocityX(moving, 0);
+    screen.setVelocityY(moving, 0);
+    screen.applyImpulse(moving, 2, 0);
+    EXPECT_NEAR(2, screen.getVelocity(moving).x, kTolerance);
+
+    // The entity follows its body at the next frame: position times worldScale, angle in degrees.
+    screen.setTransform(moving, Vector2(100, 50), 180);
+    b2Body* body = screen.getPhysicsByScreenEntity(moving)->body;
+    EXPECT_NEAR(10, body->GetPosition().x, kTolerance);
+    EXPECT_NEAR(3.14159265, body->GetAngle(), 1e-6);
+    body->SetTransform(b2Vec2(1, 2), 7);
+    body->SetLinearVelocity(b2Vec2(0, 0));
+    body->SetAngularVelocity(0);
+    screen.Update();
+    EXPECT_NEAR(10, moving->getPosition().x, 1e-3);
+    EXPECT_NEAR(20, moving->getPosition().y, 1e-3);
+    EXPECT_NEAR(401.07045704986604, moving->getRotation(), 1e-3) << "no wrapping";
+}
+
+// A collision-only body takes its entity's world pose, turned with the entity's own sign.
+TEST_F(PhysicsScreenTest, CollisionOnlyBodiesFollowTheirEntity) {
+    PhysicsScreen screen;
+    struct Case {
+        double rotation, angle;
+    } cases[] = {{30, 0.523598775}, {-30, -0.523598775}, {0, 0}};
+    for (const Case& c : cases) {
+        ScreenShape* sensor = box(40, 60, 10, 10);
+        PhysicsScreenEntity* record = screen.addCollisionChild(sensor, 1);
+        EXPECT_TRUE(record->collisionOnly);
+        EXPECT_TRUE(record->fixture->IsSensor());
+        EXPECT_TRUE(record->body->IsBullet());
+        sensor->setRotation(c.rotation);
+        sensor->setPosition(70, 80);
+        step(screen, 3);
+        EXPECT_NEAR(c.angle, record->body->GetAngle(), 1e-5) << c.rotation;
+        // Gravity moves the body during each step after it was placed.
+        EXPECT_NEAR(7, record->body->GetPosition().x, 1e-4);
+        EXPECT_NEAR(8, record->body->GetPosition().y, 0.02);
+        EXPECT_NEAR(70, sensor->getPosition().x, 1e-9) << "the entity stays where it was put";
+    }
+}
+
+TEST_F(PhysicsScreenTest, PointQueries) {
+    PhysicsScreen screen;
+    ScreenShape* first = box(0, 0, 40, 40);
+    ScreenShape* second = box(10, 0, 40, 40);
+    ScreenShape* shapeless = box(200, 0, 40, 40);
+    screen.trackPhysicsChild(first, 1, true, 0.1, 1, 0, false, false);
+    screen.trackPhysicsChild(second, 2, true, 0.1, 1, 0, false, false);
+    screen.trackPhysicsChild(shapeless, 5, true, 0.1, 1, 0, false, false);
+    EXPECT_EQ(first, screen.getEntityAtPosition(5, 5));
+    EXPECT_EQ(second, screen.getEntityAtPosition(25, 0));
+    EXPECT_EQ(nullptr, screen.getEntityAtPosition(200, 0));
+    EXPECT_TRUE(screen.testEntityAtPosition(second, 5, 5));
+    EXPECT_FALSE(screen.testEntityAtPosition(first, 25, 0));
+    EXPECT_FALSE(screen.testEntityAtPosition(shapeless, 200, 0));
+    PhysicsScreenEntity* record = screen.getPhysicsByScreenEntity(second);
+    EXPECT_EQ(record, screen.getPhysicsEntityByFixture(record->fixture));
+    EXPECT_EQ(record, screen.getPhysicsEntityByShape(record->shape));
+    EXPECT_EQ(0, screen.getNumChildren() - 1) << "tracking does not add to the screen";
+}
+
+} // namespace
