@@ -45,6 +45,12 @@ automaton::automaton()
     : done(false), born(app::ticks), frame(0), state(0), rollover(1), isListed(false), isQueued(false) {}
 
 automaton::~automaton() {
+    // Deleted while still listed (a script can do that): the entry is emptied rather than erased, so
+    // that a pass walking the list stays valid, and is removed at the end of the next pass.
+    if (isListed) {
+        *anchor = nullptr;
+        if (!isQueued) app::dying_auto.push_back(anchor);
+    }
     for (Facet::EventDispatcher* object : owned) delete object;
 }
 
@@ -77,7 +83,8 @@ int automaton::age() const {
 
 void run_automata() {
     app::ticks++;
-    for (auto entry = app::automata.begin(); entry != app::automata.end(); ++entry) (*entry)->tick();
+    for (auto entry = app::automata.begin(); entry != app::automata.end(); ++entry)
+        if (*entry) (*entry)->tick();
     if (app::dying_auto.empty()) return;
     std::vector<std::list<automaton*>::iterator> dying;
     dying.swap(app::dying_auto);

@@ -83,6 +83,20 @@ TEST_F(Automata, HarmlessMisuse) {
     twice->insert();
     twice->insert();
     EXPECT_EQ(app::automata.size(), 1u);
+
+    // Deleted while listed, by an earlier entry's tick or by itself: the pass goes on and the entry is
+    // gone after it.
+    probe* victim = new probe("victim");
+    (new probe("killer", [victim](probe*) { delete victim; }))->insert();
+    victim->insert();
+    (new probe("self", [](probe* self) { delete self; }))->insert();
+    (new probe("last"))->insert();
+    trace.clear();
+    run_automata();
+    EXPECT_EQ(trace, (std::vector<std::string>{"twice tick", "killer tick", "delete victim", "self tick",
+                                               "delete self", "last tick"}));
+    EXPECT_EQ(app::automata.size(), 3u);
+    EXPECT_TRUE(app::dying_auto.empty());
 }
 
 TEST_F(Automata, CountersFollowAgeAndRollover) {

@@ -95,17 +95,19 @@ void GameRun::child() {
 
     Facet::FacetView* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOWDEFAULT, u"Brindlewick");
     FacetTemplateApp* application = new FacetTemplateApp(view);
-    MSG msg{};
+    WPARAM lastWParam = 0;
     auto finish = [&](int status) {
         std::fflush(nullptr);
         _exit(status);
     };
     auto pass = [&] {
+        MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            lastWParam = msg.wParam;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (!application->Update()) finish(static_cast<int>(msg.wParam));
+        if (!application->Update()) finish(static_cast<int>(lastWParam));
     };
     // Passes until every pending message has been taken.
     auto drain = [&] {

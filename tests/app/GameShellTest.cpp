@@ -23,6 +23,11 @@ void useRoom(GameRun& game, const std::string& onLoad, const std::string& onClos
     if (!onUpdate.empty()) game.folder.writeFile("mod/test/room/onUpdate.lua", onUpdate);
 }
 
+// No first room: only the console writes to the console and the log.
+void quiet(GameRun& game) {
+    game.folder.writeFile("mod/media/init.txt", "");
+}
+
 void removeFile(GameRun& game, const std::string& name) {
     std::filesystem::remove(std::filesystem::path(game.folder.path()) / name);
 }
@@ -43,6 +48,7 @@ bool yellowish(uint32_t rgba) {
 
 TEST(GameShell, ConsoleLineRunsAndPrintsItsResult) {
     GameRun game;
+    quiet(game);
     game.frames(2).key(SDLK_TAB).type("debugPrint(6*7)").key(SDLK_RETURN).frames(2);
     ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
 
@@ -72,6 +78,7 @@ TEST(GameShell, FailingConsoleLinesAreReportedAndLogged) {
     };
     for (const Case& c : cases) {
         GameRun game;
+        quiet(game);
         game.frames(1)
             .key(SDLK_TAB)
             .type(c.line)
@@ -93,6 +100,7 @@ TEST(GameShell, FailingConsoleLinesAreReportedAndLogged) {
 
 TEST(GameShell, ConsoleKeysEditTheEntryAndKeepOneLineOfHistory) {
     GameRun game;
+    quiet(game);
     // Hidden: typing does nothing until TAB shows the console.
     game.frames(1).type("a").key(SDLK_TAB).type("x").key(SDLK_BACKSPACE).key(SDLK_BACKSPACE).key(SDLK_RETURN);
     game.key(SDLK_UP).type("debugPrint(2)").key(SDLK_RETURN).key(SDLK_UP).frames(1);
@@ -106,6 +114,7 @@ TEST(GameShell, ConsoleKeysEditTheEntryAndKeepOneLineOfHistory) {
 
 TEST(GameShell, LongOutputWaitsForReturnAndTabDropsTheRest) {
     GameRun game;
+    quiet(game);
     game.frames(1).key(SDLK_TAB).type(
         "t={} for i=1,100 do t[i]='n'..i end debugPrint(table.concat(t,'\\n'))");
     game.key(SDLK_RETURN).key(SDLK_RETURN).frames(1);
@@ -120,6 +129,7 @@ TEST(GameShell, LongOutputWaitsForReturnAndTabDropsTheRest) {
     EXPECT_TRUE(hasLine(game.log(), "n100"));
 
     GameRun dropped;
+    quiet(dropped);
     dropped.frames(1).key(SDLK_TAB).type("debugPrint(string.rep('x\\n', 100))").key(SDLK_RETURN);
     dropped.key(SDLK_TAB).key(SDLK_TAB).key(SDLK_RETURN).frames(1);
     ASSERT_EQ(dropped.run(), GameRun::kStillRunning) << dropped.errors();
@@ -130,6 +140,7 @@ TEST(GameShell, LongOutputWaitsForReturnAndTabDropsTheRest) {
 
 TEST(GameShell, DebugPrintOfAValueWithoutTextShowsUnprintableAndLogsNothing) {
     GameRun game;
+    quiet(game);
     game.frames(1)
         .key(SDLK_TAB)
         .type("debugPrint({})")
@@ -196,7 +207,8 @@ TEST(GameShell, StartUpFailuresEndTheProcessWithAMessage) {
     status = brokenModule.run();
     EXPECT_NE(status, 0);
     EXPECT_NE(status, GameRun::kStillRunning);
-    EXPECT_NE(brokenModule.errors().find("defaults.lua\"]:1: '=' expected"), std::string::npos) << brokenModule.errors();
+    EXPECT_NE(brokenModule.errors().find("defaults.lua\"]:1: '=' expected"), std::string::npos)
+        << brokenModule.errors();
 
     GameRun noFont;
     removeFile(noFont, "default/mono.ttf");

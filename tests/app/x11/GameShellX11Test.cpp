@@ -47,8 +47,11 @@ TEST(GameShellX11, TypingIntoTheConsoleOfTheSampleRoom) {
     FacetTest::TestFolder folder;
     std::filesystem::copy(BRINDLEWICK_GAME_DIR, folder.path(), std::filesystem::copy_options::recursive);
 
-    Facet::FacetView* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOWDEFAULT, u"Brindlewick");
-    FacetTemplateApp* application = new FacetTemplateApp(view);
+    // As in the program, the view and the application stay until the process ends.
+    static Facet::FacetView* view = nullptr;
+    static FacetTemplateApp* application = nullptr;
+    view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOWDEFAULT, u"Brindlewick");
+    application = new FacetTemplateApp(view);
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     platform::Window* window = platform::findWindow(view->hWnd);
     ASSERT_NE(window, nullptr) << SDL_GetError();
