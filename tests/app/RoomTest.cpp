@@ -217,16 +217,20 @@ TEST_F(RoomTest, ClickCodeThatDoesNotCompileLeavesTheRoomDeafToClicks) {
 // Mend: handlers that remove or replace handlers while the room walks them: the walk goes over the
 // table as it was when the event came and frees no handler before it has ended (ASan checks the frees).
 TEST_F(RoomTest, HandlersChangingTheTableDuringTheWalk) {
-    folder.writeFile("d.svg",
-                     drawing(box("a", 0, 0, "facet:onClick=\"record('a') drop_click('a') drop_click('b')\"") +
-                             box("b", 0, 0, "facet:onClick=\"record('b')\"") +
-                             box("c", 0, 0,
-                                 "facet:onClick=\"record('c') set_click('c', [[record('new c')]]) "
-                                 "set_click('d', [[record('d')]])\"") +
-                             box("d", 50, 50)));
+    folder.writeFile(
+        "d.svg",
+        drawing(box("a", 0, 0,
+                    "facet:onClick=\"record('a') drop_click('a') drop_click('b') error('after the drop')\"") +
+                box("b", 0, 0, "facet:onClick=\"record('b')\"") +
+                box("c", 0, 0,
+                    "facet:onClick=\"record('c') set_click('c', [[record('new c')]]) "
+                    "set_click('d', [[record('d')]])\"") +
+                box("d", 50, 50)));
     room_auto* room = makeRoom("d.svg");
+    // a removes itself and b, then fails: reporting the failure still reads a's handler.
     press(5, 5);
     EXPECT_EQ(records, (std::vector<std::string>{"a", "c"}));
+    EXPECT_NE(folder.readFile("debug_log.txt").find("LUA ERROR: "), std::string::npos);
     records.clear();
     release(5, 5);
     press(55, 55);
