@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include "FacetCoreServices.h"
 #include "FacetFont.h"
@@ -41,6 +43,15 @@ bool numberAttribute(TiXmlElement* element, const char* name, double* value, boo
         return false;
     }
     return true;
+}
+
+// Reads every one of the attributes (so that each non-finite value is noticed); true when all count.
+bool numberAttributes(TiXmlElement* element,
+                      std::initializer_list<std::pair<const char*, double*>> attributes, bool* bad) {
+    bool all = true;
+    for (const auto& attribute : attributes)
+        if (!numberAttribute(element, attribute.first, attribute.second, bad)) all = false;
+    return all;
 }
 
 const char* attributeText(TiXmlElement* element, const char* name) {
@@ -293,8 +304,7 @@ bool svgloader::loadXml(TiXmlNode* node, const svgtransform& parent) {
 Facet::ScreenEntity* svgloader::makeRect(TiXmlElement* element, const svgtransform& t) {
     double x, y, w, h;
     bool bad = false;
-    bool all = numberAttribute(element, "x", &x, &bad) & numberAttribute(element, "y", &y, &bad) &
-               numberAttribute(element, "width", &w, &bad) & numberAttribute(element, "height", &h, &bad);
+    bool all = numberAttributes(element, {{"x", &x}, {"y", &y}, {"width", &w}, {"height", &h}}, &bad);
     if (bad) logSkipped(element, "a number that is not finite");
     if (!all) return nullptr;
     cpVect centre = t.apply(cpvadd(cpv(x, y), cpvmult(cpv(w, h), 0.5)));
@@ -313,10 +323,9 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
     bool bad = false;
     if (std::string(attributeText(element, "sodipodi:type")) == "arc") {
         double cx, cy, rx, ry;
-        bool all = numberAttribute(element, "sodipodi:cx", &cx, &bad) &
-                   numberAttribute(element, "sodipodi:cy", &cy, &bad) &
-                   numberAttribute(element, "sodipodi:rx", &rx, &bad) &
-                   numberAttribute(element, "sodipodi:ry", &ry, &bad);
+        bool all = numberAttributes(
+            element, {{"sodipodi:cx", &cx}, {"sodipodi:cy", &cy}, {"sodipodi:rx", &rx}, {"sodipodi:ry", &ry}},
+            &bad);
         if (bad) {
             logSkipped(element, "a number that is not finite");
             return nullptr;
@@ -389,7 +398,7 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
 Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransform& t) {
     double x, y;
     bool bad = false;
-    bool both = numberAttribute(element, "x", &x, &bad) & numberAttribute(element, "y", &y, &bad);
+    bool both = numberAttributes(element, {{"x", &x}, {"y", &y}}, &bad);
     if (bad) logSkipped(element, "a number that is not finite");
     if (!both) return nullptr;
     double size = 24;
