@@ -12,6 +12,7 @@
 #include "FacetScene.h"
 #include "FacetScreen.h"
 #include "FacetScreenEntity.h"
+#include "dos.h"
 #include "terminal.h"
 
 room_auto* room_auto::_singleton = nullptr;
@@ -190,6 +191,7 @@ void room_auto::die() {
     automaton::die();
     if (Facet::CoreInput* input = coreInput()) input->removeAllHandlers();
     if (terminal_auto* lua = terminal_auto::singleton()) lua->setup_events();
+    freetype_automaton::setup_all_events();
 }
 
 void room_auto::rebirth(bool newFake) {

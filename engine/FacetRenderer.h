@@ -216,6 +216,7 @@ public:
     int getRenderMode() const { return renderMode; }
     // Filtering of the textures created afterwards: 0 nearest, 1 linear.
     void setTextureFilteringMode(int mode) { textureFilteringMode = mode; }
+    int getTextureFilteringMode() const { return textureFilteringMode; }
 
     // Each stores its values, then resets the viewport once.
     void setFOV(double fov);
