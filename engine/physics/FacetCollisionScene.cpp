@@ -186,10 +186,28 @@ void CollisionScene::adjustForCollision(CollisionSceneEntity* collisionEntity) {
     for (CollisionSceneEntity* other : collisionChildren) {
         if (other == collisionEntity) continue;
         CollisionResult r = testCollisionOnCollisionChild_Convex(collisionEntity, other);
-        if (r.collided)
-            collisionEntity->getSceneEntity()->Translate(r.normal.x * r.depth, r.normal.y * r.depth,
-                                                         r.normal.z * r.depth);
+        if (!r.collided) continue;
+        // The normal points from the manifold's second body towards its first: the entity moves
+        // along it when it is the first body, against it when it is the second, so that it always
+        // leaves the other entity instead of sinking deeper when the manifold holds it first.
+        double sign = firstInManifold(collisionEntity, other) ? -1.0 : 1.0;
+        collisionEntity->getSceneEntity()->Translate(sign * r.normal.x * r.depth, sign * r.normal.y * r.depth,
+                                                     sign * r.normal.z * r.depth);
     }
+}
+
+bool CollisionScene::firstInManifold(CollisionSceneEntity* child, CollisionSceneEntity* other) const {
+    btDispatcher* manifolds = world->getDispatcher();
+    for (int i = 0; i < manifolds->getNumManifolds(); i++) {
+        btPersistentManifold* manifold = manifolds->getManifoldByIndexInternal(i);
+        if (manifold->getBody0() == child->getWorldObject() &&
+            manifold->getBody1() == other->getWorldObject())
+            return true;
+        if (manifold->getBody1() == child->getWorldObject() &&
+            manifold->getBody0() == other->getWorldObject())
+            return false;
+    }
+    return false;
 }
 
 RayTestResult CollisionScene::getFirstEntityInRay(const Vector3& origin, const Vector3& dest) {

@@ -63,6 +63,7 @@ public:
     CollisionResult testCollisionOnCollisionChild(CollisionSceneEntity* cEnt1, CollisionSceneEntity* cEnt2);
     CollisionResult testCollisionOnCollisionChild_Convex(CollisionSceneEntity* cEnt1,
                                                          CollisionSceneEntity* cEnt2);
+    // Moves the record's entity out of every record it touches, by the mean contact depth.
     void adjustForCollision(CollisionSceneEntity* collisionEntity);
     RayTestResult getFirstEntityInRay(const Vector3& origin, const Vector3& dest);
 
@@ -78,6 +79,8 @@ protected:
     CollisionSceneEntity* firstChildOf(SceneEntity* entity) const;
     // The first record whose object in the world is the object.
     CollisionSceneEntity* childOfWorldObject(const btCollisionObject* object) const;
+    // Whether the first manifold between the two records holds the record as its first body.
+    bool firstInManifold(CollisionSceneEntity* child, CollisionSceneEntity* other) const;
 
     std::vector<CollisionSceneEntity*> collisionChildren;
     btCollisionWorld* world;
