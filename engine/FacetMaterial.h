@@ -39,7 +39,9 @@ public:
     void addShaderRenderTarget(ShaderRenderTarget* target);
     unsigned int getNumShaderRenderTargets() const { return static_cast<unsigned int>(renderTargets.size()); }
     // The index must be below the count.
-    ShaderRenderTarget* getShaderRenderTarget(unsigned int index) const { return renderTargets[index]; }
+    ShaderRenderTarget* getShaderRenderTarget(unsigned int index) const {
+        return index < renderTargets.size() ? renderTargets[index] : nullptr;
+    }
 
     // Forgets the shaders and deletes the bindings and render target records.
     void clearShaders();

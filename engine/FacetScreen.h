@@ -47,8 +47,10 @@ public:
     // deleted without removeChild is never drawn or offered input again.
     static void entityDestroyed(ScreenEntity* entity);
 
-    // The index must be below getNumChildren.
-    ScreenEntity* getChild(int index) const { return children[index]; }
+    // Null for an index outside the list.
+    ScreenEntity* getChild(int index) const {
+        return index >= 0 && index < getNumChildren() ? children[index] : nullptr;
+    }
     int getNumChildren() const { return static_cast<int>(children.size()); }
     ScreenEntity* getRootEntity() const { return rootEntity; }
 

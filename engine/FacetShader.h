@@ -128,19 +128,25 @@ public:
 
     // Indices must be below the matching count.
     unsigned int getNumLocalParams() const { return static_cast<unsigned int>(localParams.size()); }
-    LocalShaderParam* getLocalParam(unsigned int index) const { return localParams[index]; }
+    LocalShaderParam* getLocalParam(unsigned int index) const {
+        return index < localParams.size() ? localParams[index] : nullptr;
+    }
     unsigned int getNumRenderTargetBindings() const {
         return static_cast<unsigned int>(renderTargetBindings.size());
     }
     RenderTargetBinding* getRenderTargetBinding(unsigned int index) const {
-        return renderTargetBindings[index];
+        return index < renderTargetBindings.size() ? renderTargetBindings[index] : nullptr;
     }
     unsigned int getNumInTargetBindings() const { return static_cast<unsigned int>(inTargetBindings.size()); }
-    RenderTargetBinding* getInTargetBinding(unsigned int index) const { return inTargetBindings[index]; }
+    RenderTargetBinding* getInTargetBinding(unsigned int index) const {
+        return index < inTargetBindings.size() ? inTargetBindings[index] : nullptr;
+    }
     unsigned int getNumOutTargetBindings() const {
         return static_cast<unsigned int>(outTargetBindings.size());
     }
-    RenderTargetBinding* getOutTargetBinding(unsigned int index) const { return outTargetBindings[index]; }
+    RenderTargetBinding* getOutTargetBinding(unsigned int index) const {
+        return index < outTargetBindings.size() ? outTargetBindings[index] : nullptr;
+    }
 
     Shader* shader;
 

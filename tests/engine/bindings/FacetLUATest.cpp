@@ -438,3 +438,51 @@ TEST_F(FacetLUATest, LoggerWritesScriptTextAsItStands) {
 }
 
 } // namespace
+
+namespace {
+
+// Index getters give nil for an index outside their list instead of reading past it.
+TEST_F(FacetLUATest, IndexGettersOutsideTheirListGiveNil) {
+    ASSERT_EQ("", run(R"(
+        local F = Facetcore
+        screen = F.Screen(); scene = F.Scene(); mesh = F.Mesh(0); polygon = F.Polygon()
+        material = F.Material("m"); shader = F.FixedShader(); binding = F.FixedShaderBinding(shader)
+        entity = F.Entity(); vertex = F.Vertex(); text = F.String()
+    )"));
+    const char* calls[] = {
+        "Screen_getChild(screen, 99)",
+        "Screen_getChild(screen, -1)",
+        "Scene_getEntity(scene, 3)",
+        "Scene_getLight(scene, -1)",
+        "Mesh_getPolygon(mesh, 0)",
+        "Polygon_getVertex(polygon, 1)",
+        "Material_getShader(material, 2)",
+        "Material_getShaderBinding(material, 0)",
+        "Material_getShaderRenderTarget(material, 0)",
+        "ShaderBinding_getLocalParam(binding, 0)",
+        "ShaderBinding_getRenderTargetBinding(binding, 5)",
+        "ShaderBinding_getInTargetBinding(binding, 0)",
+        "ShaderBinding_getOutTargetBinding(binding, 0)",
+        "Entity_getChildAtIndex(entity, 1)",
+        "Vertex_getBoneAssignment(vertex, 0)",
+    };
+    for (const char* call : calls)
+        EXPECT_EQ(1, number(std::string("(Facetcore.") + call + " == nil and 1 or 0)")) << call;
+    // A key code beyond the key table reads as not pressed.
+    uint32_t farKey = 100000;
+    lua_pushlightuserdata(L, &farKey);
+    lua_setglobal(L, "farKey");
+    EXPECT_EQ(
+        0, number("(Facetcore.CoreInput_getKeyState(Facetcore.Core_getInput(Facetcore.CoreServices_getCore("
+                  "Facetcore.CoreServices_getInstance())), farKey) and 1 or 0)"));
+    // Replacing the empty text changes nothing.
+    EXPECT_EQ(0, number("#Facetcore.String_replace(text, '', 'xyz')"));
+    ASSERT_EQ("", run(R"(
+        local F = Facetcore
+        F.delete_FixedShaderBinding(binding); F.delete_FixedShader(shader); F.delete_Material(material)
+        F.delete_Polygon(polygon); F.delete_Mesh(mesh); F.delete_Scene(scene); F.delete_Screen(screen)
+        F.delete_Entity(entity); F.delete_Vertex(vertex); F.delete_String(text)
+    )"));
+}
+
+} // namespace
