@@ -487,10 +487,14 @@ void TypeScene::Render(Facet::Camera*) {
         delete planeTexture;
         planeTexture = nullptr;
         int rows = plane->stored_rows();
+        // Pixels stay sharp at any scale, as the glyphs do; the renderer's mode is given back.
+        int filtering = renderer->getTextureFilteringMode();
+        renderer->setTextureFilteringMode(0);
         if (rows > 0)
             planeTexture =
                 renderer->createTexture(static_cast<unsigned int>(plane->w), static_cast<unsigned int>(rows),
                                         reinterpret_cast<char*>(plane->pixels.data()), true, false, 1);
+        renderer->setTextureFilteringMode(filtering);
         if (!planeMesh) planeMesh = new Facet::Mesh(0);
         plane->gfx_dirty = false;
     }
