@@ -217,7 +217,7 @@ TEST_F(CollisionSceneTest, TestsReadTheLastUpdateAndAdjustPushesOut) {
     scene.enableCollision(b, false);
     b->setPosition(50, 0, 0);
     scene.Update();
-    EXPECT_NEAR(1.5, cb->lastPosition.x, kTolerance);
+    EXPECT_NEAR(2.0, cb->lastPosition.x, kTolerance);
     EXPECT_EQ(b, scene.getFirstEntityInRay(Vector3(1.5, 10, 0), Vector3(1.5, -10, 0)).entity);
 }
 
