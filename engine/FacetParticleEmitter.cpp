@@ -1,6 +1,6 @@
 #include "FacetParticleEmitter.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include "FacetCoreServices.h"
 #include "FacetEntity.h"
@@ -47,8 +47,10 @@ ParticleEmitter::~ParticleEmitter() {
 }
 
 size_t ParticleEmitter::particlesInUse() const {
+    // Every index below numParticles, compared as numbers so that no count converts out of range.
     if (!(numParticles > 0)) return 0;
-    return std::min(particles.size(), static_cast<size_t>(numParticles));
+    if (numParticles >= static_cast<double>(particles.size())) return particles.size();
+    return static_cast<size_t>(std::ceil(numParticles));
 }
 
 Particle* ParticleEmitter::appendParticle() {
