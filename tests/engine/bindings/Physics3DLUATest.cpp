@@ -1,0 +1,306 @@
+// The Physics3D library as scripts see it: its keys against the declaration table's manifest, the
+// argument checks of every function, null addresses, the opener's argument, defaults, results that
+// come back as tables, and a 3D simulation run from a script.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "FacetCoreServices.h"
+#include "FacetSceneEntity.h"
+#include "Physics3DLUAManifest.h"
+#include "StubRenderer.h"
+#include "TestCore.h"
+#include "physics/FacetPhysicsScene.h"
+
+extern "C" int luaopen_Facet(lua_State* L);
+extern "C" int luaopen_Physics3D(lua_State* L);
+
+namespace {
+
+using Facet::Physics3DManifest;
+using Facet::Physics3DManifestEntry;
+
+std::vector<std::string> splitKinds(const std::string& text) {
+    std::vector<std::string> kinds;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        kinds.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return kinds;
+}
+
+class StepCore : public FacetTest::TestCore {
+public:
+    void setElapsedMilliseconds(unsigned int milliseconds) { elapsed = milliseconds; }
+};
+
+class Physics3DLUATest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = std::make_unique<StepCore>();
+        core->useRenderer(&renderer);
+        core->setElapsedMilliseconds(17);
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaopen_Facet(L);
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, Facet::CoreServices::getInstance());
+        luaopen_Physics3D(L);
+        lua_settop(L, 0);
+    }
+    void TearDown() override {
+        lua_close(L);
+        core.reset();
+    }
+    std::string run(const std::string& code) {
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+            lua_pop(L, 1);
+            return message;
+        }
+        return "";
+    }
+    double number(const std::string& expression) {
+        EXPECT_EQ("", run("result = " + expression));
+        lua_getglobal(L, "result");
+        double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+    std::string callWith(const char* key, const std::function<void()>& pushArguments) {
+        int top = lua_gettop(L);
+        lua_getglobal(L, "Physics3D");
+        lua_getfield(L, -1, key);
+        lua_remove(L, -2);
+        pushArguments();
+        std::string message;
+        if (lua_pcall(L, lua_gettop(L) - top - 1, 0, 0) != 0) message = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return message;
+    }
+
+    FacetTest::StubRenderer renderer;
+    std::unique_ptr<StepCore> core;
+    lua_State* L = nullptr;
+};
+
+TEST_F(Physics3DLUATest, LibraryHoldsExactlyItsKeysEachAFunction) {
+    std::set<std::string> expected;
+    for (const Physics3DManifestEntry& entry : Physics3DManifest) expected.insert(entry.key);
+    EXPECT_EQ(96u, std::size(Physics3DManifest));
+    EXPECT_EQ(expected.size(), std::size(Physics3DManifest)) << "a key is listed twice";
+    EXPECT_EQ(0, Facet::Physics3DPendingEntries);
+
+    std::set<std::string> found;
+    lua_getglobal(L, "Physics3D");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        std::string key = lua_tostring(L, -2);
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << key;
+        found.insert(key);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(expected, found);
+}
+
+TEST_F(Physics3DLUATest, OpenerIgnoresAnArgumentThatIsNoAddress) {
+    Facet::CoreServices* services = Facet::CoreServices::getInstance();
+    for (const std::function<void()>& push : std::vector<std::function<void()>>{
+             [&] { lua_pushnil(L); }, [&] { lua_pushnumber(L, 7); },
+             [&] { lua_pushlightuserdata(L, nullptr); }, [&] { lua_pushstring(L, "x"); }}) {
+        push();
+        EXPECT_EQ(1, luaopen_Physics3D(L) - 0);
+        EXPECT_TRUE(lua_istable(L, -1));
+        lua_settop(L, 0);
+        EXPECT_EQ(services, Facet::CoreServices::getInstance());
+    }
+}
+
+// For every function and every required argument position, earlier arguments get values of the right
+// type (addresses never read) and the position a value of the wrong type: the interpreter's argument
+// error naming the key and the position, before anything is read.
+TEST_F(Physics3DLUATest, EveryRequiredArgumentIsCheckedByPositionAndKind) {
+    static char neverRead[1];
+    int checked = 0;
+    for (const Physics3DManifestEntry& entry : Physics3DManifest) {
+        std::string family = entry.family;
+        if (family == "setter") continue; // setters take any value
+        std::vector<std::string> kinds = splitKinds(entry.args);
+        if (family == "delete") kinds = {"object"};
+        for (size_t wrong = 0; wrong < kinds.size(); wrong++) {
+            const std::string& kind = kinds[wrong];
+            if (kind.back() == '?') continue;
+            std::string message = callWith(entry.key, [&] {
+                for (size_t i = 0; i < wrong; i++) {
+                    const std::string& k = kinds[i];
+                    if (k.rfind("number", 0) == 0 || k.rfind("integer", 0) == 0)
+                        lua_pushnumber(L, 1);
+                    else if (k.rfind("boolean", 0) == 0)
+                        lua_pushboolean(L, 1);
+                    else
+                        lua_pushlightuserdata(L, neverRead);
+                }
+                if (kind.rfind("boolean", 0) == 0)
+                    lua_pushnumber(L, 0);
+                else
+                    lua_pushboolean(L, 1);
+            });
+            std::string expected = "bad argument #" + std::to_string(wrong + 1) + " to '" + entry.key + "'";
+            EXPECT_NE(std::string::npos, message.find(expected))
+                << entry.key << " argument " << wrong + 1 << ": " << message;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 150);
+}
+
+// A null address where an object is required raises an error naming the function, for the object of
+// a member and for object and vector arguments alike.
+TEST_F(Physics3DLUATest, NullAddressesRaiseErrorsNamingTheFunction) {
+    static char neverRead[1];
+    int checked = 0;
+    for (const Physics3DManifestEntry& entry : Physics3DManifest) {
+        std::string family = entry.family;
+        if (family == "delete" || family == "setter") continue;
+        std::vector<std::string> kinds = splitKinds(entry.args);
+        for (size_t nullAt = 0; nullAt < kinds.size(); nullAt++) {
+            const std::string& kind = kinds[nullAt];
+            if (kind != "self" && kind.rfind("object", 0) != 0 && kind.rfind("value", 0) != 0) continue;
+            std::string message = callWith(entry.key, [&] {
+                for (size_t i = 0; i < nullAt; i++) {
+                    const std::string& k = kinds[i];
+                    if (k.rfind("number", 0) == 0 || k.rfind("integer", 0) == 0)
+                        lua_pushnumber(L, 1);
+                    else if (k.rfind("boolean", 0) == 0)
+                        lua_pushboolean(L, 1);
+                    else
+                        lua_pushlightuserdata(L, neverRead);
+                }
+                lua_pushlightuserdata(L, nullptr);
+            });
+            std::string expected =
+                "bad argument #" + std::to_string(nullAt + 1) + " to '" + entry.key + "' (null address)";
+            EXPECT_NE(std::string::npos, message.find(expected)) << entry.key << ": " << message;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    // delete_ of a null address does nothing.
+    EXPECT_EQ("", callWith("delete_PhysicsScene", [&] { lua_pushlightuserdata(L, nullptr); }));
+}
+
+TEST_F(Physics3DLUATest, DefaultsFieldsAndTableResults) {
+    Facet::SceneEntity ground, box;
+    ground.bBox = Facet::Vector3(20, 1, 20);
+    box.bBox = Facet::Vector3(1, 1, 1);
+    box.setPosition(0, 0.9, 0);
+    lua_pushlightuserdata(L, &ground);
+    lua_setglobal(L, "ground");
+    lua_pushlightuserdata(L, &box);
+    lua_setglobal(L, "box");
+    ASSERT_EQ("", run(R"(
+        local P, F = Physics3D, Facetcore
+        size = F.Vector3(100, 100, 100)
+        scene = P.CollisionScene(size, true)
+        g = P.CollisionScene_addCollisionChild(scene, ground)
+        b = P.CollisionScene_addCollisionChild(scene, box, 0, 1)
+        P.CollisionScene_Update(scene)
+        hit = P.CollisionScene_testCollision(scene, ground, box)
+        child = P.CollisionScene_testCollisionOnCollisionChild_Convex(scene, g, b)
+        from, to = F.Vector3(0, 10, 0), F.Vector3(0, -10, 0)
+        ray = P.CollisionScene_getFirstEntityInRay(scene, from, to)
+        miss = P.CollisionScene_getFirstEntityInRay(scene, F.Vector3(90, 10, 0), F.Vector3(90, -10, 0))
+        last = P.CollisionSceneEntity_get_lastPosition(b)
+        P.CollisionSceneEntity_set_enabled(b, nil)
+    )"));
+    EXPECT_EQ(1, number("(hit.collided and 1 or 0)"));
+    EXPECT_LT(number("hit.depth"), -0.05);
+    EXPECT_NEAR(1.0, std::fabs(number("hit.normal.y")), 1e-3);
+    EXPECT_DOUBLE_EQ(number("hit.depth"), number("child.depth"));
+    EXPECT_EQ(1, number("(ray.entity == box and 1 or 0)"));
+    EXPECT_NEAR(1.4, number("ray.position.y"), 1e-3);
+    EXPECT_EQ(1, number("(miss.entity == nil and miss.position.y == 0 and 1 or 0)"));
+    EXPECT_NEAR(0.9, number("Facetcore.Vector3_get_y(last)"), 1e-9);
+    EXPECT_EQ(0, number("(Physics3D.CollisionSceneEntity_get_enabled(b) and 1 or 0)"));
+    EXPECT_EQ(0, number("Physics3D.CollisionSceneEntity_getType(b)"));
+
+    // A physics record has two enabled flags; addPhysicsChild's defaults make a static box.
+    ASSERT_EQ("", run(R"(
+        local P = Physics3D
+        ps = P.PhysicsScene(nil, size, true)
+        r = P.PhysicsScene_addPhysicsChild(ps, ground)
+        P.PhysicsSceneEntity_set_enabled(r, false)
+        world = P.PhysicsScene_getPhysicsWorld(ps)
+        none = P.PhysicsScene_getPhysicsEntityBySceneEntity(ps, box)
+        joint = P.PhysicsScene_createHingeJoint(ps, ground, box, from, to, from, to, -1, 1)
+    )"));
+    auto* record = static_cast<Facet::PhysicsSceneEntity*>(
+        const_cast<void*>((lua_getglobal(L, "r"), lua_topointer(L, -1))));
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(0, record->getType());
+    EXPECT_EQ(0.0, record->getMass());
+    EXPECT_FLOAT_EQ(1.0f, record->rigidBody->getFriction());
+    EXPECT_FLOAT_EQ(0.0f, record->rigidBody->getRestitution());
+    EXPECT_EQ(1, record->rigidBody->getBroadphaseHandle()->m_collisionFilterGroup);
+    EXPECT_FALSE(record->enabled);
+    EXPECT_TRUE(record->CollisionSceneEntity::enabled);
+    EXPECT_EQ(1, number("(world ~= nil and none == nil and joint == nil and 1 or 0)"));
+    ASSERT_EQ("", run(R"(
+        local P, F = Physics3D, Facetcore
+        P.delete_PhysicsScene(ps)
+        P.delete_CollisionScene(scene)
+        F.delete_Vector3(size); F.delete_Vector3(from); F.delete_Vector3(to)
+    )"));
+}
+
+TEST_F(Physics3DLUATest, ScriptRunsAPhysicsSimulation) {
+    ASSERT_EQ("", run(R"(
+        local P, F = Physics3D, Facetcore
+        local size = F.Vector3(200, 200, 200)
+        local scene = P.PhysicsScene(2, size, true)
+        local function entity(w, h, d, x, y, z)
+            local e = F.SceneEntity()
+            local box = F.Entity_get_bBox(e)
+            F.Vector3_set(box, w, h, d)
+            F.Entity_setPosition(e, x, y, z)
+            return e
+        end
+        local ground = entity(40, 1, 40, 0, 0, 0)
+        local crate = entity(1, 1, 1, 0, 4, 0)
+        local walker = entity(1, 2, 1, 5, 3, 0)
+        P.PhysicsScene_addPhysicsChild(scene, ground)
+        local body = P.PhysicsScene_addPhysicsChild(scene, crate, 0, 2, 0.5, 0)
+        local character = P.PhysicsScene_addCharacterChild(scene, walker, 1, 1, 0.3)
+        local spin = F.Vector3(0, 2, 0)
+        P.PhysicsScene_setSpin(scene, crate, spin)
+        for i = 1, 120 do P.PhysicsScene_Update(scene) end
+        local pos = P.CollisionScene_getFirstEntityInRay(scene, F.Vector3(0, 10, 0), F.Vector3(0, -10, 0))
+        crateOnGround = P.PhysicsCharacter_onGround(character)
+        hitCrate = (pos.entity == crate)
+        crateTop = pos.position.y
+        local rest = P.PhysicsScene_getPhysicsEntityBySceneEntity(scene, crate)
+        sameRecord = (rest == body)
+        P.PhysicsScene_removePhysicsChild(scene, crate)
+        P.delete_PhysicsScene(scene)
+        for _, e in ipairs({ground, crate, walker}) do F.delete_SceneEntity(e) end
+        F.delete_Vector3(size); F.delete_Vector3(spin)
+    )"));
+    EXPECT_EQ(1, number("(crateOnGround and 1 or 0)"));
+    EXPECT_EQ(1, number("(sameRecord and 1 or 0)"));
+    EXPECT_EQ(1, number("(hitCrate and 1 or 0)")) << "the spinning crate landed under the ray";
+    EXPECT_NEAR(1.5, number("crateTop"), 0.05);
+}
+
+} // namespace
