@@ -79,6 +79,7 @@ PhysicsScene::~PhysicsScene() {
     }
     dropConstraints(nullptr);
     physicsChildren.clear();
+    recordOfBody.clear();
     delete physicsWorld;
     physicsWorld = nullptr;
     world = nullptr;
@@ -117,9 +118,19 @@ void PhysicsScene::Update() {
 }
 
 void PhysicsScene::processWorldCollisions() {
+    // Nothing is made when no one listens: dispatching to no listener only deletes the event.
+    bool listened = false;
+    for (const EventEntry& entry : handlerEntries) listened = listened || entry.eventCode == 0;
+    if (!listened) return;
     // The points are read first and dispatched afterwards: a listener may remove records, which
-    // releases manifolds and bodies.
-    std::vector<PhysicsSceneEvent*> events;
+    // releases manifolds and bodies. Each event's records are looked up by body right before its
+    // dispatch, so a record removed by an earlier listener shows as null.
+    struct Contact {
+        PhysicsSceneEvent* event;
+        const btCollisionObject* bodyA;
+        const btCollisionObject* bodyB;
+    };
+    std::vector<Contact> contacts;
     btDispatcher* manifolds = physicsWorld->getDispatcher();
     for (int i = 0; i < manifolds->getNumManifolds(); i++) {
         btPersistentManifold* manifold = manifolds->getManifoldByIndexInternal(i);
@@ -131,21 +142,13 @@ void PhysicsScene::processWorldCollisions() {
             event->positionOnB = fromBullet(point.getPositionWorldOnB());
             event->worldNormalOnB = fromBullet(point.m_normalWorldOnB);
             event->appliedImpulse = static_cast<double>(point.getAppliedImpulse());
-            event->entityA =
-                getPhysicsEntityByCollisionObject(const_cast<btCollisionObject*>(manifold->getBody0()));
-            event->entityB =
-                getPhysicsEntityByCollisionObject(const_cast<btCollisionObject*>(manifold->getBody1()));
-            events.push_back(event);
+            contacts.push_back({event, manifold->getBody0(), manifold->getBody1()});
         }
     }
-    for (size_t i = 0; i < events.size(); i++) {
-        PhysicsSceneEvent* event = events[i];
-        auto present = [this](PhysicsSceneEntity* e) {
-            return e && std::find(physicsChildren.begin(), physicsChildren.end(), e) != physicsChildren.end();
-        };
-        if (!present(event->entityA)) event->entityA = nullptr;
-        if (!present(event->entityB)) event->entityB = nullptr;
-        dispatchEvent(event, 0);
+    for (const Contact& contact : contacts) {
+        contact.event->entityA = recordOf(contact.bodyA);
+        contact.event->entityB = recordOf(contact.bodyB);
+        dispatchEvent(contact.event, 0);
     }
 }
 
@@ -170,8 +173,7 @@ PhysicsSceneEntity* PhysicsScene::trackPhysicsChild(SceneEntity* newEntity, int 
         return nullptr;
     }
     if (child->rigidBody) physicsWorld->addRigidBody(child->rigidBody, static_cast<int16_t>(group), -1);
-    physicsChildren.push_back(child);
-    collisionChildren.push_back(child);
+    keep(child);
     return child;
 }
 
@@ -186,8 +188,7 @@ PhysicsCharacter* PhysicsScene::addCharacterChild(SceneEntity* newEntity, double
                                                                physicsWorld->getDispatcher());
     character->controller->reset(physicsWorld);
     character->controller->setUseGhostSweepTest(false);
-    physicsChildren.push_back(character);
-    collisionChildren.push_back(character);
+    keep(character);
     return character;
 }
 
@@ -203,13 +204,13 @@ PhysicsVehicle* PhysicsScene::addVehicleChild(SceneEntity* newEntity, double mas
     physicsWorld->addVehicle(vehicle->vehicle);
     vehicle->vehicle->setCoordinateSystem(0, 1, 2);
     vehicle->vehicle->resetSuspension();
-    physicsChildren.push_back(vehicle);
-    collisionChildren.push_back(vehicle);
+    keep(vehicle);
     return vehicle;
 }
 
 void PhysicsScene::forget(PhysicsSceneEntity* child) {
     eraseAll(physicsChildren, child);
+    if (child->rigidBody) recordOfBody.erase(child->rigidBody);
 }
 
 void PhysicsScene::leaveWorld(CollisionSceneEntity* child) {
@@ -274,10 +275,19 @@ PhysicsSceneEntity* PhysicsScene::getPhysicsEntityBySceneEntity(SceneEntity* ent
 }
 
 PhysicsSceneEntity* PhysicsScene::getPhysicsEntityByCollisionObject(btCollisionObject* object) {
-    if (!object) return nullptr;
-    for (PhysicsSceneEntity* child : physicsChildren)
-        if (child->rigidBody == object) return child;
-    return nullptr;
+    return recordOf(object);
+}
+
+PhysicsSceneEntity* PhysicsScene::recordOf(const btCollisionObject* body) const {
+    if (!body) return nullptr;
+    auto found = recordOfBody.find(body);
+    return found == recordOfBody.end() ? nullptr : found->second;
+}
+
+void PhysicsScene::keep(PhysicsSceneEntity* child) {
+    physicsChildren.push_back(child);
+    collisionChildren.push_back(child);
+    if (child->rigidBody) recordOfBody.emplace(child->rigidBody, child);
 }
 
 btRigidBody* PhysicsScene::bodyOf(SceneEntity* entity) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -135,9 +136,14 @@ private:
     void addConstraint(btTypedConstraint* constraint, std::shared_ptr<const void>& lifetime);
     // Takes every constraint on the body (every one when null) out of the world and deletes it.
     void dropConstraints(btRigidBody* body);
+    // Appends a new record to both lists; forget takes it out of the physics list.
+    void keep(PhysicsSceneEntity* child);
     void forget(PhysicsSceneEntity* child);
+    PhysicsSceneEntity* recordOf(const btCollisionObject* body) const;
 
     std::vector<OwnedConstraint> constraints;
+    // Each record's body, for the contact reports' lookups of every step.
+    std::unordered_map<const btCollisionObject*, PhysicsSceneEntity*> recordOfBody;
 };
 
 } // namespace Facet
