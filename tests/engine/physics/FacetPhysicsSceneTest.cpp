@@ -306,6 +306,33 @@ TEST_F(PhysicsSceneTest, RefusalsTypeFourRecordsAndTeardownInEveryOrder) {
     }
 }
 
+// A scene that owns its entities goes with a vehicle (whose wheels it also lists), a character, a
+// jointed body and a plain record still in its world: every entity and record is deleted once.
+TEST_F(PhysicsSceneTest, OwningSceneGoesWithEverythingInItsWorld) {
+    auto scene = std::make_unique<PhysicsScene>(1, Vector3(200, 200, 200), true);
+    scene->ownsChildren = true;
+    scene->addPhysicsChild(entity({100, 1, 100}, {0, 0, 0}, false));
+    PhysicsVehicle* car = scene->addVehicleChild(entity({2, 1, 4}, {0, 2, 0}, false), 100, 1);
+    for (double z : {1.5, -1.5}) {
+        SceneEntity* wheel = entity({0.8, 0.8, 0.8}, {0, 0, 0}, false);
+        scene->addEntity(wheel);
+        car->addWheel(wheel, Vector3(1, -0.6, z), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.4, z > 0);
+    }
+    scene->addCharacterChild(entity({1, 2, 1}, {5, 2, 0}, false), 1, 1, 0.3);
+    SceneEntity* swinging = entity({1, 1, 1}, {-5, 3, 0}, false);
+    scene->addPhysicsChild(swinging, 0, 1.0);
+    std::unique_ptr<Facet::PhysicsHingeConstraint> hinge(
+        scene->createHingeConstraint(swinging, Vector3(0, 1, 0), Vector3(0, 0, 1), -1, 1));
+    scene->addCollisionChild(entity({1, 1, 1}, {8, 1, 0}, false));
+    Recorder recorder;
+    scene->addEventListener(&recorder, 0);
+    step(*scene, 20);
+    EXPECT_FALSE(recorder.events.empty());
+    scene->removeEventListener(&recorder, 0);
+    scene.reset();
+    EXPECT_FALSE(hinge->isAlive());
+}
+
 TEST_F(PhysicsSceneTest, LatestRecordOfAnEntityWinsLookups) {
     PhysicsScene scene(0, Vector3(200, 200, 200), true);
     SceneEntity* e = entity({1, 1, 1}, {0, 0, 0});
