@@ -83,6 +83,11 @@ protected:
         screen.addPhysicsChild(ground, 1, true, 0.1, 1, 0, false, false);
         screen.addPhysicsChild(falling, 1, false, 0.1, 1, 0, false, false);
     }
+    // The screen lets go of a removed record; the test deletes it at the end.
+    void removeRecord(PhysicsScreen& screen, ScreenEntity* entity) {
+        removed.emplace_back(screen.getPhysicsByScreenEntity(entity));
+        screen.removePhysicsChild(entity);
+    }
     static void step(PhysicsScreen& screen, int frames) {
         for (int i = 0; i < frames; i++) screen.Update();
     }
@@ -90,6 +95,7 @@ protected:
     FacetTest::StubRenderer renderer;
     std::unique_ptr<FacetTest::TestCore> core;
     std::vector<ScreenEntity*> entities;
+    std::vector<std::unique_ptr<PhysicsScreenEntity>> removed;
 };
 
 TEST_F(PhysicsScreenTest, ConstructorsSetStepScaleAndIterations) {
@@ -206,7 +212,7 @@ TEST_F(PhysicsScreenTest, BoxLandingReportsBeginPostSolveAndEnd) {
     EXPECT_NEAR(90, falling->getPosition().y, 0.5) << "the box rests on the ground";
 
     size_t before = recorder.reports.size();
-    screen.removePhysicsChild(falling);
+    removeRecord(screen, falling);
     ASSERT_EQ(before + 1, recorder.reports.size());
     const Recorder::Report& end = recorder.reports.back();
     EXPECT_EQ(1, end.code);
@@ -264,7 +270,7 @@ TEST_F(PhysicsScreenTest, ListenerChangingTheWorldDuringAReportDoesNotAbort) {
         screen.setTransform(falling, Vector2(0, 0), 0);
         screen.Update();
         (void)event;
-        screen.removePhysicsChild(falling);
+        removeRecord(screen, falling);
     };
     screen.addEventListener(&recorder, 0);
     testing::internal::CaptureStderr();
@@ -371,7 +377,7 @@ TEST_F(PhysicsScreenTest, DistanceRevoluteAndPrismaticJointsHoldTheirConstraints
     EXPECT_NEAR(50, slider->getPosition().y, 0.5) << "the slider fell to its limit";
 
     // Box2D ends a body's joints with it: the holder's joint is then not destroyed again.
-    screen.removePhysicsChild(pendulum);
+    removeRecord(screen, pendulum);
     screen.destroyJoint(distance.get());
     screen.destroyJoint(revolute.get());
     screen.destroyJoint(revolute.get());
