@@ -25,6 +25,12 @@ int labelPixelSize(double size) {
     return static_cast<int>(size);
 }
 
+// Removes the first occurrence only: a bone listed twice is recorded twice.
+void eraseOne(std::vector<Bone*>& bones, Bone* bone) {
+    auto found = std::find(bones.begin(), bones.end(), bone);
+    if (found != bones.end()) bones.erase(found);
+}
+
 } // namespace
 
 Bone::Bone(const String& boneName)
@@ -35,13 +41,10 @@ Bone::Bone(const String& boneName)
 }
 
 Bone::~Bone() {
-    if (parentBone) {
-        std::vector<Bone*>& siblings = parentBone->childBones;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    for (Bone* child : childBones) {
-        if (child->parentBone == this) child->parentBone = nullptr;
-    }
+    for (Bone* holder : listedBy) eraseOne(holder->childBones, this);
+    for (Bone* child : childBones) eraseOne(child->listedBy, this);
+    for (Bone* child : parentOf) child->parentBone = nullptr;
+    if (parentBone) eraseOne(parentBone->parentOf, this);
 }
 
 void Bone::enableBoneLabel(const String& fontName, double size, double scale, Color labelColor) {
@@ -71,11 +74,15 @@ void Bone::setParentBone(Bone* bone) {
             return;
         }
     }
+    if (parentBone) eraseOne(parentBone->parentOf, this);
     parentBone = bone;
+    if (parentBone) parentBone->parentOf.push_back(this);
 }
 
 void Bone::addChildBone(Bone* bone) {
+    if (!bone) return;
     childBones.push_back(bone);
+    bone->listedBy.push_back(this);
 }
 
 Bone* Bone::getChildBone(unsigned int index) const {

@@ -75,6 +75,10 @@ protected:
 
 private:
     std::vector<std::unique_ptr<SceneLabel>> labels;
+    // The bones whose child lists hold this one, once per entry, and the bones whose parent is this
+    // one: a dying bone takes itself out of both, so no link to it survives.
+    std::vector<Bone*> listedBy;
+    std::vector<Bone*> parentOf;
 };
 
 } // namespace Facet
