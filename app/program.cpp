@@ -383,4 +383,93 @@ namespace app {
 void Clear(Facet::Object& object) {
     object.root.Clear();
 }
+
+save_file save;
 } // namespace app
+
+namespace {
+
+// The file layer's object tree frees no entries of its own; this one does.
+struct OwnedTree : Facet::Object {
+    ~OwnedTree() override { root.Clear(); }
+};
+
+// A file's text ends at its first zero byte, wherever the reads split it.
+std::string untilZero(std::string text) {
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}
+
+} // namespace
+
+bool save_file::save() {
+    OwnedTree tree;
+    tree.root.name = "quorbels_save";
+    tree.root.addChild("priority", priority);
+    tree.root.addChild("file", Facet::String(file.data(), static_cast<unsigned int>(file.size())));
+    return tree.saveToXML("save.xml");
+}
+
+void save_file::load() {
+    OwnedTree tree;
+    if (!tree.loadFromXML("save.xml")) return;
+    if (Facet::ObjectEntry* child = tree.root["priority"]) priority = child->intVal;
+    if (Facet::ObjectEntry* child = tree.root["file"]) file = child->stringVal.getSTLString();
+}
+
+std::string help_attempt(const std::string& path) {
+    return filedump(path);
+}
+
+std::string filedump(const std::string& path) {
+    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(path.c_str()) : nullptr;
+    if (!file) return std::string();
+    std::string text;
+    char buffer[1024];
+    PHYSFS_sint64 got;
+    while ((got = PHYSFS_readBytes(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    PHYSFS_close(file);
+    return untilZero(std::move(text));
+}
+
+std::string filedump_external(const std::string& path) {
+    std::string text = filedrain(std::fopen(path.c_str(), "r"));
+    // Read as text, as the Windows runtime does: CR LF becomes LF.
+    std::string folded;
+    folded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        folded += text[i];
+    }
+    return folded;
+}
+
+std::string filedrain(FILE* file) {
+    if (!file) return std::string();
+    std::string text;
+    char buffer[1024];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return untilZero(std::move(text));
+}
+
+Facet::ObjectEntry* objCheck(Facet::ObjectEntry* entry, const std::string& name) {
+    if (!entry || name.empty()) return entry;
+    return (*entry)[name];
+}
+
+int intCheck(Facet::ObjectEntry* entry, const std::string& name, int fallback) {
+    Facet::ObjectEntry* found = objCheck(entry, name);
+    if (!found) return fallback;
+    switch (found->type) {
+    case Facet::ObjectEntry::FLOAT:
+    case Facet::ObjectEntry::INT:
+    case Facet::ObjectEntry::BOOL:
+        return found->intVal;
+    default:
+        return fallback;
+    }
+}

@@ -5,6 +5,7 @@
 // room's code and entity ids while a drawing loads. Also the file, text and tree helpers rooms use.
 #pragma once
 
+#include <cstdio>
 #include <list>
 #include <memory>
 #include <string>
@@ -173,6 +174,32 @@ public:
     Facet::Object* overlay;
 };
 
+// The save record: the highest level reached and that level's room list, kept in "save.xml" in the
+// working directory.
+class save_file {
+public:
+    // Writes "save.xml" at once; false (after the file layer has logged why) when it was not written.
+    bool save();
+    // Takes "priority" and "file" from "save.xml" when present; a missing child leaves its field.
+    void load();
+
+    int priority = 0;
+    std::string file;
+};
+
+// One candidate help file's text: what filedump gives for the path.
+std::string help_attempt(const std::string& path);
+// The whole file from the archive search path only, up to its first zero byte; empty when missing.
+std::string filedump(const std::string& path);
+// The whole file from the disk relative to the working directory, read as text (CR LF becomes LF).
+std::string filedump_external(const std::string& path);
+// Reads an open file to its end, up to its first zero byte, and closes it; null gives empty text.
+std::string filedrain(FILE* file);
+// The entry itself for a null entry or an empty name, else its first child of that name or null.
+Facet::ObjectEntry* objCheck(Facet::ObjectEntry* entry, const std::string& name);
+// The intVal of what objCheck finds when it holds a float, integer or boolean; fallback otherwise.
+int intCheck(Facet::ObjectEntry* entry, const std::string& name, int fallback);
+
 // Helpers on files, text and object trees.
 bool is_whitespace(char byte);
 void strip_whitespace(std::string& text);
@@ -187,4 +214,6 @@ void loadFromTree(Facet::Object& object, const std::string& path);
 namespace app {
 // Deletes every entry below the object's root.
 void Clear(Facet::Object& object);
+// The save record of the running program.
+extern save_file save;
 } // namespace app
