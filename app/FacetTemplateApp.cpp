@@ -35,6 +35,15 @@ int fullscreen_height = 0;
 int surface_width = 0;
 int surface_height = 0;
 
+// An object tree's destructor leaves its entries to the owner: the settings trees give theirs back
+// when the process ends, just before the trees themselves go.
+struct SettingsTreesRelease {
+    ~SettingsTreesRelease() {
+        userSettingsObject.root.Clear();
+        debugSettingsObject.root.Clear();
+    }
+} settingsTreesRelease;
+
 void Quit() {
     PostMessageW(appView->hWnd, WM_CLOSE, 0, 0);
 }
