@@ -357,8 +357,18 @@ void PhysicsScreen::SayGoodbye(b2Joint* joint) {
     liveJoints.erase(joint);
 }
 
+bool PhysicsScreen::listensFor(int eventCode) const {
+    for (const EventEntry& entry : handlerEntries)
+        if (entry.eventCode == eventCode) return true;
+    return false;
+}
+
 void PhysicsScreen::BeginContact(b2Contact* contact) {
     if (destroying || !contact) return;
+    if (!listensFor(0)) {
+        contacts.push_back(contact);
+        return;
+    }
     auto* event = new PhysicsScreenEvent();
     event->firstEntity = entityOfFixture(contact->GetFixtureA());
     event->secondEntity = entityOfFixture(contact->GetFixtureB());
@@ -381,7 +391,8 @@ void PhysicsScreen::BeginContact(b2Contact* contact) {
 }
 
 void PhysicsScreen::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
-    if (destroying || !contact || !impulse) return;
+    // Every touching contact is reported after every step: a report nobody receives is not built.
+    if (destroying || !contact || !impulse || !listensFor(0)) return;
     auto* event = new PhysicsScreenEvent();
     event->firstEntity = entityOfFixture(contact->GetFixtureA());
     event->secondEntity = entityOfFixture(contact->GetFixtureB());
@@ -410,10 +421,14 @@ void PhysicsScreen::PostSolve(b2Contact* contact, const b2ContactImpulse* impuls
 
 void PhysicsScreen::EndContact(b2Contact* contact) {
     if (destroying || !contact) return;
+    auto listed = std::find(contacts.begin(), contacts.end(), contact);
+    if (!listensFor(1)) {
+        if (listed != contacts.end()) contacts.erase(listed);
+        return;
+    }
     auto* event = new PhysicsScreenEvent();
     event->firstEntity = entityOfFixture(contact->GetFixtureA());
     event->secondEntity = entityOfFixture(contact->GetFixtureB());
-    auto listed = std::find(contacts.begin(), contacts.end(), contact);
     if (listed != contacts.end()) contacts.erase(listed);
     dispatchEvent(event, 1);
 }

@@ -109,6 +109,9 @@ private:
     void SayGoodbye(b2Joint* joint) override;
     void SayGoodbye(b2Fixture*) override {}
     ScreenEntity* entityOfFixture(b2Fixture* fixture);
+    // Whether any listener is registered for the code; reports for codes nobody listens to are
+    // not built.
+    bool listensFor(int eventCode) const;
     // False (and a log line naming the operation) while the world steps.
     bool worldUnlocked(const char* operation) const;
     PhysicsJoint* makeJoint(const b2JointDef& def);
