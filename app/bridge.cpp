@@ -4,13 +4,31 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "FacetColor.h"
+#include "FacetCoreServices.h"
+#include "FacetInputEvent.h"
+#include "FacetLabel.h"
+#include "FacetMesh.h"
+#include "FacetPolygon.h"
+#include "FacetRenderDataArray.h"
+#include "FacetResourceManager.h"
+#include "FacetScene.h"
+#include "FacetSceneMesh.h"
 #include "FacetScreen.h"
 #include "FacetScreenEntity.h"
+#include "FacetScreenLabel.h"
+#include "FacetScreenMesh.h"
+#include "FacetSound.h"
 #include "FacetTemplateApp.h"
+#include "FacetVertex.h"
 #include "LuaBindingSupport.h"
+#include "dos.h"
 #include "program.h"
+#include "terminal.h"
 
 namespace {
 
@@ -323,4 +341,415 @@ Facet::String project_bridge::help(const Facet::String& topic) {
     if (text.empty()) text = help_attempt(base + (empty ? "" : "/") + "index.txt");
     if (text.empty()) text = "No help found.";
     return Facet::String(text.data(), static_cast<unsigned int>(text.size()));
+}
+
+namespace {
+
+Facet::String bytes(const std::string& text) {
+    return Facet::String(text.data(), static_cast<unsigned int>(text.size()));
+}
+
+StringArray* idsOf(const handler_map& table) {
+    auto* list = new StringArray();
+    room_auto* room = room_auto::singleton();
+    for (const auto& item : table) {
+        auto name = room->names.find(item.first);
+        list->push_back(name == room->names.end() ? Facet::String() : bytes(name->second));
+    }
+    return list;
+}
+
+// (Lua) bridge, object table, function: the entity's new handler in the table.
+int registerHandler(lua_State* L, bool click, const char* member) {
+    luaL_checktype(L, 2, LUA_TTABLE);
+    luaL_checktype(L, 3, LUA_TFUNCTION);
+    auto* entity = static_cast<Facet::Entity*>(requirePtr(L, 2, member));
+    room_auto* room = room_auto::singleton();
+    if (!room) return luaL_error(L, "%s: there is no room", member);
+    storedfunc* handler = terminal_auto::singleton()->funcFromStack(3);
+    room->set_handler(click ? room->onclick_objs : room->oncollide_objs, entity, handler);
+    if (click) room->needClickHandler();
+    return 0;
+}
+
+void markArraysChanged(Facet::Mesh* mesh) {
+    for (int kind : {Facet::RenderDataArray::VERTEX_DATA_ARRAY, Facet::RenderDataArray::COLOR_DATA_ARRAY,
+                     Facet::RenderDataArray::NORMAL_DATA_ARRAY, Facet::RenderDataArray::TEXCOORD_DATA_ARRAY,
+                     Facet::RenderDataArray::TANGENT_DATA_ARRAY})
+        mesh->dataArrayDirty[kind] = true;
+}
+
+void moveVertices(Facet::Mesh* mesh, double dx, double dy, double dz) {
+    for (unsigned int p = 0; p < mesh->getPolygonCount(); p++) {
+        Facet::Polygon* polygon = mesh->getPolygon(p);
+        for (unsigned int v = 0; v < polygon->getVertexCount(); v++) {
+            Facet::Vertex* vertex = polygon->getVertex(v);
+            vertex->x += dx;
+            vertex->y += dy;
+            vertex->z += dz;
+        }
+    }
+}
+
+} // namespace
+
+SceneEcho::SceneEcho(Facet::Entity* entity) : entity(entity) {
+    bBox = Facet::Vector3(1, 1, 1);
+}
+
+SceneEcho::~SceneEcho() {}
+
+void SceneEcho::transformAndRender() {
+    // An echo of itself or of one of its ancestors would draw without end.
+    for (Facet::Entity* up = this; up; up = up->getParentEntity())
+        if (up == entity) return;
+    Facet::Entity* parent = entity->getParentEntity();
+    if (parent) parent->removeChild(entity);
+    addChild(entity);
+    Facet::SceneEntity::transformAndRender();
+    removeChild(entity);
+    if (parent)
+        parent->addChild(entity);
+    else
+        entity->setParentEntity(nullptr);
+}
+
+Facet::Screen* project_bridge::room_screen() {
+    return room_auto::singleton()->screen;
+}
+
+Facet::Scene* project_bridge::room_scene() {
+    return room_auto::singleton()->scene;
+}
+
+Facet::Entity* project_bridge::room_a() {
+    return room_auto::singleton()->a;
+}
+
+Facet::Entity* project_bridge::room_b() {
+    return room_auto::singleton()->b;
+}
+
+Facet::Entity* project_bridge::room_id(const Facet::String& id) {
+    Facet::Entity** found = room_auto::singleton()->objs.find(id.getSTLString());
+    return found ? *found : nullptr;
+}
+
+Facet::String project_bridge::room_name(Facet::SceneEntity* entity) {
+    room_auto* room = room_auto::singleton();
+    auto found = room->names.find(entity);
+    return found == room->names.end() ? Facet::String() : bytes(found->second);
+}
+
+void project_bridge::register_room_name(Facet::SceneEntity* entity, const Facet::String& id) {
+    room_auto* room = room_auto::singleton();
+    room->objs[id.getSTLString()] = entity;
+    room->names[entity] = id.getSTLString();
+}
+
+StringArray* project_bridge::room_objs() {
+    auto* list = new StringArray();
+    for (const auto& item : room_auto::singleton()->objs) list->push_back(bytes(item.first));
+    return list;
+}
+
+StringArray* project_bridge::room_onclick_objs() {
+    return idsOf(room_auto::singleton()->onclick_objs);
+}
+
+StringArray* project_bridge::room_oncollide_objs() {
+    return idsOf(room_auto::singleton()->oncollide_objs);
+}
+
+int project_bridge::register_room_onClick(lua_State* L) {
+    return registerHandler(L, true, "register_room_onClick");
+}
+
+int project_bridge::register_room_onCollision(lua_State* L) {
+    return registerHandler(L, false, "register_room_onCollision");
+}
+
+void project_bridge::room_remove_screen(Facet::ScreenEntity* entity, bool removeFromScreen) {
+    room_auto* room = room_auto::singleton();
+    auto name = room->names.find(entity);
+    if (name != room->names.end()) {
+        room->objs.erase(name->second);
+        room->names.erase(name);
+    }
+    room->set_handler(room->onclick_objs, entity, nullptr);
+    room->set_handler(room->oncollide_objs, entity, nullptr);
+    if (removeFromScreen && room->screen) room->screen->removeChild(entity);
+}
+
+void project_bridge::room_remove_standalone_screen_all(Facet::Screen* screen) {
+    for (int i = 0; i < screen->getNumChildren(); i++) room_remove_screen(screen->getChild(i), false);
+}
+
+void project_bridge::room_remove_scene(Facet::SceneEntity* entity) {
+    room_auto* room = room_auto::singleton();
+    auto name = room->names.find(entity);
+    if (name == room->names.end()) return;
+    room->objs.erase(name->second);
+    room->names.erase(name);
+    if (room->scene) room->scene->removeEntity(entity);
+}
+
+void project_bridge::load_room(const Facet::String& files) {
+    room_auto* current = room_auto::singleton();
+    terminal_auto::singleton()->reset();
+    if (current) current->die();
+    (new room_auto(files.getSTLString(), false))->insert();
+}
+
+void project_bridge::load_room_txt(const Facet::String& path) {
+    load_room(bytes(::filedump(path.getSTLString())));
+}
+
+void project_bridge::rebirth() {
+    room_auto::singleton()->rebirth(false);
+}
+
+void project_bridge::fake() {
+    room_auto::singleton()->rebirth(true);
+}
+
+Facet::Screen* project_bridge::standalone_screen(const Facet::String& svg, const Facet::String& overlay,
+                                                 bool) {
+    Facet::Object tree;
+    if (!overlay.getSTLString().empty()) loadFromTree(tree, overlay.getSTLString());
+    auto* screen = new Facet::Screen();
+    room_auto::singleton()->loadSvgFromFile(tree, svg.getSTLString(), screen, "Screen", false);
+    app::Clear(tree);
+    return screen;
+}
+
+int project_bridge::term_width() {
+    return terminal_auto::singleton()->max_width;
+}
+
+int project_bridge::term_height() {
+    return terminal_auto::singleton()->max_height;
+}
+
+bool project_bridge::term_busy() {
+    terminal_auto* console = terminal_auto::singleton();
+    return !console->hidden && !console->overriding;
+}
+
+void project_bridge::term_reset() {
+    terminal_auto::singleton()->minireset();
+}
+
+void project_bridge::clear() {
+    terminal_auto::singleton()->reset();
+}
+
+void project_bridge::term_setColor(int index, Facet::Color* color) {
+    terminal_auto::singleton()->setColor(index, *color);
+}
+
+void project_bridge::term_setLine(int index, const Facet::String& text) {
+    terminal_auto::singleton()->setLine(index, text.getSTLString());
+}
+
+void project_bridge::term_setEntry(const Facet::String& text) {
+    terminal_auto::singleton()->setEntry(text.getSTLString());
+}
+
+void project_bridge::term_setHidden(bool hidden) {
+    terminal_auto::singleton()->minireset();
+    terminal_auto::singleton()->set_hidden(hidden);
+}
+
+void project_bridge::term_setOverride(bool on) {
+    terminal_auto::singleton()->setOverride(on);
+}
+
+Facet::String project_bridge::editor_dir() {
+    return "mod/media";
+}
+
+Facet::String project_bridge::pwd() {
+    return "";
+}
+
+Facet::String project_bridge::filedump(const Facet::String& path) {
+    return bytes(::filedump(path.getSTLString()));
+}
+
+Facet::String project_bridge::filedump_external(const Facet::String& path) {
+    return bytes(::filedump_external(path.getSTLString()));
+}
+
+Facet::String project_bridge::saved_level() {
+    return bytes(app::save.file);
+}
+
+bool project_bridge::set_saved_level(int level) {
+    if (app::save.priority >= level) return false;
+    app::save.priority = level;
+    room_auto* room = room_auto::singleton();
+    app::save.file = room ? room->files : std::string();
+    return app::save.save();
+}
+
+Facet::CoreServices* project_bridge::coreServices() {
+    return Facet::CoreServices::getInstance();
+}
+
+type_automaton* project_bridge::col40() {
+    return type_automaton::singleton();
+}
+
+bool project_bridge::getVisible(Facet::Entity* entity) {
+    return entity->visible;
+}
+
+void project_bridge::setVisible(Facet::Entity* entity, bool visible) {
+    entity->visible = visible;
+}
+
+void project_bridge::setColorObj(Facet::Entity* entity, Facet::Color* color) {
+    entity->setColor(*color);
+}
+
+Facet::Vector3 project_bridge::bBox(Facet::Entity* entity) {
+    return entity->bBox;
+}
+
+Facet::String project_bridge::custEntityType(Facet::Entity* entity) {
+    return entity->custEntityType;
+}
+
+double project_bridge::labelWidth(Facet::ScreenLabel* label) {
+    return label->getLabel()->getTextWidth();
+}
+
+double project_bridge::labelHeight(Facet::ScreenLabel* label) {
+    return label->getLabel()->getTextHeight();
+}
+
+void project_bridge::setSceneClearColor(Facet::Scene* scene, int r, int g, int b, int a) {
+    scene->useClearColor = true;
+    scene->clearColor = Facet::Color(r, g, b, a);
+}
+
+Facet::String project_bridge::charCode(Facet::InputEvent* event) {
+    unsigned int code = event->charCode;
+    if (code == 0) return Facet::String();
+    // One UTF-16 unit: a lone surrogate has no character of its own.
+    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+    std::string text;
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return bytes(text);
+}
+
+void project_bridge::Quit() {
+    app::Quit();
+}
+
+Facet::SceneMesh* project_bridge::uprightBox(double w, double h, double d, bool unitTexture) {
+    auto* box = new Facet::SceneMesh(0);
+    Facet::Mesh* mesh = box->getMesh();
+    double tw = unitTexture ? 1 : w;
+    double th = unitTexture ? 1 : h;
+    double td = unitTexture ? 1 : d;
+    const double faces[6][4][5] = {
+        {{w, 0, d, 0, tw}, {0, 0, d, 0, 0}, {0, 0, 0, td, 0}, {w, 0, 0, td, tw}},
+        {{w, h, d, tw, 0}, {w, h, 0, tw, td}, {0, h, 0, 0, td}, {0, h, d, 0, 0}},
+        {{0, h, 0, tw, th}, {w, h, 0, 0, th}, {w, 0, 0, 0, 0}, {0, 0, 0, tw, 0}},
+        {{0, 0, d, 0, 0}, {w, 0, d, tw, 0}, {w, h, d, tw, th}, {0, h, d, 0, th}},
+        {{0, 0, d, th, 0}, {0, h, d, th, td}, {0, h, 0, 0, td}, {0, 0, 0, 0, 0}},
+        {{w, 0, d, 0, 0}, {w, 0, 0, td, 0}, {w, h, 0, td, th}, {w, h, d, 0, th}},
+    };
+    for (const auto& face : faces) {
+        auto* polygon = new Facet::Polygon();
+        for (const auto& v : face) polygon->addVertex(v[0], v[1], v[2], v[3], v[4]);
+        mesh->addPolygon(polygon);
+    }
+    moveVertices(mesh, -w / 2, -h / 2, -d / 2);
+    mesh->calculateNormals(true, 90);
+    mesh->calculateTangents();
+    markArraysChanged(mesh);
+    box->bBox = Facet::Vector3(w, h, d);
+    return box;
+}
+
+Facet::SceneMesh* project_bridge::normalPlane(double w, double h) {
+    auto* plane = new Facet::SceneMesh(0);
+    Facet::SceneMesh box(0);
+    box.getMesh()->createBox(w, h, 1);
+    Facet::Polygon* boxFace = box.getMesh()->getPolygon(2);
+    Facet::Mesh* mesh = plane->getMesh();
+    const double front[4][5] = {{0, h, 0, 1, 1}, {w, h, 0, 0, 1}, {w, 0, 0, 0, 0}, {0, 0, 0, 1, 0}};
+    for (bool reversed : {false, true}) {
+        auto* polygon = new Facet::Polygon();
+        for (int j = 0; j < 4; j++) {
+            const double* v = front[reversed ? 3 - j : j];
+            polygon->addVertex(v[0], v[1], v[2], v[3], v[4]);
+        }
+        mesh->addPolygon(polygon);
+    }
+    moveVertices(mesh, -w / 2, -h / 2, 0);
+    for (unsigned int p = 0; p < 2; p++)
+        for (unsigned int j = 0; j < 4; j++) {
+            Facet::Vertex* vertex = mesh->getPolygon(p)->getVertex(j);
+            const Facet::Vector3& normal = boxFace->getVertex(j)->normal;
+            vertex->setNormal(normal.x, normal.y, normal.z);
+        }
+    mesh->calculateTangents();
+    markArraysChanged(mesh);
+    plane->bBox = Facet::Vector3(w, h, 0.1);
+    return plane;
+}
+
+Facet::ScreenMesh* project_bridge::meshFor(Facet::Polygon* polygon) {
+    auto* screenMesh = new Facet::ScreenMesh(polygon->getVertexCount() == 3 ? 1 : 2);
+    screenMesh->getMesh()->addPolygon(polygon);
+    return screenMesh;
+}
+
+std::vector<int16_t> samplesFromValues(const NumberArray& values) {
+    std::vector<int16_t> samples(static_cast<size_t>(values.size()));
+    for (int i = 0; i < values.size(); i++) {
+        // Values beyond full scale are clipped, never wrapped round to the other sign.
+        double value = values.get(i);
+        value = std::isnan(value) ? 0 : std::max(-1.0, std::min(1.0, value));
+        samples[static_cast<size_t>(i)] = static_cast<int16_t>(static_cast<int32_t>(value * 32767));
+    }
+    return samples;
+}
+
+Facet::Sound* project_bridge::soundFromValues(NumberArray* values, int channels, int freq, int bps) {
+    std::vector<int16_t> samples = samplesFromValues(*values);
+    return new Facet::Sound(reinterpret_cast<const char*>(samples.data()),
+                            static_cast<int>(2 * samples.size()), channels, freq, bps);
+}
+
+Facet::Quaternion project_bridge::Squad(double t, const Facet::Quaternion& q0, const Facet::Quaternion& q1,
+                                        const Facet::Quaternion& q2, const Facet::Quaternion& q3,
+                                        bool shortestPath) {
+    return Facet::Quaternion::Squad(t, q0, q1, q2, q3, shortestPath);
+}
+
+Facet::Quaternion project_bridge::Slerp(double t, const Facet::Quaternion& q0, const Facet::Quaternion& q1,
+                                        bool shortestPath) {
+    return Facet::Quaternion::Slerp(t, q0, q1, shortestPath);
+}
+
+Facet::Quaternion project_bridge::qmult(Facet::Quaternion a, Facet::Quaternion b) {
+    return a * b;
+}
+
+Facet::Matrix4 project_bridge::mmult(Facet::Matrix4 a, Facet::Matrix4 b) {
+    return a * b;
 }

@@ -7,10 +7,19 @@
 #include <lua5.1/lua.h>
 #include <lua5.1/lualib.h>
 
+#include <AL/al.h>
+
 #include <string>
 
+#include "FacetCoreInput.h"
+#include "FacetInputEvent.h"
+#include "FacetResourceManager.h"
+#include "FacetSceneMesh.h"
+#include "FacetSound.h"
 #include "SvgTestSupport.h"
 #include "bridge.h"
+#include "program.h"
+#include "terminal.h"
 
 namespace {
 
@@ -197,6 +206,256 @@ TEST_F(BridgeTest, HitListNamesChildrenUnderThePointInChildOrder) {
     lua_pop(L, 2);
     // Without "__customError" the failure becomes the member's own error.
     EXPECT_NE(run("__customError = nil getChildAtScreenPosition(B, S, 52, 52)"), "");
+}
+
+// A room with the Lua host and console, the bridge's room members reachable from Lua.
+class BridgeRoomTest : public apptest::DrawingTest {
+protected:
+    BridgeRoomTest() {
+        app::cor = &core;
+        app::save = save_file();
+        for (const char* module : {"class", "Facet", "defaults", "project_util"})
+            folder.writeFile(std::string(module) + ".lua", "");
+        host = new terminal_auto();
+        host->init_interpreter();
+        L = host->lua();
+        lua_pushlightuserdata(L, &bridge);
+        lua_setglobal(L, "B");
+        lua_register(L, "register_room_onClick", call<&project_bridge::register_room_onClick>);
+        lua_register(L, "load_room", [](lua_State* L) {
+            project_bridge().load_room(luaL_checkstring(L, 2));
+            return 0;
+        });
+        lua_register(L, "set_saved_level", [](lua_State* L) {
+            lua_pushboolean(L, project_bridge().set_saved_level(static_cast<int>(luaL_checknumber(L, 2))));
+            return 1;
+        });
+        lua_register(L, "record", [](lua_State* L) {
+            records.push_back(luaL_checkstring(L, 1));
+            return 0;
+        });
+        records.clear();
+        core.getServices()->getResourceManager()->addArchive(folder.path());
+    }
+    ~BridgeRoomTest() override {
+        for (automaton* a : app::automata) a->die();
+        run_automata();
+        lua_close(L);
+        host->lua_state = nullptr;
+        delete host;
+        app::cor = nullptr;
+        app::save = save_file();
+        core.getServices()->getResourceManager()->removeArchive(folder.path());
+    }
+
+    room_auto* makeRoom(const std::string& files) {
+        auto* room = new room_auto(files, false);
+        room->insert();
+        return room;
+    }
+    void click(double x, double y) {
+        for (int code : {Facet::InputEvent::EVENT_MOUSEDOWN, Facet::InputEvent::EVENT_MOUSEUP})
+            core.getInput()->dispatchEvent(new Facet::InputEvent(Facet::Vector2(x, y), 0), code);
+    }
+    // Gives Lua the global name as an object table of the room's entity with that id.
+    void expose(const char* id, const char* global) {
+        lua_newtable(L);
+        lua_pushlightuserdata(L, *room_auto::singleton()->objs.find(id));
+        lua_setfield(L, -2, "__ptr");
+        lua_setglobal(L, global);
+    }
+    std::string run(const std::string& code) {
+        if (luaL_dostring(L, code.c_str()) == 0) return "";
+        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+        lua_pop(L, 1);
+        return message;
+    }
+
+    static std::vector<std::string> records;
+    terminal_auto* host = nullptr;
+    lua_State* L = nullptr;
+    project_bridge bridge;
+};
+
+std::vector<std::string> BridgeRoomTest::records;
+
+std::string box(const std::string& id, int x, const std::string& attributes = "") {
+    return "<rect id=\"" + id + "\" x=\"" + std::to_string(x) + "\" y=\"0\" width=\"10\" height=\"10\" " +
+           attributes + "/>";
+}
+
+// A script's click handler on a room whose drawing had none runs on the next click; registering again
+// replaces the first handler; an object table without an address is refused before the room sees it.
+TEST_F(BridgeRoomTest, ScriptClickHandlersReplaceAndRefuseNullEntities) {
+    folder.writeFile("a.svg", drawing(box("left", 0) + box("right", 50)));
+    makeRoom("a.svg");
+    expose("left", "left");
+    EXPECT_EQ(run("register_room_onClick(B, left, function() record('first') end)"), "");
+    EXPECT_EQ(run("register_room_onClick(B, left, function() record('second') end)"), "");
+    for (const char* code : {"register_room_onClick(B, {}, function() end)",
+                             "register_room_onClick(B, {__ptr = 'x'}, function() end)"})
+        EXPECT_NE(run(code).find("register_room_onClick: the object has no address"), std::string::npos);
+    EXPECT_NE(run("register_room_onClick(B, left, 5)").find("bad argument"), std::string::npos);
+    EXPECT_EQ(room_auto::singleton()->onclick_objs.size(), 1u);
+    click(5, 5);
+    // The handler runs on the press and on the release.
+    EXPECT_EQ(records, std::vector<std::string>({"second", "second"}));
+
+    Facet::Entity* right = *room_auto::singleton()->objs.find("right");
+    Facet::Entity* anonymous = *room_auto::singleton()->objs.find("left");
+    room_auto::singleton()->names.erase(anonymous);
+    room_auto::singleton()->set_handler(room_auto::singleton()->onclick_objs, right,
+                                        host->compile("record('right')"));
+    StringArray* ids = bridge.room_onclick_objs();
+    ASSERT_EQ(ids->size(), 2);
+    EXPECT_EQ(ids->get(0).getSTLString(), "");
+    EXPECT_EQ(ids->get(1).getSTLString(), "right");
+    delete ids;
+}
+
+TEST_F(BridgeRoomTest, ClickLoadsTheNextRoom) {
+    folder.writeFile("a.svg", drawing(box("door", 0, "facet:onClick=\"load_room(B, 'b.svg')\""),
+                                      "facet:onClose=\"record('close a')\""));
+    folder.writeFile("b.svg", drawing("", "facet:onLoad=\"record('load b')\""));
+    room_auto* first = makeRoom("a.svg");
+    click(5, 5);
+    EXPECT_NE(room_auto::singleton(), first);
+    EXPECT_EQ(room_auto::singleton()->files, "b.svg");
+    run_automata();
+    EXPECT_EQ(records, std::vector<std::string>({"close a", "load b"}));
+}
+
+TEST_F(BridgeRoomTest, SavedLevelWrittenOnlyWhenRaised) {
+    folder.writeFile("a.svg", drawing(""));
+    makeRoom("a.svg,dir");
+    app::save.priority = 2;
+    EXPECT_EQ(bridge.saved_level().getSTLString(), "");
+    EXPECT_EQ(run("assert(set_saved_level(B, 3) == true)"), "");
+    save_file reread;
+    reread.load();
+    EXPECT_EQ(reread.priority, 3);
+    EXPECT_EQ(reread.file, "a.svg,dir");
+    EXPECT_EQ(bridge.saved_level().getSTLString(), "a.svg,dir");
+
+    std::remove("save.xml");
+    EXPECT_FALSE(bridge.set_saved_level(3));
+    EXPECT_FALSE(bridge.set_saved_level(1));
+    EXPECT_FALSE(folder.exists("save.xml"));
+
+    // A record that cannot be written is reported.
+    std::filesystem::create_directory(folder.path() + "/save.xml");
+    EXPECT_FALSE(bridge.set_saved_level(4));
+}
+
+TEST_F(BridgeRoomTest, TextAndConsoleMembers) {
+    EXPECT_EQ(bridge.editor_dir().getSTLString(), "mod/media");
+    EXPECT_EQ(bridge.pwd().getSTLString(), "");
+    const std::pair<char16_t, std::string> codes[] = {
+        {u'a', "a"}, {0, ""}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0xD800, "\xEF\xBF\xBD"}};
+    for (const auto& [code, text] : codes) {
+        Facet::InputEvent event(Facet::KEY_a, code, 0);
+        EXPECT_EQ(bridge.charCode(&event).getSTLString(), text) << int(code);
+    }
+}
+
+// Reaches the OpenAL source of a sound.
+class ProbeSound : public Facet::Sound {
+public:
+    static ALuint sourceOf(Facet::Sound* sound) { return static_cast<ProbeSound*>(sound)->soundSource; }
+};
+
+// The samples are 16-bit as the buffer says; values beyond full scale are clipped rather than wrapped.
+TEST_F(BridgeTest, SoundFromValuesMakesA16BitBuffer) {
+    NumberArray values;
+    for (double v : {0.5, -0.5, 1.0, -1.0, 2.0, -3.0}) values.push_back(v);
+    Facet::Sound* sound = bridge.soundFromValues(&values, 2, 22050);
+    ALint buffer = 0, size = 0, bits = 0, channels = 0, frequency = 0;
+    alGetSourcei(ProbeSound::sourceOf(sound), AL_BUFFER, &buffer);
+    ASSERT_NE(buffer, 0);
+    alGetBufferi(buffer, AL_SIZE, &size);
+    alGetBufferi(buffer, AL_BITS, &bits);
+    alGetBufferi(buffer, AL_CHANNELS, &channels);
+    alGetBufferi(buffer, AL_FREQUENCY, &frequency);
+    EXPECT_EQ(size, 12);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(frequency, 22050);
+    EXPECT_EQ(sound->getSampleLength(), 6);
+    delete sound;
+    values.push_back(std::nan(""));
+    EXPECT_EQ(samplesFromValues(values),
+              std::vector<int16_t>({16383, -16383, 32767, -32767, 32767, -32767, 0}));
+
+    NumberArray none;
+    sound = bridge.soundFromValues(&none);
+    delete sound;
+}
+
+TEST_F(BridgeTest, ValueArraysGiveEmptyValuesOutsideTheList) {
+    NumberArray numbers;
+    numbers.push_back(1);
+    numbers.push_back(2);
+    EXPECT_EQ(numbers.get(1), 2);
+    EXPECT_EQ(numbers.get(2), 0);
+    EXPECT_EQ(numbers.get(-1), 0);
+    EXPECT_EQ(StringArray().get(0).getSTLString(), "");
+    EXPECT_EQ(VectorArray().get(-1).x, 0);
+    EXPECT_EQ(EntityArray().get(3), nullptr);
+}
+
+TEST_F(BridgeTest, BoxAndPlaneAreCentredOnTheOrigin) {
+    Facet::SceneMesh* box = bridge.uprightBox(2, 4, 6);
+    Facet::Mesh* mesh = box->getMesh();
+    ASSERT_EQ(mesh->getPolygonCount(), 6u);
+    for (unsigned int p = 0; p < 6; p++) {
+        ASSERT_EQ(mesh->getPolygon(p)->getVertexCount(), 4u);
+        for (Facet::Vertex* v : mesh->getPolygon(p)->vertices) {
+            EXPECT_EQ(std::abs(v->x), 1);
+            EXPECT_EQ(std::abs(v->y), 2);
+            EXPECT_EQ(std::abs(v->z), 3);
+        }
+    }
+    EXPECT_EQ(box->bBox.z, 6);
+    delete box;
+    box = bridge.uprightBox(2, 4, 6, false);
+    EXPECT_EQ(box->getMesh()->getPolygon(0)->getVertex(0)->texCoord.y, 2);
+    delete box;
+
+    Facet::SceneMesh* plane = bridge.normalPlane(2, 1);
+    ASSERT_EQ(plane->getMesh()->getPolygonCount(), 2u);
+    for (unsigned int p = 0; p < 2; p++)
+        for (Facet::Vertex* v : plane->getMesh()->getPolygon(p)->vertices) {
+            EXPECT_EQ(std::abs(v->x), 1);
+            EXPECT_EQ(std::abs(v->y), 0.5);
+            EXPECT_EQ(v->z, 0);
+            EXPECT_NE(v->normal.length(), 0);
+        }
+    EXPECT_DOUBLE_EQ(plane->bBox.z, 0.1);
+    delete plane;
+
+    for (int corners : {3, 4}) {
+        auto* polygon = new Facet::Polygon();
+        for (int i = 0; i < corners; i++) polygon->addVertex(i, i * i, 0);
+        Facet::ScreenMesh* flat = bridge.meshFor(polygon);
+        EXPECT_EQ(flat->getMesh()->getMeshType(), corners == 3 ? 1 : 2);
+        delete flat;
+    }
+}
+
+TEST_F(BridgeTest, EchoLendsItsEntityForTheDrawOnly) {
+    Facet::SceneEntity parent, first, echoed, orphan;
+    parent.addChild(&echoed);
+    parent.addChild(&first);
+    SceneEcho echo(&echoed);
+    echo.transformAndRender();
+    EXPECT_EQ(echoed.getParentEntity(), &parent);
+    ASSERT_EQ(parent.getNumChildren(), 2u);
+    EXPECT_EQ(parent.getChildAtIndex(1), &echoed);
+    EXPECT_EQ(echo.getNumChildren(), 0u);
+    SceneEcho lone(&orphan);
+    lone.transformAndRender();
+    EXPECT_EQ(orphan.getParentEntity(), nullptr);
+    EXPECT_EQ(lone.getEntity(), &orphan);
 }
 
 } // namespace
