@@ -9,13 +9,10 @@
 #include "FacetCoreServices.h"
 #include "FacetEventDispatcher.h"
 #include "FacetResourceManager.h"
+#include "program.h"
 #include "terminal.h"
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
-#if __has_include("program.h")
-#include "program.h"
-#define BRINDLEWICK_HAS_ROOMS 1
-#endif
 
 namespace app {
 
@@ -217,12 +214,8 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     if (debugMode) terminal->inject_global("_DEBUG", 1);
 
     std::string firstRoom = readFromSearchPath("media/init.txt");
-#ifdef BRINDLEWICK_HAS_ROOMS
     room_auto* room = new room_auto(firstRoom, false);
     room->insert();
-#else
-    (void)firstRoom;
-#endif
 }
 
 bool FacetTemplateApp::Update() {
