@@ -220,7 +220,9 @@ TEST_F(Physics3DLUATest, DefaultsFieldsAndTableResults) {
         child = P.CollisionScene_testCollisionOnCollisionChild_Convex(scene, g, b)
         from, to = F.Vector3(0, 10, 0), F.Vector3(0, -10, 0)
         ray = P.CollisionScene_getFirstEntityInRay(scene, from, to)
-        miss = P.CollisionScene_getFirstEntityInRay(scene, F.Vector3(90, 10, 0), F.Vector3(90, -10, 0))
+        local missFrom, missTo = F.Vector3(90, 10, 0), F.Vector3(90, -10, 0)
+        miss = P.CollisionScene_getFirstEntityInRay(scene, missFrom, missTo)
+        F.delete_Vector3(missFrom); F.delete_Vector3(missTo)
         last = P.CollisionSceneEntity_get_lastPosition(b)
         P.CollisionSceneEntity_set_enabled(b, nil)
     )"));
@@ -286,7 +288,9 @@ TEST_F(Physics3DLUATest, ScriptRunsAPhysicsSimulation) {
         local spin = F.Vector3(0, 2, 0)
         P.PhysicsScene_setSpin(scene, crate, spin)
         for i = 1, 120 do P.PhysicsScene_Update(scene) end
-        local pos = P.CollisionScene_getFirstEntityInRay(scene, F.Vector3(0, 10, 0), F.Vector3(0, -10, 0))
+        local from, to = F.Vector3(0, 10, 0), F.Vector3(0, -10, 0)
+        local pos = P.CollisionScene_getFirstEntityInRay(scene, from, to)
+        F.delete_Vector3(from); F.delete_Vector3(to)
         crateOnGround = P.PhysicsCharacter_onGround(character)
         hitCrate = (pos.entity == crate)
         crateTop = pos.position.y
