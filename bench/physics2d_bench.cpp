@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <box2d/box2d.h>
@@ -51,7 +52,9 @@ void BM_PhysicsScreenPile(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsScreenPile)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
 
-void BM_Box2DPile(benchmark::State& state) {
+// The world built with Box2D directly; with copyPoses, each box's screen entity is also moved to its
+// body every step the way a record does it, which shows what that copy costs on its own.
+void box2DPile(benchmark::State& state, bool copyPoses) {
     b2World world(b2Vec2(0, 10));
     world.SetAllowSleeping(true);
     b2BodyDef groundDef;
@@ -65,6 +68,7 @@ void BM_Box2DPile(benchmark::State& state) {
     world.CreateBody(&groundDef)->CreateFixture(&groundFixture);
     b2PolygonShape boxShape;
     boxShape.SetAsBox(static_cast<float>(5 / kScale), static_cast<float>(5 / kScale));
+    std::vector<std::pair<b2Body*, std::unique_ptr<Facet::ScreenEntity>>> boxes;
     for (int i = 0; i < kBoxes; i++) {
         b2BodyDef def;
         def.type = b2_dynamicBody;
@@ -73,13 +77,32 @@ void BM_Box2DPile(benchmark::State& state) {
         fixture.shape = &boxShape;
         fixture.friction = 0.5f;
         fixture.density = 1;
-        world.CreateBody(&def)->CreateFixture(&fixture);
+        b2Body* body = world.CreateBody(&def);
+        body->CreateFixture(&fixture);
+        boxes.emplace_back(body, std::make_unique<Facet::ScreenEntity>());
     }
     const float step = 1.0f / 60;
     for (int i = 0; i < kSettleSteps; i++) world.Step(step, 10, 10);
-    for (auto _ : state) world.Step(step, 10, 10);
+    for (auto _ : state) {
+        if (copyPoses) {
+            for (auto& [body, entity] : boxes) {
+                entity->setRotation(body->GetAngle() * 57.29577957855229);
+                entity->setPosition(body->GetPosition().x * kScale, body->GetPosition().y * kScale);
+                entity->rebuildTransformMatrix();
+            }
+        }
+        world.Step(step, 10, 10);
+    }
     state.counters["contacts"] = world.GetContactCount();
 }
+void BM_Box2DPile(benchmark::State& state) {
+    box2DPile(state, false);
+}
 BENCHMARK(BM_Box2DPile)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
+
+void BM_Box2DPileCopyingPoses(benchmark::State& state) {
+    box2DPile(state, true);
+}
+BENCHMARK(BM_Box2DPileCopyingPoses)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
 
 } // namespace
