@@ -358,10 +358,9 @@ TEST_F(BridgeRoomTest, TextAndConsoleMembers) {
     }
 }
 
-// Reaches the OpenAL source of a sound.
-class ProbeSound : public Facet::Sound {
-public:
-    static ALuint sourceOf(Facet::Sound* sound) { return static_cast<ProbeSound*>(sound)->soundSource; }
+// Reaches the OpenAL source of a sound without pretending it is of another class.
+struct SourceOf : Facet::Sound {
+    static ALuint of(const Facet::Sound* sound) { return sound->*(&SourceOf::soundSource); }
 };
 
 // The samples are 16-bit as the buffer says; values beyond full scale are clipped rather than wrapped.
@@ -370,7 +369,7 @@ TEST_F(BridgeTest, SoundFromValuesMakesA16BitBuffer) {
     for (double v : {0.5, -0.5, 1.0, -1.0, 2.0, -3.0}) values.push_back(v);
     Facet::Sound* sound = bridge.soundFromValues(&values, 2, 22050);
     ALint buffer = 0, size = 0, bits = 0, channels = 0, frequency = 0;
-    alGetSourcei(ProbeSound::sourceOf(sound), AL_BUFFER, &buffer);
+    alGetSourcei(SourceOf::of(sound), AL_BUFFER, &buffer);
     ASSERT_NE(buffer, 0);
     alGetBufferi(buffer, AL_SIZE, &size);
     alGetBufferi(buffer, AL_BITS, &bits);
