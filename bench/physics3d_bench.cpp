@@ -2,7 +2,8 @@
 // per iteration (one fixed step of 1/60 s), for the same fixed run of frames from the same start.
 // PhysicsScene is the engine's scene (records copy each body's pose into its entity and the
 // collision scene refreshes its contacts after the step); BulletDirect is the same world built on
-// Bullet alone, stepping and reading every body's pose back into a matrix. No window is needed.
+// Bullet alone, stepping and reading every body's pose back into a matrix, and once more with the
+// post-step contact refresh the engine's scene makes. No window is needed.
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +88,7 @@ void PhysicsScene(benchmark::State& state) {
     scene.reset();
 }
 
-void BulletDirect(benchmark::State& state) {
+void BulletDirect(benchmark::State& state, bool refreshContacts) {
     const int count = static_cast<int>(state.range(0));
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 4096;
@@ -125,6 +126,7 @@ void BulletDirect(benchmark::State& state) {
     std::vector<double> poses(bodies.size() * 16);
     for (auto _ : state) {
         world.stepSimulation(0.017f, 1, btScalar(1.0) / btScalar(60.0));
+        if (refreshContacts) world.performDiscreteCollisionDetection();
         for (size_t i = 0; i < bodies.size(); i++) {
             btScalar gl[16];
             bodies[i]->getWorldTransform().getOpenGLMatrix(gl);
@@ -138,6 +140,12 @@ void BulletDirect(benchmark::State& state) {
 }
 
 BENCHMARK(PhysicsScene)->Arg(1000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BulletDirect)->Arg(1000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BulletDirect, step, false)->Arg(1000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+// The same with the contact refresh after the step that the engine's scene makes, so that its tests
+// and rays read the poses the step produced: the share of the difference that is that refresh.
+BENCHMARK_CAPTURE(BulletDirect, step_and_contact_refresh, true)
+    ->Arg(1000)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
