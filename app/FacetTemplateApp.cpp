@@ -202,6 +202,9 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     resources->addArchive("Internal/media.pak");
     resources->addDirResource("media/material", false);
 
+    // The highest level reached so far, before any script can ask for it.
+    app::save.load();
+
     terminal_auto* terminal = new terminal_auto();
     terminal->insert();
 
