@@ -415,50 +415,60 @@ void SceneEcho::transformAndRender() {
 }
 
 Facet::Screen* project_bridge::room_screen() {
-    return room_auto::singleton()->screen;
+    room_auto* room = room_auto::singleton();
+    return room ? room->screen : nullptr;
 }
 
 Facet::Scene* project_bridge::room_scene() {
-    return room_auto::singleton()->scene;
+    room_auto* room = room_auto::singleton();
+    return room ? room->scene : nullptr;
 }
 
 Facet::Entity* project_bridge::room_a() {
-    return room_auto::singleton()->a;
+    room_auto* room = room_auto::singleton();
+    return room ? room->a : nullptr;
 }
 
 Facet::Entity* project_bridge::room_b() {
-    return room_auto::singleton()->b;
+    room_auto* room = room_auto::singleton();
+    return room ? room->b : nullptr;
 }
 
 Facet::Entity* project_bridge::room_id(const Facet::String& id) {
-    Facet::Entity** found = room_auto::singleton()->objs.find(id.getSTLString());
+    room_auto* room = room_auto::singleton();
+    Facet::Entity** found = room ? room->objs.find(id.getSTLString()) : nullptr;
     return found ? *found : nullptr;
 }
 
 Facet::String project_bridge::room_name(Facet::SceneEntity* entity) {
     room_auto* room = room_auto::singleton();
+    if (!room) return Facet::String();
     auto found = room->names.find(entity);
     return found == room->names.end() ? Facet::String() : bytes(found->second);
 }
 
 void project_bridge::register_room_name(Facet::SceneEntity* entity, const Facet::String& id) {
     room_auto* room = room_auto::singleton();
+    if (!room) return;
     room->objs[id.getSTLString()] = entity;
     room->names[entity] = id.getSTLString();
 }
 
 StringArray* project_bridge::room_objs() {
     auto* list = new StringArray();
-    for (const auto& item : room_auto::singleton()->objs) list->push_back(bytes(item.first));
+    if (room_auto* room = room_auto::singleton())
+        for (const auto& item : room->objs) list->push_back(bytes(item.first));
     return list;
 }
 
 StringArray* project_bridge::room_onclick_objs() {
-    return idsOf(room_auto::singleton()->onclick_objs);
+    room_auto* room = room_auto::singleton();
+    return room ? idsOf(room->onclick_objs) : new StringArray();
 }
 
 StringArray* project_bridge::room_oncollide_objs() {
-    return idsOf(room_auto::singleton()->oncollide_objs);
+    room_auto* room = room_auto::singleton();
+    return room ? idsOf(room->oncollide_objs) : new StringArray();
 }
 
 int project_bridge::register_room_onClick(lua_State* L) {
@@ -471,6 +481,7 @@ int project_bridge::register_room_onCollision(lua_State* L) {
 
 void project_bridge::room_remove_screen(Facet::ScreenEntity* entity, bool removeFromScreen) {
     room_auto* room = room_auto::singleton();
+    if (!room) return;
     auto name = room->names.find(entity);
     if (name != room->names.end()) {
         room->objs.erase(name->second);
@@ -487,6 +498,7 @@ void project_bridge::room_remove_standalone_screen_all(Facet::Screen* screen) {
 
 void project_bridge::room_remove_scene(Facet::SceneEntity* entity) {
     room_auto* room = room_auto::singleton();
+    if (!room) return;
     auto name = room->names.find(entity);
     if (name == room->names.end()) return;
     room->objs.erase(name->second);
@@ -506,19 +518,21 @@ void project_bridge::load_room_txt(const Facet::String& path) {
 }
 
 void project_bridge::rebirth() {
-    room_auto::singleton()->rebirth(false);
+    if (room_auto* room = room_auto::singleton()) room->rebirth(false);
 }
 
 void project_bridge::fake() {
-    room_auto::singleton()->rebirth(true);
+    if (room_auto* room = room_auto::singleton()) room->rebirth(true);
 }
 
 Facet::Screen* project_bridge::standalone_screen(const Facet::String& svg, const Facet::String& overlay,
                                                  bool) {
+    room_auto* room = room_auto::singleton();
+    if (!room) return nullptr;
     Facet::Object tree;
     if (!overlay.getSTLString().empty()) loadFromTree(tree, overlay.getSTLString());
     auto* screen = new Facet::Screen();
-    room_auto::singleton()->loadSvgFromFile(tree, svg.getSTLString(), screen, "Screen", false);
+    room->loadSvgFromFile(tree, svg.getSTLString(), screen, "Screen", false);
     app::Clear(tree);
     return screen;
 }

@@ -90,7 +90,7 @@ void pcall(lua_State* L, int nargs, int nresults);
 
 class project_bridge {
 public:
-    // The current room.
+    // The current room. Before the first room exists these find nothing and change nothing.
     Facet::Screen* room_screen();
     Facet::Scene* room_scene();
     Facet::Entity* room_a();

@@ -347,7 +347,14 @@ TEST_F(BridgeRoomTest, SavedLevelWrittenOnlyWhenRaised) {
     EXPECT_FALSE(bridge.set_saved_level(4));
 }
 
-TEST_F(BridgeRoomTest, TextAndConsoleMembers) {
+TEST_F(BridgeRoomTest, MembersWithoutRoomAndKeyCharacters) {
+    // Before the first room the room members find nothing.
+    EXPECT_EQ(bridge.room_screen(), nullptr);
+    EXPECT_EQ(bridge.room_id("x"), nullptr);
+    StringArray* ids = bridge.room_objs();
+    EXPECT_EQ(ids->size(), 0);
+    delete ids;
+    bridge.room_remove_screen(nullptr);
     EXPECT_EQ(bridge.editor_dir().getSTLString(), "mod/media");
     EXPECT_EQ(bridge.pwd().getSTLString(), "");
     const std::pair<char16_t, std::string> codes[] = {
