@@ -15,6 +15,7 @@
 #include "FacetImage.h"
 #include "FacetLUAManifest.h"
 #include "FacetLuaEventHandler.h"
+#include "FacetParticle.h"
 #include "FacetScreenMesh.h"
 #include "FacetShader.h"
 #include "FacetTexture.h"
@@ -342,6 +343,11 @@ void* makeInstance(lua_State* L, const std::string& className, std::vector<std::
             lua_call(L, 1, 0);
             lua_pop(L, 1);
         });
+        // A particle's body belongs to whoever it is given to; here nobody took it.
+        if (className == "Particle") {
+            Entity* body = static_cast<Particle*>(object)->particleBody;
+            cleanup.push_back([body] { delete body; });
+        }
         return object;
     }
     return nullptr;
