@@ -12,8 +12,10 @@
 
 #include "FacetCoreServices.h"
 #include "FacetImage.h"
+#include "FacetMaterialManager.h"
 #include "FacetRenderer.h"
 #include "FacetResourceManager.h"
+#include "GLDriverPinning.h"
 #include "Win32CoreHarness.h"
 #include "dos.h"
 
@@ -44,6 +46,8 @@ protected:
     ~DisplayDraw() override {
         delete display;
         run_automata();
+        // The material manager keeps the atlas it loaded; it goes with the test.
+        harness.core->getServices()->getMaterialManager()->deleteTexture(TypeScene::english());
         TypeScene::forget_english();
         app::cor = nullptr;
         app::surface_width = savedWidth;
