@@ -22,6 +22,7 @@
 #include "FacetTween.h"
 #include "FacetTweenManager.h"
 #include "FacetVector3.h"
+#include "LuaLibraryChecks.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 
@@ -32,17 +33,7 @@ namespace {
 using Facet::FacetcoreManifest;
 using Facet::FacetcoreManifestEntry;
 
-std::vector<std::string> splitKinds(const std::string& text) {
-    std::vector<std::string> kinds;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        kinds.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return kinds;
-}
+using FacetTest::splitKinds;
 
 class FacetLUATest : public ::testing::Test {
 protected:
@@ -60,33 +51,10 @@ protected:
     }
 
     // Runs a chunk; returns its error message, or "" when it ran.
-    std::string run(const std::string& code) {
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
-            lua_pop(L, 1);
-            return message;
-        }
-        return "";
-    }
-    double number(const std::string& expression) {
-        EXPECT_EQ("", run("result = " + expression));
-        lua_getglobal(L, "result");
-        double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-
-    // Calls a library function with whatever the test pushed after it; returns the error or "".
+    std::string run(const std::string& code) { return FacetTest::runLua(L, code); }
+    double number(const std::string& expression) { return FacetTest::luaNumber(L, expression); }
     std::string callWith(const char* key, const std::function<void()>& pushArguments) {
-        int top = lua_gettop(L);
-        lua_getglobal(L, "Facetcore");
-        lua_getfield(L, -1, key);
-        lua_remove(L, -2);
-        pushArguments();
-        std::string message;
-        if (lua_pcall(L, lua_gettop(L) - top - 1, 0, 0) != 0) message = lua_tostring(L, -1);
-        lua_settop(L, top);
-        return message;
+        return FacetTest::callLibrary(L, "Facetcore", key, pushArguments);
     }
 
     FacetTest::StubRenderer renderer;
@@ -95,25 +63,10 @@ protected:
 };
 
 TEST_F(FacetLUATest, LibraryHoldsExactlyTheTableKeysEachAFunction) {
-    std::set<std::string> expected;
-    for (const FacetcoreManifestEntry& entry : FacetcoreManifest) expected.insert(entry.key);
-    EXPECT_EQ(expected.size(), std::size(FacetcoreManifest)) << "a key is listed twice";
     // Every row of the table is either built or waits for its class.
     EXPECT_EQ(1380, static_cast<int>(std::size(FacetcoreManifest)) + Facet::FacetcorePendingEntries);
 
-    std::set<std::string> found;
-    lua_getglobal(L, "Facetcore");
-    ASSERT_TRUE(lua_istable(L, -1));
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        EXPECT_EQ(LUA_TSTRING, lua_type(L, -2));
-        std::string key = lua_tostring(L, -2);
-        EXPECT_TRUE(lua_iscfunction(L, -1)) << key;
-        found.insert(key);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    EXPECT_EQ(expected, found);
+    FacetTest::expectExactlyTheManifestKeys(L, "Facetcore", FacetcoreManifest);
 }
 
 TEST_F(FacetLUATest, OpeningTwiceReusesTheTable) {
@@ -130,42 +83,7 @@ TEST_F(FacetLUATest, OpeningTwiceReusesTheTable) {
 // must fail with the interpreter's argument error naming the key and the position, before anything is
 // read or called.
 TEST_F(FacetLUATest, EveryRequiredArgumentIsCheckedByPositionAndKind) {
-    static char neverRead[1];
-    int checked = 0;
-    for (const FacetcoreManifestEntry& entry : FacetcoreManifest) {
-        std::string family = entry.family;
-        if (family == "setter") continue; // setters take any value
-        std::vector<std::string> kinds = splitKinds(entry.args);
-        if (family == "delete") kinds = {"object"};
-        for (size_t wrong = 0; wrong < kinds.size(); wrong++) {
-            const std::string& kind = kinds[wrong];
-            if (kind.back() == '?' || kind == "any") continue;
-            std::string message = callWith(entry.key, [&] {
-                for (size_t i = 0; i < wrong; i++) {
-                    const std::string& k = kinds[i];
-                    if (k.rfind("number", 0) == 0 || k.rfind("integer", 0) == 0)
-                        lua_pushnumber(L, 1);
-                    else if (k.rfind("boolean", 0) == 0)
-                        lua_pushboolean(L, 1);
-                    else if (k.rfind("string", 0) == 0)
-                        lua_pushstring(L, "x");
-                    else if (k == "any")
-                        lua_pushnil(L);
-                    else
-                        lua_pushlightuserdata(L, neverRead);
-                }
-                if (kind.rfind("boolean", 0) == 0)
-                    lua_pushnumber(L, 0);
-                else
-                    lua_pushboolean(L, 1);
-            });
-            std::string expected = "bad argument #" + std::to_string(wrong + 1) + " to '" + entry.key + "'";
-            EXPECT_NE(std::string::npos, message.find(expected))
-                << entry.key << " argument " << wrong + 1 << ": " << message;
-            checked++;
-        }
-    }
-    EXPECT_GT(checked, 1000);
+    EXPECT_GT(FacetTest::expectEveryRequiredArgumentChecked(L, "Facetcore", FacetcoreManifest), 1000);
 }
 
 TEST_F(FacetLUATest, NullAddressesAreRefusedNamingTheFunction) {

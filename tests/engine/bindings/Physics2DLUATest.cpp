@@ -13,6 +13,7 @@
 
 #include "FacetCoreServices.h"
 #include "FacetScreenShape.h"
+#include "LuaLibraryChecks.h"
 #include "Physics2DLUAManifest.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
@@ -26,17 +27,7 @@ namespace {
 using Facet::Physics2DManifest;
 using Facet::Physics2DManifestEntry;
 
-std::vector<std::string> splitKinds(const std::string& text) {
-    std::vector<std::string> kinds;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        kinds.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return kinds;
-}
+using FacetTest::splitKinds;
 
 class Physics2DLUATest : public ::testing::Test {
 protected:
@@ -59,31 +50,10 @@ protected:
         core.reset();
     }
 
-    std::string run(const std::string& code) {
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
-            lua_pop(L, 1);
-            return message;
-        }
-        return "";
-    }
-    double number(const std::string& expression) {
-        EXPECT_EQ("", run("result = " + expression));
-        lua_getglobal(L, "result");
-        double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    std::string run(const std::string& code) { return FacetTest::runLua(L, code); }
+    double number(const std::string& expression) { return FacetTest::luaNumber(L, expression); }
     std::string callWith(const char* key, const std::function<void()>& pushArguments) {
-        int top = lua_gettop(L);
-        lua_getglobal(L, "Physics2D");
-        lua_getfield(L, -1, key);
-        lua_remove(L, -2);
-        pushArguments();
-        std::string message;
-        if (lua_pcall(L, lua_gettop(L) - top - 1, 0, 0) != 0) message = lua_tostring(L, -1);
-        lua_settop(L, top);
-        return message;
+        return FacetTest::callLibrary(L, "Physics2D", key, pushArguments);
     }
 
     FacetTest::StubRenderer renderer;
@@ -92,61 +62,16 @@ protected:
 };
 
 TEST_F(Physics2DLUATest, LibraryHoldsExactlyItsKeysEachAFunction) {
-    std::set<std::string> expected;
-    for (const Physics2DManifestEntry& entry : Physics2DManifest) expected.insert(entry.key);
     EXPECT_EQ(57u, std::size(Physics2DManifest));
-    EXPECT_EQ(57u, expected.size()) << "a key is listed twice";
     EXPECT_EQ(0, Facet::Physics2DPendingEntries);
 
-    std::set<std::string> found;
-    lua_getglobal(L, "Physics2D");
-    ASSERT_TRUE(lua_istable(L, -1));
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        std::string key = lua_tostring(L, -2);
-        EXPECT_TRUE(lua_iscfunction(L, -1)) << key;
-        found.insert(key);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    EXPECT_EQ(expected, found);
+    FacetTest::expectExactlyTheManifestKeys(L, "Physics2D", Physics2DManifest);
 }
 
 // Every required argument position, given a value of the wrong type after good earlier ones, fails
 // with the argument error naming the key and the position before anything is read.
 TEST_F(Physics2DLUATest, EveryRequiredArgumentIsCheckedByPositionAndKind) {
-    static char neverRead[1];
-    int checked = 0;
-    for (const Physics2DManifestEntry& entry : Physics2DManifest) {
-        std::string family = entry.family;
-        if (family == "setter") continue;
-        std::vector<std::string> kinds = splitKinds(entry.args);
-        if (family == "delete") kinds = {"object"};
-        for (size_t wrong = 0; wrong < kinds.size(); wrong++) {
-            const std::string& kind = kinds[wrong];
-            if (kind.back() == '?') continue;
-            std::string message = callWith(entry.key, [&] {
-                for (size_t i = 0; i < wrong; i++) {
-                    const std::string& k = kinds[i];
-                    if (k.rfind("number", 0) == 0 || k.rfind("integer", 0) == 0)
-                        lua_pushnumber(L, 1);
-                    else if (k.rfind("boolean", 0) == 0)
-                        lua_pushboolean(L, 1);
-                    else
-                        lua_pushlightuserdata(L, neverRead);
-                }
-                if (kind.rfind("boolean", 0) == 0)
-                    lua_pushnumber(L, 0);
-                else
-                    lua_pushboolean(L, 1);
-            });
-            std::string expected = "bad argument #" + std::to_string(wrong + 1) + " to '" + entry.key + "'";
-            EXPECT_NE(std::string::npos, message.find(expected))
-                << entry.key << " argument " << wrong + 1 << ": " << message;
-            checked++;
-        }
-    }
-    EXPECT_GT(checked, 100);
+    EXPECT_GT(FacetTest::expectEveryRequiredArgumentChecked(L, "Physics2D", Physics2DManifest), 100);
 }
 
 TEST_F(Physics2DLUATest, NullAddressesRaiseAnErrorNamingTheFunction) {
