@@ -1,9 +1,10 @@
-// The opener of the Lua library "Project", the game shell's functions for scripts. It records its
-// table as the loaded module "Project", so the start-up's require finds it without a file.
+// The opener of the Lua library "Project", the game shell's functions for scripts. Its source is
+// generated at build time from app/Project.bindings. It records its table as the loaded module
+// "Project", so the start-up's require finds it without a file.
 #pragma once
 
 struct lua_State;
 
-// Takes the core services object from stack slot 1 (light userdata) and installs it as the services
-// instance; leaves the library table on the stack and returns 1.
-int luaopen_Project(lua_State* L);
+// Takes the core services object from stack slot 1 (a non-null light userdata; anything else leaves
+// the services as they are), registers the library and leaves its table on the stack; returns 1.
+extern "C" int luaopen_Project(lua_State* L);
