@@ -16,6 +16,7 @@
 #include "FacetResourceManager.h"
 #include "FacetSceneMesh.h"
 #include "FacetSound.h"
+#include "SoundProbe.h"
 #include "SvgTestSupport.h"
 #include "bridge.h"
 #include "program.h"
@@ -366,9 +367,7 @@ TEST_F(BridgeRoomTest, MembersWithoutRoomAndKeyCharacters) {
 }
 
 // Reaches the OpenAL source of a sound without pretending it is of another class.
-struct SourceOf : Facet::Sound {
-    static ALuint of(const Facet::Sound* sound) { return sound->*(&SourceOf::soundSource); }
-};
+using FacetTest::SourceOf;
 
 // The samples are 16-bit as the buffer says; values beyond full scale are clipped rather than wrapped.
 TEST_F(BridgeTest, SoundFromValuesMakesA16BitBuffer) {

@@ -14,6 +14,7 @@
 #include "FacetSceneSound.h"
 #include "FacetSceneSoundListener.h"
 #include "NearMatchers.h"
+#include "SoundProbe.h"
 #include "TestCore.h"
 #include "TestFolder.h"
 
@@ -23,43 +24,15 @@ using Facet::SceneSoundListener;
 using Facet::Sound;
 using Facet::Vector3;
 
+using FacetTest::listenerPosition;
+using FacetTest::silentWav;
+using FacetTest::SourceOf;
+using FacetTest::sourceVector;
+
 namespace {
-
-std::string le16(uint16_t v) {
-    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-std::string le32(uint32_t v) {
-    return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
-}
-
-// A tenth of a second of 8 kHz 16-bit mono silence.
-std::string silentWav() {
-    const uint32_t rate = 8000, dataBytes = 1600;
-    std::string fmt = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
-    std::string body = "WAVE" + std::string("fmt ") + le32(static_cast<uint32_t>(fmt.size())) + fmt + "data" +
-                       le32(dataBytes) + std::string(dataBytes, '\0');
-    return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
-}
-
-// The OpenAL source behind a sound, reached through the member the sound keeps it in.
-struct SourceOf : Sound {
-    static ALuint of(const Sound* sound) { return sound->*(&SourceOf::soundSource); }
-};
 
 // Marks what OpenAL was never given.
 const Vector3 kUnset(-9, -9, -9);
-
-Vector3 sourceVector(const Sound* sound, ALenum parameter) {
-    ALfloat x = -9, y = -9, z = -9;
-    alGetSource3f(SourceOf::of(sound), parameter, &x, &y, &z);
-    return Vector3(x, y, z);
-}
-
-Vector3 listenerPosition() {
-    ALfloat x = -9, y = -9, z = -9;
-    alGetListener3f(AL_POSITION, &x, &y, &z);
-    return Vector3(x, y, z);
-}
 
 // Facing, then up.
 std::pair<Vector3, Vector3> listenerOrientation() {

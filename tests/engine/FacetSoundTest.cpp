@@ -15,6 +15,7 @@
 
 #include "FacetSound.h"
 #include "FacetSoundManager.h"
+#include "SoundProbe.h"
 #include "TestFolder.h"
 #include "ZipWriter.h"
 
@@ -26,13 +27,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::string le16(uint16_t v) {
-    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-
-std::string le32(uint32_t v) {
-    return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
-}
+using FacetTest::le16;
+using FacetTest::le32;
 
 // A RIFF chunk; the declared size may differ from the body to describe damaged files.
 std::string chunk(const std::string& id, const std::string& body, int64_t declaredSize = -1) {

@@ -1,0 +1,49 @@
+// What the sound tests share: little-endian bytes for WAVE fixtures, a short silent WAVE file, and
+// reading back what a sound handed to OpenAL (its source, the source's and the listener's vectors).
+#pragma once
+
+#include <AL/al.h>
+
+#include <cstdint>
+#include <string>
+
+#include "FacetSound.h"
+#include "FacetVector3.h"
+
+namespace FacetTest {
+
+inline std::string le16(uint16_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+inline std::string le32(uint32_t v) {
+    return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
+}
+
+// A tenth of a second of 8 kHz 16-bit mono silence.
+inline std::string silentWav() {
+    const uint32_t rate = 8000, dataBytes = 1600;
+    std::string fmt = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
+    std::string body = "WAVE" + std::string("fmt ") + le32(static_cast<uint32_t>(fmt.size())) + fmt + "data" +
+                       le32(dataBytes) + std::string(dataBytes, '\0');
+    return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// The OpenAL source behind a sound, reached through the member the sound keeps it in.
+struct SourceOf : Facet::Sound {
+    static ALuint of(const Facet::Sound* sound) { return sound->*(&SourceOf::soundSource); }
+};
+
+// A vector of the sound's source; (-9, -9, -9) when OpenAL gives nothing.
+inline Facet::Vector3 sourceVector(const Facet::Sound* sound, ALenum parameter) {
+    ALfloat x = -9, y = -9, z = -9;
+    alGetSource3f(SourceOf::of(sound), parameter, &x, &y, &z);
+    return Facet::Vector3(x, y, z);
+}
+
+inline Facet::Vector3 listenerPosition() {
+    ALfloat x = -9, y = -9, z = -9;
+    alGetListener3f(AL_POSITION, &x, &y, &z);
+    return Facet::Vector3(x, y, z);
+}
+
+} // namespace FacetTest
