@@ -33,6 +33,13 @@ public:
     // Presses and releases the left button at a window position.
     GameRun& click(int x, int y);
 
+    // Forgets the steps taken so far, so that the next run starts the program again on the same folder
+    // (what the last run saved stays) with new steps.
+    GameRun& restart() {
+        steps.clear();
+        return *this;
+    }
+
     // Runs the steps in a child and waits for it. Returns the exit status: WinMain's result when the
     // program ended during the steps, kStillRunning when it did not, 128 + the signal after a crash.
     int run();
