@@ -48,7 +48,9 @@ void writeFile(const std::string& name, const std::string& bytes) {
 
 GameRun::GameRun() {
     std::filesystem::copy(BRINDLEWICK_GAME_DIR, folder.path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(std::filesystem::path(folder.path()) / "debug_log.txt");
+    // What a run of the program in the game folder may have left there.
+    for (const char* written : {"debug_log.txt", "save.xml", "ascii.obj"})
+        std::filesystem::remove(std::filesystem::path(folder.path()) / written);
 }
 
 GameRun& GameRun::frames(int count) {
