@@ -30,32 +30,6 @@ PROJECT_STATE_MEMBER(register_room_onClick)
 
 #undef PROJECT_STATE_MEMBER
 
-// A member, not a field: the level is stored in the save record (its success is not returned).
-int Project_project_bridge_set_saved_level(lua_State* L) {
-    project_bridge* self = luaSelf<project_bridge>(L, 1, "project_bridge_set_saved_level");
-    luaCheckArg(L, 2, LUA_TNUMBER, "project_bridge_set_saved_level");
-    self->set_saved_level(luaToInt32(L, 2));
-    return 0;
-}
-
-// A member, not a field setter: every argument before the optional flags is required.
-int Project_type_automaton_set_centered(lua_State* L) {
-    const char* key = "type_automaton_set_centered";
-    type_automaton* self = luaSelf<type_automaton>(L, 1, key);
-    luaCheckArg(L, 2, LUA_TNUMBER, key);
-    luaCheckArg(L, 3, LUA_TNUMBER, key);
-    luaCheckArg(L, 4, LUA_TNUMBER, key);
-    luaCheckArg(L, 5, LUA_TSTRING, key);
-    int x = luaToInt32(L, 2);
-    int y = luaToInt32(L, 3);
-    int width = luaToInt32(L, 4);
-    String text(lua_tolstring(L, 5, nullptr));
-    bool blank = lua_type(L, 6) == LUA_TBOOLEAN ? lua_toboolean(L, 6) != 0 : true;
-    bool inverse = lua_type(L, 7) == LUA_TBOOLEAN ? lua_toboolean(L, 7) != 0 : false;
-    self->set_centered(x, y, width, text, blank, inverse);
-    return 0;
-}
-
 // Resizing keeps the pixel array the size the buffer says it is: a plain write of the field would
 // leave reads beyond the array's end.
 int Project_gfxcontainer_set_w(lua_State* L) {

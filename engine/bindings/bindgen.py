@@ -216,6 +216,13 @@ def parse(path):
                     lib["pending"] = lib.get("pending", 0) + 1
                 else:
                     entries.append(entry)
+    # "<class>_set_<name>" writes a field only when the class also reads it through "<class>_get_<name>";
+    # otherwise it is an ordinary member whose name begins with "set_".
+    getters = {(e.cls.name, e.member) for e in entries if e.family == "getter"}
+    for e in entries:
+        if e.family == "setter" and (e.cls.name, e.member) not in getters:
+            e.family = "member"
+            e.member = "set_" + e.member
     keys = set()
     for e in entries:
         if e.key in keys:
