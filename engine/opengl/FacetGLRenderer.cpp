@@ -35,6 +35,12 @@ Matrix4 currentMatrix(GLenum which) {
     return Matrix4(values);
 }
 
+// The renderer whose collected draws flushPendingDraws() draws.
+OpenGLRenderer* liveRenderer = nullptr;
+
+// Collected vertices drawn with one call at most; more start a new batch.
+constexpr int kBatchVertices = 65536;
+
 void logFramebufferStatus(const char* attachment) {
     if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT) {
         Logger::log("%s fbo generation successful\n", attachment);
@@ -50,11 +56,269 @@ OpenGLRenderer::OpenGLRenderer() : nearPlane(static_cast<double>(0.1f)), farPlan
         savedPerspectiveProjection[i] = i % 5 == 0 ? 1 : 0;
         savedOrthoProjection[i] = i % 5 == 0 ? 1 : 0;
     }
+    liveRenderer = this;
 }
 
-OpenGLRenderer::~OpenGLRenderer() {}
+OpenGLRenderer::~OpenGLRenderer() {
+    if (liveRenderer == this) liveRenderer = nullptr;
+}
+
+void OpenGLRenderer::flushPendingDraws() {
+    if (!liveRenderer) return;
+    liveRenderer->flushBatch();
+    liveRenderer->applied.known = 0;
+}
+
+bool OpenGLRenderer::DrawState::same(const DrawState& o, int field) const {
+    switch (field) {
+    case TEXTURE:
+        return texturing == o.texturing && (texturing != 2 || texture == o.texture);
+    case CULL:
+        return cull == o.cull;
+    case DEPTH_TEST:
+        return depthTest == o.depthTest;
+    case DEPTH_WRITE:
+        return depthWrite == o.depthWrite;
+    case ALPHA_TEST:
+        return alphaTest == o.alphaTest;
+    case BLEND:
+        return blend == o.blend;
+    case LINE_SMOOTH:
+        return lineSmooth == o.lineSmooth;
+    default:
+        return lineWidth == o.lineWidth;
+    }
+}
+
+void OpenGLRenderer::DrawState::copy(const DrawState& from, int field) {
+    switch (field) {
+    case TEXTURE:
+        texturing = from.texturing;
+        texture = from.texture;
+        break;
+    case CULL:
+        cull = from.cull;
+        break;
+    case DEPTH_TEST:
+        depthTest = from.depthTest;
+        break;
+    case DEPTH_WRITE:
+        depthWrite = from.depthWrite;
+        break;
+    case ALPHA_TEST:
+        alphaTest = from.alphaTest;
+        break;
+    case BLEND:
+        blend = from.blend;
+        break;
+    case LINE_SMOOTH:
+        lineSmooth = from.lineSmooth;
+        break;
+    default:
+        lineWidth = from.lineWidth;
+        break;
+    }
+    known |= 1u << field;
+}
+
+void OpenGLRenderer::synchronize() {
+    flushBatch();
+    applyWanted();
+    wanted.known = 0;
+    applied.known = 0;
+    programInUse = -1;
+}
+
+void OpenGLRenderer::applyWanted() {
+    for (int field = 0; field < DrawState::FIELDS; field++) {
+        const unsigned int bit = 1u << field;
+        if (!(wanted.known & bit)) continue;
+        if ((applied.known & bit) && applied.same(wanted, field)) continue;
+        applied.copy(wanted, field);
+        applyField(field);
+    }
+}
+
+void OpenGLRenderer::applyField(int field) {
+    const DrawState& state = applied;
+    switch (field) {
+    case DrawState::TEXTURE:
+        if (state.texturing != 1) glActiveTexture(GL_TEXTURE0);
+        if (state.texturing == 2) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, state.texture);
+        } else {
+            glDisable(GL_TEXTURE_2D);
+        }
+        break;
+    case DrawState::CULL:
+        state.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        break;
+    case DrawState::DEPTH_TEST:
+        state.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        break;
+    case DrawState::DEPTH_WRITE:
+        glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+        break;
+    case DrawState::ALPHA_TEST:
+        if (state.alphaTest) {
+            glAlphaFunc(GL_GREATER, 0.01f);
+            glEnable(GL_ALPHA_TEST);
+        } else {
+            glDisable(GL_ALPHA_TEST);
+        }
+        break;
+    case DrawState::BLEND:
+        switch (state.blend) {
+        case 1:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            break;
+        case 2:
+            glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+            break;
+        case 3:
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case 4:
+            glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        default:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        }
+        glEnable(GL_BLEND);
+        break;
+    case DrawState::LINE_SMOOTH:
+        state.lineSmooth ? glEnable(GL_LINE_SMOOTH) : glDisable(GL_LINE_SMOOTH);
+        break;
+    default:
+        glLineWidth(state.lineWidth);
+        break;
+    }
+}
+
+void OpenGLRenderer::flushBatch() {
+    if (batch.vertices == 0) return;
+    GLfloat modelview[16];
+    glMatrixMode(GL_MODELVIEW);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glLoadIdentity();
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(4, GL_FLOAT, 0, batch.positions.data());
+    if (batch.textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, batch.texcoords.data());
+    }
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, batch.colors.data());
+    glDrawArrays(batch.primitive, 0, batch.vertices);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glLoadMatrixf(modelview);
+    // Drawing from a colour array leaves the current colour undefined.
+    glColor4fv(vertexColor);
+    batch.vertices = 0;
+    batch.positions.clear();
+    batch.texcoords.clear();
+    batch.colors.clear();
+}
+
+bool OpenGLRenderer::batchable(unsigned int primitive) {
+    if (renderMode != 0) return false;
+    if (primitive != GL_QUADS && primitive != GL_TRIANGLES && primitive != GL_TRIANGLE_FAN) return false;
+    const RenderDataArray* vertices = pushed[RenderDataArray::VERTEX_DATA_ARRAY];
+    if (!vertices || vertices->count <= 0 || vertices->componentCount < 2 || vertices->componentCount > 3)
+        return false;
+    if (pushed[RenderDataArray::NORMAL_DATA_ARRAY] || pushed[RenderDataArray::TANGENT_DATA_ARRAY])
+        return false;
+    const RenderDataArray* colors = pushed[RenderDataArray::COLOR_DATA_ARRAY];
+    if (colors && colors->componentCount != 4) return false;
+    const RenderDataArray* texcoords = pushed[RenderDataArray::TEXCOORD_DATA_ARRAY];
+    if (texcoords && texcoords->componentCount != 2) return false;
+    if (!texcoords) {
+        // The draw would use the current texture coordinate: only when texturing is known to be off.
+        const DrawState& state = (wanted.known & (1u << DrawState::TEXTURE)) ? wanted : applied;
+        if (!(state.known & (1u << DrawState::TEXTURE)) || state.texturing == 2) return false;
+    }
+    if (programInUse < 0) {
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        programInUse = program != 0 ? 1 : 0;
+    }
+    return programInUse == 0;
+}
+
+void OpenGLRenderer::drawPushed(unsigned int primitive) {
+    if (!batchable(primitive)) {
+        synchronize();
+        drawPushedNow(primitive);
+        return;
+    }
+    const RenderDataArray* vertices = pushed[RenderDataArray::VERTEX_DATA_ARRAY];
+    const RenderDataArray* texcoords = pushed[RenderDataArray::TEXCOORD_DATA_ARRAY];
+    const RenderDataArray* colors = pushed[RenderDataArray::COLOR_DATA_ARRAY];
+    const int count = vertices->count;
+    // Fans become separate triangles, so that a batch holds one kind of primitive.
+    std::vector<int> order;
+    unsigned int kind = primitive;
+    if (primitive == GL_TRIANGLE_FAN) {
+        kind = GL_TRIANGLES;
+        for (int i = 1; i + 1 < count; i++) order.insert(order.end(), {0, i, i + 1});
+    } else {
+        const int per = primitive == GL_QUADS ? 4 : 3;
+        for (int i = 0; i < count - count % per; i++) order.push_back(i);
+    }
+    if (order.empty()) return;
+
+    // The state the draw needs: what GL holds, with what was recorded since.
+    DrawState target = applied;
+    for (int field = 0; field < DrawState::FIELDS; field++)
+        if (wanted.known & (1u << field)) target.copy(wanted, field);
+    bool sameState = batch.state.known == target.known;
+    for (int field = 0; sameState && field < DrawState::FIELDS; field++)
+        if ((target.known & (1u << field)) && !batch.state.same(target, field)) sameState = false;
+    const bool textured = texcoords != nullptr;
+    if (batch.vertices > 0 && (batch.primitive != kind || !sameState || batch.textured != textured ||
+                               batch.vertices + static_cast<int>(order.size()) > kBatchVertices))
+        flushBatch();
+    applyWanted();
+    if (batch.vertices == 0) {
+        batch.primitive = kind;
+        batch.state = applied;
+        batch.textured = textured;
+    }
+
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const int components = vertices->componentCount;
+    for (int i : order) {
+        const float* v = vertices->data + static_cast<size_t>(i) * components;
+        const float x = v[0], y = v[1], z = components > 2 ? v[2] : 0.0f;
+        batch.positions.insert(batch.positions.end(), {m[0] * x + m[4] * y + m[8] * z + m[12],
+                                                       m[1] * x + m[5] * y + m[9] * z + m[13],
+                                                       m[2] * x + m[6] * y + m[10] * z + m[14],
+                                                       m[3] * x + m[7] * y + m[11] * z + m[15]});
+        if (textured) {
+            const float* t = texcoords->data + static_cast<size_t>(i) * 2;
+            batch.texcoords.insert(batch.texcoords.end(), {t[0], t[1]});
+        }
+        const float* c = colors ? colors->data + static_cast<size_t>(i) * 4 : vertexColor;
+        batch.colors.insert(batch.colors.end(), {c[0], c[1], c[2], c[3]});
+    }
+    batch.vertices += static_cast<int>(order.size());
+}
+
+void OpenGLRenderer::drawPushedNow(unsigned int primitive) {
+    for (int type = 0; type < 6; type++)
+        if (pushed[type]) setArrayPointer(pushed[type]);
+    glDrawArrays(primitive, 0, verticesToDraw);
+    disableArrays();
+}
 
 void OpenGLRenderer::Resize(int xRes, int yRes) {
+    synchronize();
     this->xRes = xRes;
     this->yRes = yRes;
     viewportWidth = xRes;
@@ -82,29 +346,36 @@ void OpenGLRenderer::Resize(int xRes, int yRes) {
 }
 
 void OpenGLRenderer::BeginRender() {
+    synchronize();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     currentTexture = nullptr;
 }
 
-void OpenGLRenderer::EndRender() {}
+void OpenGLRenderer::EndRender() {
+    synchronize();
+}
 
 Cubemap* OpenGLRenderer::createCubemap(Texture* t0, Texture* t1, Texture* t2, Texture* t3, Texture* t4,
                                        Texture* t5) {
+    synchronize();
     return new OpenGLCubemap(t0, t1, t2, t3, t4, t5);
 }
 
 Texture* OpenGLRenderer::createTexture(unsigned int width, unsigned int height, char* textureData, bool clamp,
                                        bool createMipmaps, int type) {
+    synchronize();
     return new OpenGLTexture(width, height, textureData, clamp, createMipmaps, textureFilteringMode, type);
 }
 
 void OpenGLRenderer::destroyTexture(Texture* texture) {
+    synchronize();
     delete texture;
 }
 
 void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,
                                           bool floatingPointTextures) {
+    synchronize();
     GLuint frameBuffer = 0;
     glGenFramebuffersEXT(1, &frameBuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
@@ -168,10 +439,12 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
 }
 
 Texture* OpenGLRenderer::createFramebufferTexture(unsigned int width, unsigned int height) {
+    synchronize();
     return new OpenGLTexture(width, height);
 }
 
 void OpenGLRenderer::bindFrameBufferTexture(Texture* texture) {
+    synchronize();
     if (!texture) return;
     if (currentFrameBufferTexture) previousFrameBufferTexture = currentFrameBufferTexture;
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<OpenGLTexture*>(texture)->getFrameBufferID());
@@ -180,6 +453,7 @@ void OpenGLRenderer::bindFrameBufferTexture(Texture* texture) {
 }
 
 void OpenGLRenderer::unbindFramebuffers() {
+    synchronize();
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     currentFrameBufferTexture = nullptr;
     if (previousFrameBufferTexture) {
@@ -189,6 +463,7 @@ void OpenGLRenderer::unbindFramebuffers() {
 }
 
 Image* OpenGLRenderer::renderScreenToImage() {
+    synchronize();
     const int width = xRes > 0 ? xRes : 0;
     const int height = yRes > 0 ? yRes : 0;
     std::vector<char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 1);
@@ -199,6 +474,7 @@ Image* OpenGLRenderer::renderScreenToImage() {
 }
 
 void OpenGLRenderer::resetViewport() {
+    synchronize();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const float aspect = static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight);
@@ -214,6 +490,7 @@ void OpenGLRenderer::loadIdentity() {
 }
 
 void OpenGLRenderer::setOrthoMode(double xSize, double ySize) {
+    synchronize();
     if (xSize == 0) xSize = xRes;
     if (ySize == 0) ySize = yRes;
     setBlendingMode(0);
@@ -228,9 +505,12 @@ void OpenGLRenderer::setOrthoMode(double xSize, double ySize) {
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    screenMode = true;
 }
 
 void OpenGLRenderer::_setOrthoMode(double orthoSizeX, double orthoSizeY) {
+    synchronize();
+    screenMode = false;
     this->orthoSizeX = orthoSizeX;
     this->orthoSizeY = orthoSizeY;
     if (!orthoMode) {
@@ -247,6 +527,8 @@ void OpenGLRenderer::_setOrthoMode(double orthoSizeX, double orthoSizeY) {
 }
 
 void OpenGLRenderer::setPerspectiveMode() {
+    synchronize();
+    screenMode = false;
     setBlendingMode(0);
     if (orthoMode) {
         glEnable(GL_DEPTH_TEST);
@@ -262,6 +544,13 @@ void OpenGLRenderer::setPerspectiveMode() {
 }
 
 void OpenGLRenderer::setTexture(Texture* texture) {
+    if (deferring()) {
+        wanted.texturing = !texture ? 0 : renderMode != 0 ? 1 : 2;
+        if (wanted.texturing == 2) wanted.texture = static_cast<OpenGLTexture*>(texture)->getTextureID();
+        wanted.known |= 1u << DrawState::TEXTURE;
+        if (texture) currentTexture = texture;
+        return;
+    }
     if (!texture) {
         glActiveTexture(GL_TEXTURE0);
         glDisable(GL_TEXTURE_2D);
@@ -281,6 +570,11 @@ void OpenGLRenderer::setTexture(Texture* texture) {
 }
 
 void OpenGLRenderer::enableBackfaceCulling(bool val) {
+    if (deferring()) {
+        wanted.cull = val;
+        wanted.known |= 1u << DrawState::CULL;
+        return;
+    }
     if (val) {
         glEnable(GL_CULL_FACE);
     } else {
@@ -289,11 +583,13 @@ void OpenGLRenderer::enableBackfaceCulling(bool val) {
 }
 
 void OpenGLRenderer::setClearColor(double r, double g, double b) {
+    synchronize();
     clearColor.setColor(r, g, b, 1.0);
     glClearColor(static_cast<GLfloat>(r), static_cast<GLfloat>(g), static_cast<GLfloat>(b), 0.0f);
 }
 
 void OpenGLRenderer::clearScreen() {
+    synchronize();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -310,19 +606,31 @@ void OpenGLRenderer::scale2D(Vector2* scale) {
 }
 
 void OpenGLRenderer::setVertexColor(double r, double g, double b, double a) {
+    vertexColor[0] = static_cast<GLfloat>(r);
+    vertexColor[1] = static_cast<GLfloat>(g);
+    vertexColor[2] = static_cast<GLfloat>(b);
+    vertexColor[3] = static_cast<GLfloat>(a);
     glColor4f(static_cast<GLfloat>(r), static_cast<GLfloat>(g), static_cast<GLfloat>(b),
               static_cast<GLfloat>(a));
 }
 
 void OpenGLRenderer::pushRenderDataArray(RenderDataArray* array) {
     if (!array) return;
+    if (array->arrayType == RenderDataArray::VERTEX_DATA_ARRAY) verticesToDraw = array->count;
+    if (deferring()) {
+        if (array->arrayType >= 0 && array->arrayType < 6) pushed[array->arrayType] = array;
+        return;
+    }
+    setArrayPointer(array);
+}
+
+void OpenGLRenderer::setArrayPointer(RenderDataArray* array) {
     // Every array comes from main memory, also after a vertex buffer was bound for drawing.
     switch (array->arrayType) {
     case RenderDataArray::VERTEX_DATA_ARRAY:
         glEnableClientState(GL_VERTEX_ARRAY);
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         glVertexPointer(array->componentCount, GL_FLOAT, 0, array->data);
-        verticesToDraw = array->count;
         break;
     case RenderDataArray::COLOR_DATA_ARRAY:
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
@@ -393,7 +701,17 @@ unsigned int OpenGLRenderer::primitiveForMeshType(int meshType) const {
 }
 
 void OpenGLRenderer::drawArrays(int drawType) {
+    if (deferring()) {
+        drawPushed(primitiveForMeshType(drawType));
+        for (RenderDataArray*& array : pushed) array = nullptr;
+        verticesToDraw = 0;
+        return;
+    }
     glDrawArrays(primitiveForMeshType(drawType), 0, verticesToDraw);
+    disableArrays();
+}
+
+void OpenGLRenderer::disableArrays() {
     verticesToDraw = 0;
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -425,6 +743,11 @@ void OpenGLRenderer::popMatrix() {
 }
 
 void OpenGLRenderer::setLineSmooth(bool val) {
+    if (deferring()) {
+        wanted.lineSmooth = val;
+        wanted.known |= 1u << DrawState::LINE_SMOOTH;
+        return;
+    }
     if (val) {
         glEnable(GL_LINE_SMOOTH);
     } else {
@@ -433,6 +756,11 @@ void OpenGLRenderer::setLineSmooth(bool val) {
 }
 
 void OpenGLRenderer::setLineSize(double lineSize) {
+    if (deferring()) {
+        wanted.lineWidth = static_cast<GLfloat>(lineSize);
+        wanted.known |= 1u << DrawState::LINE_WIDTH;
+        return;
+    }
     glLineWidth(static_cast<GLfloat>(lineSize));
 }
 
@@ -441,6 +769,7 @@ void OpenGLRenderer::enableLighting(bool enable) {
 }
 
 void OpenGLRenderer::enableFog(bool enable) {
+    synchronize();
     if (enable) {
         glEnable(GL_FOG);
     } else {
@@ -452,6 +781,7 @@ void OpenGLRenderer::enableFog(bool enable) {
 
 void OpenGLRenderer::setFogProperties(int fogMode, Color color, double density, double startDepth,
                                       double endDepth) {
+    synchronize();
     switch (fogMode) {
     case 1:
         glFogi(GL_FOG_MODE, GL_EXP);
@@ -481,6 +811,11 @@ void OpenGLRenderer::setModelviewMatrix(Matrix4 m) {
 }
 
 void OpenGLRenderer::setBlendingMode(int blendingMode) {
+    if (deferring()) {
+        wanted.blend = blendingMode >= 1 && blendingMode <= 4 ? blendingMode : 0;
+        wanted.known |= 1u << DrawState::BLEND;
+        return;
+    }
     switch (blendingMode) {
     case 1:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -503,6 +838,7 @@ void OpenGLRenderer::setBlendingMode(int blendingMode) {
 
 void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptions,
                                    unsigned int shaderIndex) {
+    synchronize();
     Shader* shader = material->getShader(shaderIndex);
     if (!shader || !shadersEnabled) {
         setTexture(nullptr);
@@ -529,6 +865,7 @@ void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptio
 }
 
 void OpenGLRenderer::clearShader() {
+    synchronize();
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
@@ -544,11 +881,13 @@ void OpenGLRenderer::clearShader() {
 }
 
 void OpenGLRenderer::setDepthFunction(int depthFunction) {
+    synchronize();
     if (depthFunction == 0) glDepthFunc(GL_GREATER);
     if (depthFunction == 1) glDepthFunc(GL_LEQUAL);
 }
 
 void OpenGLRenderer::createVertexBufferForMesh(Mesh* mesh) {
+    synchronize();
     if (!mesh) {
         Logger::log("No mesh to build a vertex buffer for\n");
         return;
@@ -557,6 +896,7 @@ void OpenGLRenderer::createVertexBufferForMesh(Mesh* mesh) {
 }
 
 void OpenGLRenderer::drawVertexBuffer(VertexBuffer* buffer, bool enableColorBuffer) {
+    synchronize();
     if (!buffer) return;
     auto* glBuffer = static_cast<OpenGLVertexBuffer*>(buffer);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -587,6 +927,11 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer* buffer, bool enableColorBuff
 }
 
 void OpenGLRenderer::enableDepthTest(bool val) {
+    if (deferring()) {
+        wanted.depthTest = val;
+        wanted.known |= 1u << DrawState::DEPTH_TEST;
+        return;
+    }
     if (val) {
         glEnable(GL_DEPTH_TEST);
     } else {
@@ -595,16 +940,27 @@ void OpenGLRenderer::enableDepthTest(bool val) {
 }
 
 void OpenGLRenderer::enableDepthWrite(bool val) {
+    if (deferring()) {
+        wanted.depthWrite = val;
+        wanted.known |= 1u << DrawState::DEPTH_WRITE;
+        return;
+    }
     glDepthMask(val ? GL_TRUE : GL_FALSE);
 }
 
 void OpenGLRenderer::setClippingPlanes(double nearPlane, double farPlane) {
+    synchronize();
     this->nearPlane = nearPlane;
     this->farPlane = farPlane;
     Resize(xRes, yRes);
 }
 
 void OpenGLRenderer::enableAlphaTest(bool val) {
+    if (deferring()) {
+        wanted.alphaTest = val;
+        wanted.known |= 1u << DrawState::ALPHA_TEST;
+        return;
+    }
     if (val) {
         glAlphaFunc(GL_GREATER, 0.01f);
         glEnable(GL_ALPHA_TEST);
@@ -614,6 +970,7 @@ void OpenGLRenderer::enableAlphaTest(bool val) {
 }
 
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer) {
+    synchronize();
     GLbitfield mask = 0;
     if (colorBuffer) mask |= GL_COLOR_BUFFER_BIT;
     if (depthBuffer) mask |= GL_DEPTH_BUFFER_BIT;
@@ -621,15 +978,18 @@ void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer) {
 }
 
 void OpenGLRenderer::drawToColorBuffer(bool val) {
+    synchronize();
     glDrawBuffer(val ? GL_BACK : GL_NONE);
 }
 
 void OpenGLRenderer::drawScreenQuad(double qx, double qy) {
+    synchronize();
     setOrthoMode(0, 0);
     const double sx = qx / viewportWidth * 2;
     const double sy = qy / viewportHeight * 2;
     glBegin(GL_QUADS);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    for (float& channel : vertexColor) channel = 1.0f;
     glTexCoord2f(0.0f, 1.0f);
     glVertex2d(-1, sy - 1);
     glTexCoord2f(0.0f, 0.0f);
@@ -643,6 +1003,7 @@ void OpenGLRenderer::drawScreenQuad(double qx, double qy) {
 }
 
 void OpenGLRenderer::enableScissor(bool val) {
+    synchronize();
     if (val) {
         glEnable(GL_SCISSOR_TEST);
     } else {
@@ -651,11 +1012,13 @@ void OpenGLRenderer::enableScissor(bool val) {
 }
 
 void OpenGLRenderer::setScissorBox(Rectangle box) {
+    synchronize();
     glScissor(static_cast<GLint>(box.x), static_cast<GLint>(yRes - box.y - box.h),
               static_cast<GLsizei>(box.w), static_cast<GLsizei>(box.h));
 }
 
 void OpenGLRenderer::cullFrontFaces(bool val) {
+    synchronize();
     glCullFace(val ? GL_FRONT : GL_BACK);
     cullingFrontFaces = val;
 }
@@ -720,6 +1083,7 @@ Matrix4 OpenGLRenderer::getModelviewMatrix() {
 }
 
 Vector3 OpenGLRenderer::Unproject(double x, double y) {
+    synchronize();
     double modelview[16];
     double projection[16];
     GLint viewport[4];

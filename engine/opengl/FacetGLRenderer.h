@@ -4,10 +4,17 @@
 // lets it fetch its entry points; from then on it runs on the main thread with that context current.
 #pragma once
 
+#include <vector>
+
 #include "FacetRenderer.h"
 
 namespace Facet {
 
+// While 2D screens draw (between setOrthoMode and the next change of projection), the state setters
+// only record what the next draw needs, and consecutive draws of quads and triangles that need the same
+// state are collected, already transformed by the modelview matrix, and drawn as one. Every other call
+// first draws what was collected and brings the GL state up to date, so that it sees GL as if each call
+// had gone to GL at once; EndRender does the same before the buffers are swapped.
 class OpenGLRenderer : public Renderer {
 public:
     OpenGLRenderer();
@@ -105,14 +112,79 @@ public:
     Matrix4 getModelviewMatrix() override;
     Vector3 Unproject(double x, double y) override;
 
+    // Draws what the live renderer has collected and forgets which GL state it last set: for code that
+    // changes textures or reads pixels outside the renderer's own calls.
+    static void flushPendingDraws();
+
     double nearPlane;
     double farPlane;
+    // Whether 2D draws are collected (on by default); off, every call goes to GL at once.
+    bool collectDraws = true;
     // Element count of the last vertex array pushed; drawArrays consumes it.
     int verticesToDraw;
 
 protected:
     // The GL primitive of a mesh type in the current render mode.
     unsigned int primitiveForMeshType(int meshType) const;
+
+    // The fixed-function state the 2D setters record. A field of `wanted` that was not set since the
+    // last synchronisation leaves GL as it is; a field of `applied` that is unknown is set again.
+    struct DrawState {
+        enum Field {
+            TEXTURE,
+            CULL,
+            DEPTH_TEST,
+            DEPTH_WRITE,
+            ALPHA_TEST,
+            BLEND,
+            LINE_SMOOTH,
+            LINE_WIDTH,
+            FIELDS
+        };
+        // Texturing: 0 off after selecting unit 0, 1 off on the active unit, 2 on with `texture` bound.
+        int texturing = 0;
+        unsigned int texture = 0;
+        bool cull = false, depthTest = false, depthWrite = false, alphaTest = false, lineSmooth = false;
+        int blend = 0;
+        float lineWidth = 1;
+        unsigned int known = 0; // one bit per field
+        bool same(const DrawState& o, int field) const;
+        void copy(const DrawState& from, int field);
+    };
+    // Whether the setters record (2D screens) rather than call GL.
+    bool deferring() const { return screenMode && collectDraws; }
+    // Draws the collected vertices, then makes GL match every recorded field and forgets both states:
+    // the call that follows may change GL in ways the renderer does not see.
+    void synchronize();
+    void flushBatch();
+    // Brings every recorded field to GL that `applied` does not already hold.
+    void applyWanted();
+    void applyField(int field);
+    // The draw of the pushed arrays: collected when it can be, else drawn at once.
+    void drawPushed(unsigned int primitive);
+    bool batchable(unsigned int primitive);
+    void drawPushedNow(unsigned int primitive);
+    void setArrayPointer(RenderDataArray* array);
+    // Disables the client arrays a draw used and forgets the vertex count.
+    void disableArrays();
+
+    bool screenMode = false;
+    DrawState wanted;
+    DrawState applied;
+    float vertexColor[4] = {1, 1, 1, 1};
+    // Arrays pushed for the next draw while deferring, by type.
+    RenderDataArray* pushed[6] = {};
+    // Whether a GLSL program was in use when checked after the last synchronisation (-1: not checked).
+    int programInUse = -1;
+    struct Batch {
+        unsigned int primitive = 0;
+        DrawState state;
+        bool textured = false;
+        std::vector<float> positions; // x, y, z, w per vertex
+        std::vector<float> texcoords;
+        std::vector<float> colors;
+        int vertices = 0;
+    } batch;
 
     double savedPerspectiveProjection[16];
     double savedOrthoProjection[16];

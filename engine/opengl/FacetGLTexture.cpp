@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FacetCoreServices.h"
+#include "FacetGLRenderer.h"
 #include "FacetRenderer.h"
 
 namespace Facet {
@@ -25,8 +26,11 @@ OpenGLTexture::OpenGLTexture(unsigned int width, unsigned int height)
     setFormats();
 }
 
+// Every change of a texture object first lets the renderer draw what it collected with the old one.
 OpenGLTexture::~OpenGLTexture() {
-    if (textureObjectCreated) glDeleteTextures(1, &textureID);
+    if (!textureObjectCreated) return;
+    OpenGLRenderer::flushPendingDraws();
+    glDeleteTextures(1, &textureID);
 }
 
 void OpenGLTexture::setFormats() {
@@ -50,6 +54,7 @@ void OpenGLTexture::setFormats() {
 }
 
 void OpenGLTexture::setGLInfo(unsigned int textureID, unsigned int frameBufferID) {
+    OpenGLRenderer::flushPendingDraws();
     if (textureObjectCreated && this->textureID != textureID) glDeleteTextures(1, &this->textureID);
     this->textureID = textureID;
     textureObjectCreated = true;
@@ -75,6 +80,7 @@ void OpenGLTexture::setTextureData(char* data) {
 }
 
 void OpenGLTexture::recreateFromImageData() {
+    OpenGLRenderer::flushPendingDraws();
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     const double anisotropy = renderer ? renderer->getAnisotropyAmount() : 0;
 

@@ -3,11 +3,13 @@
 // the orthographic projection that the first screen of a frame leaves to the later ones.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FacetCoreServices.h"
 #include "FacetFontManager.h"
@@ -16,7 +18,9 @@
 #include "FacetScreen.h"
 #include "FacetScreenImage.h"
 #include "FacetScreenLabel.h"
+#include "FacetScreenLine.h"
 #include "FacetScreenShape.h"
+#include "FacetTexture.h"
 #include "GLDrawing.h"
 #include "TestFolder.h"
 #include "Win32CoreHarness.h"
@@ -162,4 +166,103 @@ TEST_F(ScreenDrawTest, LaterScreensKeepTheProjectionOfTheFirstScreenOfTheFrame) 
     drawFrame();
     EXPECT_EQ(at(120, 120), kBlack);
     EXPECT_EQ(at(10, 10), kGreen);
+}
+
+namespace {
+
+// Rewrites a texture's pixels when the screen updates it, between the draws of its siblings.
+class TextureRewriter : public Facet::ScreenEntity {
+public:
+    TextureRewriter(Facet::Texture* texture, std::vector<char> pixels)
+        : texture(texture), pixels(std::move(pixels)) {}
+    void Update() override { texture->setTextureData(pixels.data()); }
+
+    Facet::Texture* texture;
+    std::vector<char> pixels;
+};
+
+std::vector<char> solidPixels(int count, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+    std::vector<char> pixels;
+    for (int i = 0; i < count; i++)
+        pixels.insert(pixels.end(), {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b),
+                                     static_cast<char>(a)});
+    return pixels;
+}
+
+} // namespace
+
+// Collected 2D draws make the same picture as draws made one by one: overlapping images of two
+// textures in turn, a rotated and scaled child, an ellipse, a translucent and an additive image, a line
+// between them, and a texture rewritten between two draws that use it (the first keeps the old pixels).
+TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
+    std::vector<char> redGreen;
+    for (int i = 0; i < 16; i++) {
+        std::vector<char> p = solidPixels(1, i < 8 ? 255 : 0, i < 8 ? 0 : 255, 0, 255);
+        redGreen.insert(redGreen.end(), p.begin(), p.end());
+    }
+    std::vector<char> blue = solidPixels(16, 0, 0, 255, 200);
+    auto makeTexture = [this](std::vector<char>& pixels) {
+        return std::unique_ptr<Facet::Texture>(renderer->createTexture(4, 4, pixels.data(), true, false, 1));
+    };
+
+    std::vector<unsigned char> frames[2];
+    for (bool collect : {true, false}) {
+        renderer->collectDraws = collect;
+        std::unique_ptr<Facet::Texture> first = makeTexture(redGreen);
+        std::unique_ptr<Facet::Texture> second = makeTexture(blue);
+        Screen screen;
+        std::vector<std::unique_ptr<Facet::ScreenEntity>> entities;
+        auto image = [&](Facet::Texture* texture, double x, double y, double scale) {
+            auto entity = std::make_unique<Facet::ScreenImage>(texture);
+            entity->setPosition(x, y);
+            entity->setScale(scale, scale);
+            screen.addChild(entity.get());
+            entities.push_back(std::move(entity));
+            return static_cast<Facet::ScreenImage*>(entities.back().get());
+        };
+        image(first.get(), 10, 10, 12);
+        image(second.get(), 30, 20, 12);
+        image(first.get(), 50, 30, 12)->setColor(1, 1, 1, 0.5);
+        image(second.get(), 60, 60, 10)->setBlendingMode(1);
+        Facet::ScreenImage* parent = image(second.get(), 160, 40, 6);
+        auto child = std::make_unique<Facet::ScreenImage>(first.get());
+        child->setPosition(3, 3);
+        child->setRotation(30);
+        child->setScale(0.5, 2);
+        parent->addChild(child.get());
+        auto ellipse = std::make_unique<ScreenShape>(ScreenShape::SHAPE_ELLIPSE, 60, 40, 24, 0);
+        ellipse->setPosition(100, 150);
+        ellipse->setColor(0.2, 0.8, 0.4, 1);
+        screen.addChild(ellipse.get());
+        Facet::Vector2 from(0, 0), to(300, 220);
+        Facet::ScreenLine line(&from, &to);
+        line.setColor(1, 1, 1, 1);
+        screen.addChild(&line);
+        TextureRewriter rewriter(first.get(), solidPixels(16, 255, 255, 0, 255));
+        screen.addChild(&rewriter);
+        image(first.get(), 220, 150, 12);
+
+        drawFrame();
+        Facet::OpenGLRenderer::flushPendingDraws();
+        frames[collect ? 0 : 1].resize(kWidth * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frames[collect ? 0 : 1].data());
+        for (auto& entity : entities) screen.removeChild(entity.get());
+        screen.removeChild(&line);
+        screen.removeChild(&rewriter);
+        screen.removeChild(ellipse.get());
+        parent->removeChild(child.get());
+    }
+    renderer->collectDraws = true;
+
+    // The picture is not empty, the rewritten texture shows its old pixels first and its new ones last.
+    auto collected = [&](int x, int y) {
+        const unsigned char* p = &frames[0][((kHeight - 1 - y) * kWidth + x) * 4];
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(collected(14, 14), kGreen);
+    EXPECT_EQ(collected(226, 156), kYellow);
+    int differing = 0;
+    for (size_t i = 0; i < frames[0].size(); i += 4)
+        if (std::memcmp(&frames[0][i], &frames[1][i], 4) != 0) differing++;
+    EXPECT_EQ(differing, 0);
 }

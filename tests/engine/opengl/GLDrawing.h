@@ -11,6 +11,7 @@
 #include "FacetPolygon.h"
 #include "FacetRenderDataArray.h"
 #include "FacetRenderer.h"
+#include "opengl/FacetGLRenderer.h"
 
 namespace FacetTest {
 
@@ -25,7 +26,9 @@ inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
 
 // The pixel at window coordinates (x, y), origin at the bottom left, of the target bound for reading.
 // The window's pixel format has no alpha channel: its pixels read alpha 255; render targets keep alpha.
+// The pixel is read as the frame's end shows it: the draws the renderer collected are made first.
 inline Rgba pixelAt(int x, int y) {
+    Facet::OpenGLRenderer::flushPendingDraws();
     unsigned char p[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2], p[3]};

@@ -195,13 +195,15 @@ TEST_F(OpenGLRendererTest, RenderTargetIsDrawnIntoAndReadBack) {
     renderer->BeginRender();
     renderer->setOrthoMode();
     renderer->setVertexColor(1, 1, 1, 1);
-    renderer->setBlendingMode(0);
+    // Blending off, so that the target's transparent half shows as it is: switched in GL itself, so no
+    // blending mode may be set through the renderer until the quad has been drawn (at the change of
+    // projection).
     glDisable(GL_BLEND);
     renderer->setTexture(colour);
     std::unique_ptr<Facet::Mesh> screen = quadMesh(0, 0, 256, 128);
     drawFromArrays(renderer, screen.get());
-    glEnable(GL_BLEND);
     renderer->setPerspectiveMode();
+    glEnable(GL_BLEND);
     EXPECT_EQ(pixelAt(64, 64), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt(192, 64), (Rgba{0, 0, 255, 255})) << "the window keeps no alpha";
 
