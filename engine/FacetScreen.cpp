@@ -83,12 +83,13 @@ Screen::~Screen() {
 }
 
 void Screen::entityDestroyed(ScreenEntity* entity) {
-    for (Screen* screen : liveScreens()) {
-        std::vector<ScreenEntity*>& list = screen->children;
-        list.erase(std::remove(list.begin(), list.end(), entity), list.end());
-        if (screen->focusedChild == entity) screen->focusedChild = nullptr;
-        if (screen->rootEntity == entity) screen->rootEntity = nullptr;
-    }
+    for (Screen* screen : liveScreens()) screen->entityGone(entity);
+}
+
+void Screen::entityGone(ScreenEntity* entity) {
+    children.erase(std::remove(children.begin(), children.end(), entity), children.end());
+    if (focusedChild == entity) focusedChild = nullptr;
+    if (rootEntity == entity) rootEntity = nullptr;
 }
 
 ScreenEntity* Screen::addChild(ScreenEntity* entity) {

@@ -97,6 +97,10 @@ public:
     bool snapToPixelsByDefault;
 
 protected:
+    // What this screen does when a screen entity is deleted: takes it out of the children and forgets
+    // it as the focused child or the root.
+    virtual void entityGone(ScreenEntity* entity);
+
     bool useNormalizedCoordinates;
     double yCoordinateSize;
     // Owned.

@@ -119,6 +119,19 @@ void PhysicsScreen::removePhysicsChild(ScreenEntity* entityToRemove) {
     Screen::removeChild(entityToRemove);
 }
 
+void PhysicsScreen::entityGone(ScreenEntity* entity) {
+    for (size_t i = 0; i < physicsChildren.size();) {
+        PhysicsScreenEntity* record = physicsChildren[i];
+        if (record->getScreenEntity() != entity) {
+            i++;
+            continue;
+        }
+        physicsChildren.erase(physicsChildren.begin() + static_cast<std::ptrdiff_t>(i));
+        delete record;
+    }
+    Screen::entityGone(entity);
+}
+
 ScreenEntity* PhysicsScreen::removeChild(ScreenEntity* entityToRemove) {
     if (getPhysicsByScreenEntity(entityToRemove))
         removePhysicsChild(entityToRemove);

@@ -98,6 +98,10 @@ public:
     int getNumContacts() const { return static_cast<int>(contacts.size()); }
 
 protected:
+    // A tracked entity deleted without removePhysicsChild takes its record with it (the body leaves
+    // the world), so that no step or contact report reaches the entity's memory.
+    void entityGone(ScreenEntity* entity) override;
+
     double worldScale;
     std::vector<PhysicsScreenEntity*> physicsChildren;
     std::vector<b2Contact*> contacts;

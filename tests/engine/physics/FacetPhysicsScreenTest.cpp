@@ -3,6 +3,7 @@
 // change the world while Box2D steps, and teardown in every order (run under ASan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -241,6 +242,31 @@ TEST_F(PhysicsScreenTest, RemovedRecordForgetsItsBody) {
     record->setTransform(Vector2(1, 1), 10);
     delete record;
     step(screen, 2);
+}
+
+// A tracked entity deleted without being removed takes its record and body along: the steps, the
+// end report of its resting contact and the queries that follow never reach its memory (ASan).
+TEST_F(PhysicsScreenTest, DeletingATrackedEntityTakesItsRecordAndBodyAlong) {
+    PhysicsScreen screen;
+    ScreenShape *ground, *falling;
+    dropScene(screen, ground, falling);
+    Recorder recorder;
+    screen.addEventListener(&recorder, 1);
+    step(screen, 120);
+    ASSERT_EQ(1, screen.getNumContacts()) << "the box rests on the ground";
+
+    entities.erase(std::find(entities.begin(), entities.end(), falling));
+    delete falling;
+    EXPECT_EQ(1, screen.getNumPhysicsChildren());
+    EXPECT_EQ(1, screen.getWorld()->GetBodyCount());
+    EXPECT_EQ(0, screen.getNumContacts());
+    ASSERT_EQ(1u, recorder.reports.size()) << "the contact's end is reported";
+    EXPECT_TRUE(recorder.reports[0].first == ground || recorder.reports[0].second == ground);
+    EXPECT_TRUE(recorder.reports[0].first != falling && recorder.reports[0].second != falling);
+    step(screen, 5);
+    EXPECT_EQ(2, screen.getNumChildren()) << "the root and the ground";
+    EXPECT_FALSE(screen.testEntityCollision(ground, ground));
+    screen.removeEventListener(&recorder, 1);
 }
 
 TEST_F(PhysicsScreenTest, RemovingUntrackedChildren) {
