@@ -10,6 +10,7 @@
 #include "FacetSceneEntity.h"
 #include "FacetSceneLight.h"
 #include "FacetSceneManager.h"
+#include "FacetSceneMesh.h"
 
 namespace Facet {
 
@@ -22,6 +23,21 @@ Renderer* servicesRenderer() {
     return CoreServices::getInstance()->getRenderer();
 }
 
+// Every scene alive, so that a scene entity deleted while still listed can be taken out of the scenes
+// that name it.
+std::vector<Scene*>& liveScenes() {
+    static std::vector<Scene*> scenes;
+    return scenes;
+}
+
+// Erases every entry of the list that is the entity; the entries are converted to scene entities, so
+// the entity itself is only compared by address.
+template <class T> void eraseEntity(std::vector<T*>& list, const SceneEntity* entity) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [entity](T* entry) { return static_cast<SceneEntity*>(entry) == entity; }),
+               list.end());
+}
+
 } // namespace
 
 Scene::Scene() : Scene(false) {}
@@ -29,15 +45,21 @@ Scene::Scene() : Scene(false) {}
 Scene::Scene(bool virtualScene)
     : useClearColor(false), enabled(true), ownsChildren(false), ownsCamera(true), hasLightmaps(false),
       virtualScene(virtualScene), defaultCamera(nullptr), activeCamera(nullptr), lightingEnabled(false),
-      fogEnabled(false), fogMode(0), fogDensity(0), fogStartDepth(0), fogEndDepth(0) {
+      fogEnabled(false), fogMode(0), fogDensity(0), fogStartDepth(0), fogEndDepth(0), updateCursor(nullptr) {
     defaultCamera = new Camera(this);
     activeCamera = defaultCamera;
     clearColor.setColor(DEFAULT_CLEAR_GREY, DEFAULT_CLEAR_GREY, DEFAULT_CLEAR_GREY, 1.0);
     ambientColor.setColor(0.0, 0.0, 0.0, 1.0);
+    liveScenes().push_back(this);
     if (!virtualScene) CoreServices::getInstance()->getSceneManager()->addScene(this);
 }
 
 Scene::~Scene() {
+    // Out first: the entities deleted below must not find themselves in this scene, and a derived
+    // scene's part is already gone.
+    std::vector<Scene*>& scenes = liveScenes();
+    scenes.erase(std::remove(scenes.begin(), scenes.end(), this), scenes.end());
+
     // The default camera may also stand in entities; then it is deleted there, and only once.
     std::weak_ptr<const void> cameraLifetime;
     if (defaultCamera) cameraLifetime = defaultCamera->getLifetime();
@@ -70,7 +92,31 @@ void Scene::addChild(SceneEntity* entity) {
 
 void Scene::removeEntity(SceneEntity* entity) {
     auto it = std::find(entities.begin(), entities.end(), entity);
-    if (it != entities.end()) entities.erase(it);
+    if (it != entities.end()) eraseEntityAt(static_cast<size_t>(it - entities.begin()));
+}
+
+void Scene::eraseEntityAt(size_t index) {
+    entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(index));
+    if (updateCursor && index < *updateCursor) --*updateCursor;
+}
+
+void Scene::entityDestroyed(SceneEntity* entity) {
+    // By position with the count read again: a scene's hook may delete records whose own entities
+    // report here in turn.
+    std::vector<Scene*>& scenes = liveScenes();
+    for (size_t i = 0; i < scenes.size(); i++) scenes[i]->entityGone(entity);
+}
+
+void Scene::entityGone(SceneEntity* entity) {
+    // From the back, so that each erased position is still right for the update cursor.
+    for (size_t i = entities.size(); i-- > 0;) {
+        if (entities[i] == entity) eraseEntityAt(i);
+    }
+    eraseEntity(lights, entity);
+    eraseEntity(staticGeometry, entity);
+    eraseEntity(customEntities, entity);
+    if (defaultCamera && static_cast<SceneEntity*>(defaultCamera) == entity) defaultCamera = nullptr;
+    if (activeCamera && static_cast<SceneEntity*>(activeCamera) == entity) activeCamera = nullptr;
 }
 
 void Scene::addLight(SceneLight* light) {
@@ -127,15 +173,26 @@ void Scene::renderIfVisible(SceneEntity* entity, Camera* camera) {
 }
 
 void Scene::Render(Camera* camera) {
-    if (!camera) camera = activeCamera;
+    const bool throughActiveCamera = !camera;
+    if (throughActiveCamera) camera = activeCamera;
     if (!camera) return;
     Renderer* renderer = servicesRenderer();
 
-    // By position with the count read again: an entity's Update may add entities.
-    for (size_t i = 0; i < entities.size(); i++) {
-        entities[i]->doUpdates();
-        entities[i]->updateEntityMatrix();
+    // By position with the count read again: an entity's Update may add entities, or remove or
+    // delete listed ones (itself too); the cursor then moves back with the list, so that no entity
+    // after them is skipped.
+    size_t next = 0;
+    size_t* outerCursor = updateCursor;
+    updateCursor = &next;
+    while (next < entities.size()) {
+        SceneEntity* entity = entities[next++];
+        entity->doUpdates();
+        if (next > 0 && entities[next - 1] == entity) entity->updateEntityMatrix();
     }
+    updateCursor = outerCursor;
+    // The updates may have deleted the active camera, which clears it.
+    if (throughActiveCamera) camera = activeCamera;
+    if (!camera) return;
     camera->rebuildTransformMatrix();
 
     if (useClearColor) renderer->setClearColor(clearColor.r, clearColor.g, clearColor.b);

@@ -8,7 +8,8 @@
 //
 // Ownership: entities, lights and scene-file meshes are borrowed unless ownsChildren is set, in which
 // case destroying the scene deletes each entry of entities once; customEntities are always borrowed;
-// the default camera is owned while ownsCamera is set; the active camera is borrowed.
+// the default camera is owned while ownsCamera is set; the active camera is borrowed. A scene entity
+// deleted while a scene still names it leaves every list of every live scene (entityDestroyed).
 #pragma once
 
 #include <memory>
@@ -41,9 +42,9 @@ public:
     Scene();
     // Registers with the scene manager only when virtualScene is false.
     explicit Scene(bool virtualScene);
-    // Deletes the entities when ownsChildren is set (each once, and none that an earlier deletion
-    // took with it), unregisters from the scene manager, deletes the default camera when ownsCamera is
-    // set.
+    // Leaves the live scenes first, then deletes the entities when ownsChildren is set (each once, and
+    // none that an earlier deletion took with it), unregisters from the scene manager, deletes the
+    // default camera when ownsCamera is set.
     virtual ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -54,6 +55,10 @@ public:
     void addChild(SceneEntity* entity);
     // Erases the first occurrence; never deletes.
     virtual void removeEntity(SceneEntity* entity);
+
+    // Called by a scene entity's destructor: every live scene forgets the entity (entityGone), so an
+    // entity deleted while still listed is never updated, drawn, lit through or stepped again.
+    static void entityDestroyed(SceneEntity* entity);
 
     // Appends to lights and, with the services' renderer, to entities.
     void addLight(SceneLight* light);
@@ -136,6 +141,12 @@ public:
     bool ownsCamera;
 
 protected:
+    // Takes every occurrence of the entity out of the entities, lights, static geometry and custom
+    // entities, and clears the default or active camera when it is the entity; deletes nothing. A
+    // derived scene first drops what it keeps for the entity, then calls this. It runs while the
+    // entity is being destroyed: only its address may be used.
+    virtual void entityGone(SceneEntity* entity);
+
     // Draws entity when its bounding sphere (stored position, getBBoxRadius) passes camera's frustum
     // test; an entity whose radius is not above 0 is drawn without a test.
     static void renderIfVisible(SceneEntity* entity, Camera* camera);
@@ -165,7 +176,12 @@ protected:
     double fogEndDepth;
 
 private:
+    // Erases one position of entities, moving the update cursor back when the position lies before it.
+    void eraseEntityAt(size_t index);
+
     std::shared_ptr<const void> lifetime;
+    // While Render updates the entities: the position after the entity being updated.
+    size_t* updateCursor;
 };
 
 } // namespace Facet

@@ -1,10 +1,15 @@
 #include "FacetSceneEntity.h"
 
+#include "FacetScene.h"
+
 namespace Facet {
 
 SceneEntity::SceneEntity() : castShadows(true), collisionShapeType(0) {}
 
-SceneEntity::~SceneEntity() {}
+SceneEntity::~SceneEntity() {
+    // A scene names its entities by plain pointers: every scene still listing this one forgets it.
+    Scene::entityDestroyed(this);
+}
 
 bool SceneEntity::testMouseCollision(double x, double y) {
     (void)x;

@@ -13,6 +13,7 @@ namespace Facet {
 class SceneEntity : public Entity, public EventDispatcher {
 public:
     SceneEntity();
+    // Every live scene forgets the entity (Scene::entityDestroyed).
     virtual ~SceneEntity();
 
     // Whether a point of the screen hits the entity: false here, and no class of the engine says

@@ -23,12 +23,13 @@ CollisionScene::CollisionScene(Vector3 size, bool virtualScene, bool deferInitCo
 }
 
 CollisionScene::~CollisionScene() {
-    for (CollisionSceneEntity* child : collisionChildren) {
+    std::vector<CollisionSceneEntity*> children;
+    children.swap(collisionChildren);
+    for (CollisionSceneEntity* child : children) {
         if (world && child->getWorldObject() && child->getWorldObject()->getBroadphaseHandle())
             world->removeCollisionObject(child->getWorldObject());
         delete child;
     }
-    collisionChildren.clear();
     delete world;
     delete axisSweep;
     delete dispatcher;
@@ -102,6 +103,13 @@ void CollisionScene::removeCollision(SceneEntity* entity) {
 void CollisionScene::removeEntity(SceneEntity* entity) {
     if (firstChildOf(entity)) removeCollision(entity);
     Scene::removeEntity(entity);
+}
+
+void CollisionScene::entityGone(SceneEntity* entity) {
+    // One record at a time: leaving the world may delete further entities (a vehicle's wheels),
+    // which come back here.
+    while (firstChildOf(entity)) removeCollision(entity);
+    Scene::entityGone(entity);
 }
 
 void CollisionScene::enableCollision(SceneEntity* entity, bool val) {

@@ -39,7 +39,8 @@ public:
     // A scene made with the defer flag has no world until initCollisionScene: until then it tracks
     // nothing (logged), its update only updates nothing, and its tests and rays find nothing.
     CollisionScene(Vector3 size, bool virtualScene = false, bool deferInitCollision = false);
-    // Takes every record's object out of the world, deletes the records and then the world.
+    // Takes every record's object out of the world, deletes the records and then the world. The
+    // records are taken out of the list first: an entity deleted meanwhile finds none of them.
     ~CollisionScene() override;
 
     // Builds the world; a scene that has one already keeps it (logged).
@@ -72,6 +73,9 @@ public:
     btCollisionWorld* getCollisionWorld() const { return world; }
 
 protected:
+    // Every record following the entity leaves the world and is deleted, then the scene's own lists
+    // forget it: no later update, test, ray or contact reaches the deleted entity.
+    void entityGone(SceneEntity* entity) override;
     // Takes what the record put into the world back out. The physics scene also takes out what its
     // records add (bodies, actions, vehicles, constraints) and drops the record from its own list.
     virtual void leaveWorld(CollisionSceneEntity* child);

@@ -70,16 +70,24 @@ PhysicsScene::PhysicsScene(int maxSubSteps, Vector3 size, bool virtualScene)
 
 PhysicsScene::~PhysicsScene() {
     // Every record leaves the world (with its vehicle, action and constraints) before it is deleted;
-    // a physics record stands in both lists and is deleted once.
+    // a physics record stands in both lists and is deleted once. The lists are emptied first: the
+    // wheel entities a vehicle deletes find no record of this scene.
     std::vector<CollisionSceneEntity*> children;
     children.swap(collisionChildren);
+    std::vector<PhysicsSceneEntity*> records;
+    records.swap(physicsChildren);
+    recordOfBody.clear();
     for (CollisionSceneEntity* child : children) {
-        leaveWorld(child);
+        PhysicsSceneEntity* record = nullptr;
+        for (PhysicsSceneEntity* p : records)
+            if (p == child) record = p;
+        if (record)
+            takeOutOfWorld(record);
+        else
+            CollisionScene::leaveWorld(child);
         delete child;
     }
     dropConstraints(nullptr);
-    physicsChildren.clear();
-    recordOfBody.clear();
     delete physicsWorld;
     physicsWorld = nullptr;
     world = nullptr;
@@ -222,6 +230,10 @@ void PhysicsScene::leaveWorld(CollisionSceneEntity* child) {
         return;
     }
     forget(record);
+    takeOutOfWorld(record);
+}
+
+void PhysicsScene::takeOutOfWorld(PhysicsSceneEntity* record) {
     if (auto* character = dynamic_cast<PhysicsCharacter*>(record)) {
         physicsWorld->removeAction(character->controller);
         if (inWorld(character->ghostObject)) physicsWorld->removeCollisionObject(character->ghostObject);
@@ -237,6 +249,13 @@ void PhysicsScene::leaveWorld(CollisionSceneEntity* child) {
         dropConstraints(record->rigidBody);
         if (inWorld(record->rigidBody)) physicsWorld->removeRigidBody(record->rigidBody);
     }
+}
+
+void PhysicsScene::entityGone(SceneEntity* entity) {
+    for (PhysicsSceneEntity* child : physicsChildren) {
+        if (auto* vehicle = dynamic_cast<PhysicsVehicle*>(child)) vehicle->wheelEntityGone(entity);
+    }
+    CollisionScene::entityGone(entity);
 }
 
 void PhysicsScene::removeCharacterChild(PhysicsCharacter* character) {

@@ -117,6 +117,9 @@ public:
     int getNumConstraints() const { return static_cast<int>(constraints.size()); }
 
 protected:
+    // A vehicle whose wheel entity is gone lets go of the wheel; then every record following the entity
+    // leaves the world and is deleted (the collision scene's hook).
+    void entityGone(SceneEntity* entity) override;
     void leaveWorld(CollisionSceneEntity* child) override;
 
     int maxSubSteps;
@@ -139,6 +142,8 @@ private:
     // Appends a new record to both lists; forget takes it out of the physics list.
     void keep(PhysicsSceneEntity* child);
     void forget(PhysicsSceneEntity* child);
+    // Takes the physics record's objects (character, vehicle, constraints, body) out of the world.
+    void takeOutOfWorld(PhysicsSceneEntity* record);
     PhysicsSceneEntity* recordOf(const btCollisionObject* body) const;
 
     std::vector<OwnedConstraint> constraints;

@@ -155,8 +155,9 @@ void PhysicsVehicle::Update() {
         for (size_t i = 0; i < wheels.size(); i++) {
             int index = static_cast<int>(i);
             vehicle->updateWheelTransform(index, true);
-            wheels[i].wheelEntity->setTransformByMatrixPure(
-                matrixFromBulletTransform(vehicle->getWheelInfo(index).m_worldTransform));
+            if (wheels[i].wheelEntity)
+                wheels[i].wheelEntity->setTransformByMatrixPure(
+                    matrixFromBulletTransform(vehicle->getWheelInfo(index).m_worldTransform));
         }
     }
     PhysicsSceneEntity::Update();
@@ -187,6 +188,11 @@ void PhysicsVehicle::addWheel(SceneEntity* entity, Vector3 connection, Vector3 d
     info.m_frictionSlip = f(wheelFriction);
     info.m_rollInfluence = f(rollInfluence);
     wheels.push_back({index, entity});
+}
+
+void PhysicsVehicle::wheelEntityGone(SceneEntity* entity) {
+    for (PhysicsVehicleWheelInfo& wheel : wheels)
+        if (wheel.wheelEntity == entity) wheel.wheelEntity = nullptr;
 }
 
 void PhysicsVehicle::applyEngineForce(double force, unsigned int wheelIndex) {

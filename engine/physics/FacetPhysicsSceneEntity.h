@@ -75,6 +75,7 @@ public:
 
 struct PhysicsVehicleWheelInfo {
     int32_t wheelIndex;
+    // Null once the entity was deleted elsewhere.
     SceneEntity* wheelEntity;
 };
 
@@ -103,6 +104,9 @@ public:
     void warpVehicle(Vector3 position);
 
     const std::vector<PhysicsVehicleWheelInfo>& getWheels() const { return wheels; }
+    // A wheel entity deleted elsewhere: its wheel keeps turning in the world but no entity shows it,
+    // and the vehicle no longer deletes it.
+    void wheelEntityGone(SceneEntity* entity);
 
     btRaycastVehicle::btVehicleTuning tuning;
     btDefaultVehicleRaycaster* rayCaster;

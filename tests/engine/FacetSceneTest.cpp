@@ -1,6 +1,6 @@
 // Scenes on the recording renderer: registration, the order of a frame's updates, light hand-over,
-// camera set-up, fog and drawing, frustum culling of top-level entities, the depth-only pass, and
-// what a scene deletes when it is destroyed.
+// camera set-up, fog and drawing, frustum culling of top-level entities, the depth-only pass, what a
+// scene deletes when it is destroyed, and entities deleted while a scene still lists them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "FacetSceneEntity.h"
 #include "FacetSceneLight.h"
 #include "FacetSceneManager.h"
+#include "FacetSceneMesh.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 
@@ -439,4 +440,78 @@ TEST_F(SceneTest, CustomEntitiesAreFoundByTypeName) {
     EXPECT_EQ(scene.getEntityAtScreenPosition(1, 1), nullptr);
     EXPECT_EQ(scene.getEntity(5), nullptr);
     EXPECT_EQ(scene.getLight(-1), nullptr);
+}
+
+// An entity, a light, cameras and scene-file entries deleted while the scene still names them: the
+// scene forgets each, so the next frame reads none of them (the sanitizer build checks the reads).
+TEST_F(SceneTest, EntitiesDeletedWhileListedLeaveEveryList) {
+    // A scene file fills the static geometry and the custom entities; a derived scene stands in.
+    class FilledScene : public Scene {
+    public:
+        void addFromFile(Facet::SceneMesh* mesh, SceneEntity* custom) {
+            staticGeometry.push_back(mesh);
+            addEntity(mesh);
+            customEntities.push_back(custom);
+        }
+    };
+    FilledScene scene;
+    scene.ownsChildren = true;
+    auto* kept = new Marker("kept", renderer);
+    auto* gone = new Marker("gone", renderer);
+    auto* light = new SceneLight(0, &scene, 1);
+    auto* mesh = new Facet::SceneMesh(0);
+    auto* custom = new SceneEntity();
+    custom->custEntityType = "door";
+    scene.addEntity(gone);
+    scene.addEntity(kept);
+    scene.addEntity(gone);
+    scene.addLight(light);
+    scene.addFromFile(mesh, custom);
+    auto* camera = new Camera(&scene);
+    scene.setActiveCamera(camera);
+    render(scene);
+
+    delete gone;
+    delete light;
+    delete mesh;
+    delete custom;
+    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update kept", "draw kept"}));
+    EXPECT_EQ(renderer.getNumLights(), 0);
+    EXPECT_EQ(scene.getNumEntities(), 1);
+    EXPECT_EQ(scene.getEntity(0), kept);
+    EXPECT_EQ(scene.getNumLights(), 0);
+    EXPECT_EQ(scene.getNumStaticGeometry(), 0);
+    EXPECT_EQ(scene.getCustomEntityByType("door"), nullptr);
+
+    // The active camera deleted: nothing is drawn until another is set.
+    delete camera;
+    EXPECT_EQ(scene.getActiveCamera(), nullptr);
+    EXPECT_TRUE(notes(scene).empty());
+    scene.setActiveCamera(scene.getDefaultCamera());
+    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update kept", "draw kept"}));
+
+    // An update that deletes the active camera and entities listed before and after it (itself
+    // among them): the rest of the list is updated, and the frame ends before anything is drawn.
+    class Deleter : public SceneEntity {
+    public:
+        void Update() override {
+            std::vector<SceneEntity*> doomed;
+            doomed.swap(victims);
+            // Itself last: nothing of it is read after.
+            for (SceneEntity* entity : doomed) delete entity;
+        }
+        std::vector<SceneEntity*> victims;
+    };
+    auto* deleter = new Deleter();
+    auto* after = new Marker("after", renderer);
+    scene.addEntity(deleter);
+    scene.addEntity(after);
+    auto* last = new Marker("last", renderer);
+    scene.addEntity(last);
+    deleter->victims = {kept, after, scene.getDefaultCamera(), deleter};
+    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update kept", "update last"}));
+    EXPECT_EQ(scene.getNumEntities(), 1);
+    EXPECT_EQ(scene.getDefaultCamera(), nullptr);
+    EXPECT_EQ(scene.getActiveCamera(), nullptr);
+    // The scene, owning its children and its camera, deletes nothing twice when it goes.
 }

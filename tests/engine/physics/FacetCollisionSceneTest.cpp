@@ -282,4 +282,29 @@ TEST_F(CollisionSceneTest, TrackedTwiceActsOnTheFirstAndRemovalKeepsTheEntity) {
     EXPECT_NEAR(0.5, other->getPosition().y, kTolerance);
 }
 
+// An entity deleted while the scene still tracks it (twice) takes its records out of the world: the
+// next update, test, push and ray never reach it (the sanitizer build checks the reads).
+TEST_F(CollisionSceneTest, ChildDeletedWhileTrackedLeavesTheWorld) {
+    CollisionScene scene(Vector3(100, 100, 100), true);
+    SceneEntity* kept = entity({2, 2, 2}, {0, 0, 0});
+    auto* gone = new SceneEntity();
+    gone->bBox = Vector3(2, 2, 2);
+    gone->setPosition(1.5, 0, 0);
+    CollisionSceneEntity* record = scene.addCollisionChild(kept);
+    scene.addCollisionChild(gone);
+    scene.trackCollision(gone);
+    scene.Update();
+    ASSERT_TRUE(scene.testCollision(kept, gone).collided);
+
+    delete gone;
+    EXPECT_EQ(1, scene.getNumCollisionChildren());
+    EXPECT_EQ(1, scene.getNumEntities());
+    EXPECT_EQ(1, scene.getCollisionWorld()->getNumCollisionObjects());
+    scene.Update();
+    scene.adjustForCollision(record);
+    EXPECT_NEAR(0, kept->getPosition().x, kTolerance) << "nothing is left to push it out of";
+    EXPECT_EQ(nullptr, scene.getFirstEntityInRay(Vector3(2, 10, 0), Vector3(2, -10, 0)).entity);
+    EXPECT_EQ(kept, scene.getFirstEntityInRay(Vector3(0, 10, 0), Vector3(0, -10, 0)).entity);
+}
+
 } // namespace

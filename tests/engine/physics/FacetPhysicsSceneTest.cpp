@@ -353,4 +353,55 @@ TEST_F(PhysicsSceneTest, LatestRecordOfAnEntityWinsLookups) {
     scene.Update();
 }
 
+// Entities deleted while the scene tracks them: a body deleted by a contact listener while the world
+// steps, a jointed body, a character, a vehicle's wheel and then the vehicle. Each record leaves the
+// world with what it brought; steps, rays and contact reports never reach a deleted entity (the
+// sanitizer build checks the reads).
+TEST_F(PhysicsSceneTest, ChildrenDeletedWhileTrackedLeaveTheWorld) {
+    PhysicsScene scene(0, Vector3(200, 200, 200), true);
+    SceneEntity* ground = entity({20, 1, 20}, {0, 0, 0});
+    scene.addPhysicsChild(ground);
+    SceneEntity* box = entity({1, 1, 1}, {0, 3, 0}, false);
+    PhysicsSceneEntity* boxRecord = scene.addPhysicsChild(box, 0, 1.0);
+    SceneEntity* jointed = entity({1, 1, 1}, {5, 3, 0}, false);
+    scene.addPhysicsChild(jointed, 0, 1.0);
+    std::unique_ptr<Facet::PhysicsHingeConstraint> hinge(
+        scene.createHingeConstraint(jointed, Vector3(0, 1, 0), Vector3(0, 0, 1), -1, 1));
+    SceneEntity* walker = entity({1, 2, 1}, {-5, 2, 0}, false);
+    scene.addCharacterChild(walker, 1, 1, 0.3);
+    SceneEntity* chassis = entity({2, 1, 4}, {-10, 2, 0}, false);
+    PhysicsVehicle* car = scene.addVehicleChild(chassis, 100, 1);
+    SceneEntity* wheel = entity({0.8, 0.8, 0.8}, {0, 0, 0}, false);
+    scene.addEntity(wheel);
+    car->addWheel(wheel, Vector3(1, -0.6, 1.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.4, true);
+
+    Recorder recorder;
+    recorder.action = [&](PhysicsSceneEvent* event) {
+        if (box && (event->entityA == boxRecord || event->entityB == boxRecord)) {
+            delete box;
+            box = nullptr;
+        }
+    };
+    scene.addEventListener(&recorder, 0);
+    step(scene, 60);
+    ASSERT_EQ(nullptr, box) << "the box landed and its listener deleted it";
+
+    delete jointed;
+    EXPECT_FALSE(hinge->isAlive());
+    delete walker;
+    delete wheel;
+    step(scene, 5);
+    delete chassis;
+    step(scene, 5);
+
+    EXPECT_EQ(1, scene.getNumPhysicsChildren());
+    EXPECT_EQ(1, scene.getNumCollisionChildren());
+    EXPECT_EQ(1, scene.getNumEntities());
+    EXPECT_EQ(1, scene.getPhysicsWorld()->getNumCollisionObjects());
+    EXPECT_EQ(0, scene.getPhysicsWorld()->getNumConstraints());
+    for (const Vector3& x : {Vector3(0, 0, 0), Vector3(5, 0, 0), Vector3(-5, 0, 0), Vector3(-10, 0, 0)})
+        EXPECT_EQ(ground, scene.getFirstEntityInRay(x + Vector3(0, 10, 0), x - Vector3(0, 10, 0)).entity);
+    scene.removeEventListener(&recorder, 0);
+}
+
 } // namespace
