@@ -23,6 +23,12 @@ double normalisedLife(double life, double lifespan) {
     return lifespan == 0 ? 0 : life / lifespan;
 }
 
+// The particle's body while it lives: a body deleted elsewhere (a scene that owned it, a script) is
+// left alone.
+Entity* liveBody(const Particle* particle) {
+    return particle->bodyAlive() ? particle->particleBody : nullptr;
+}
+
 } // namespace
 
 ParticleEmitter::ParticleEmitter(const String& imageFile, Mesh* particleMesh, int particleType,
@@ -91,7 +97,7 @@ void ParticleEmitter::setParticleCount(int n) {
     }
     numParticles = n;
     for (size_t i = 0; i < particles.size(); i++) {
-        if (particles[i]->particleBody) particles[i]->particleBody->visible = static_cast<long long>(i) < n;
+        if (Entity* body = liveBody(particles[i])) body->visible = static_cast<long long>(i) < n;
     }
 }
 
@@ -120,8 +126,8 @@ void ParticleEmitter::resetParticle(Particle* particle) {
                                   velocity.x * m[0][1] + velocity.y * m[1][1] + velocity.z * m[2][1],
                                   velocity.x * m[0][2] + velocity.y * m[1][2] + velocity.z * m[2][2]);
 
-    if (!particle->particleBody) return;
-    Entity* body = particle->particleBody;
+    Entity* body = liveBody(particle);
+    if (!body) return;
     body->setTransformByMatrix(base);
     body->Translate(startOffset);
     body->rebuildTransformMatrix();
@@ -152,7 +158,7 @@ void ParticleEmitter::updateEmitter() {
         }
         if (isScreenEmitter) step.z = 0;
 
-        if (Entity* body = p->particleBody) {
+        if (Entity* body = liveBody(p)) {
             body->Translate(step);
             if (rotationFollowsPath) {
                 body->lookAt(body->getPosition() + step, Vector3(1, 0, 0));
@@ -198,32 +204,32 @@ void ParticleEmitter::setAllAtOnce(bool val) {
 
 void ParticleEmitter::setParticleVisibility(bool val) {
     for (Particle* particle : particles)
-        if (particle->particleBody) particle->particleBody->visible = val;
+        if (Entity* body = liveBody(particle)) body->visible = val;
 }
 
 void ParticleEmitter::setAlphaTest(bool val) {
     for (Particle* particle : particles)
-        if (particle->particleBody) particle->particleBody->alphaTest = val;
+        if (Entity* body = liveBody(particle)) body->alphaTest = val;
 }
 
 void ParticleEmitter::setDepthWrite(bool val) {
     for (Particle* particle : particles)
-        if (particle->particleBody) particle->particleBody->depthWrite = val;
+        if (Entity* body = liveBody(particle)) body->depthWrite = val;
 }
 
 void ParticleEmitter::setDepthTest(bool val) {
     for (Particle* particle : particles)
-        if (particle->particleBody) particle->particleBody->depthTest = val;
+        if (Entity* body = liveBody(particle)) body->depthTest = val;
 }
 
 void ParticleEmitter::setBillboardMode(bool mode) {
     for (Particle* particle : particles)
-        if (particle->particleBody) particle->particleBody->billboardMode = mode;
+        if (Entity* body = liveBody(particle)) body->billboardMode = mode;
 }
 
 void ParticleEmitter::setParticleBlendingMode(int mode) {
     for (Particle* particle : particles)
-        if (particle->particleBody) particle->particleBody->setBlendingMode(mode);
+        if (Entity* body = liveBody(particle)) body->setBlendingMode(mode);
 }
 
 } // namespace Facet

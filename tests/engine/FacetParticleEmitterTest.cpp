@@ -1,7 +1,7 @@
 // Particles and emitters under a controlled clock and a seeded generator: exact spawn and motion
 // sequences checked against values worked out from the draws, respawn rules of each emitter type,
 // the particle count, what the emitters make and free, bodies without a life span or without a type,
-// and both emitters drawing through the recording renderer.
+// a body deleted elsewhere, and both emitters drawing through the recording renderer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -475,6 +475,28 @@ TEST_F(ParticleEmitterTest, SceneParticlesDrawAsBillboardsThroughTheScene) {
     delete emitter;
     EXPECT_EQ(scene.getNumEntities(), 0);
     scene.Render();
+}
+
+// A body deleted elsewhere while its emitter runs (a script reaching it through the scene): the
+// scene forgets it, and the emitter neither moves, respawns, changes nor deletes it again.
+TEST_F(ParticleEmitterTest, ABodyDeletedElsewhereIsLeftAlone) {
+    Facet::Scene scene;
+    auto emitter =
+        std::make_unique<SceneParticleEmitter>("", &scene, 0, ParticleEmitter::CONTINUOUS_EMITTER, 0.05, 2,
+                                               Vector3(0, 0, -1), Vector3(), Vector3(), Vector3());
+    scene.addEntity(emitter.get());
+    delete emitter->particles[0]->particleBody;
+    EXPECT_EQ(scene.getNumEntities(), 2);
+    // Long enough for the particles to outlive their span and respawn.
+    for (int i = 0; i < 3; i++) {
+        frame(100);
+        scene.Render();
+    }
+    emitter->setParticleVisibility(false);
+    emitter->setBillboardMode(false);
+    emitter->setParticleCount(1);
+    emitter.reset();
+    EXPECT_EQ(scene.getNumEntities(), 0);
 }
 
 TEST_F(ParticleEmitterTest, ScreenParticlesDrawAsShapesThroughTheScreen) {
