@@ -354,9 +354,9 @@ TEST_F(PhysicsSceneTest, LatestRecordOfAnEntityWinsLookups) {
 }
 
 // Entities deleted while the scene tracks them: a body deleted by a contact listener while the world
-// steps, a jointed body, a character, a vehicle's wheel and then the vehicle. Each record leaves the
-// world with what it brought; steps, rays and contact reports never reach a deleted entity (the
-// sanitizer build checks the reads).
+// steps, a jointed body, a character, a vehicle's wheel and then that vehicle, and a vehicle with its
+// wheel still on. Each record leaves the world with what it brought; steps, rays and contact reports
+// never reach a deleted entity (the sanitizer build checks the reads).
 TEST_F(PhysicsSceneTest, ChildrenDeletedWhileTrackedLeaveTheWorld) {
     PhysicsScene scene(0, Vector3(200, 200, 200), true);
     SceneEntity* ground = entity({20, 1, 20}, {0, 0, 0});
@@ -374,6 +374,13 @@ TEST_F(PhysicsSceneTest, ChildrenDeletedWhileTrackedLeaveTheWorld) {
     SceneEntity* wheel = entity({0.8, 0.8, 0.8}, {0, 0, 0}, false);
     scene.addEntity(wheel);
     car->addWheel(wheel, Vector3(1, -0.6, 1.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.4, true);
+    // A second vehicle goes with its wheel still on: the record deletes the wheel entity in turn.
+    SceneEntity* truck = entity({2, 1, 4}, {-20, 2, 0}, false);
+    PhysicsVehicle* truckRecord = scene.addVehicleChild(truck, 100, 1);
+    SceneEntity* truckWheel = entity({0.8, 0.8, 0.8}, {0, 0, 0}, false);
+    scene.addEntity(truckWheel);
+    truckRecord->addWheel(truckWheel, Vector3(1, -0.6, 1.5), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.4,
+                          true);
 
     Recorder recorder;
     recorder.action = [&](PhysicsSceneEvent* event) {
@@ -392,6 +399,7 @@ TEST_F(PhysicsSceneTest, ChildrenDeletedWhileTrackedLeaveTheWorld) {
     delete wheel;
     step(scene, 5);
     delete chassis;
+    delete truck;
     step(scene, 5);
 
     EXPECT_EQ(1, scene.getNumPhysicsChildren());
