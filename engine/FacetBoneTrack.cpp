@@ -10,7 +10,9 @@ namespace Facet {
 BoneTrack::BoneTrack(Bone* bone, double length)
     : scaleX(nullptr), scaleY(nullptr), scaleZ(nullptr), QuatW(nullptr), QuatX(nullptr), QuatY(nullptr),
       QuatZ(nullptr), LocX(nullptr), LocY(nullptr), LocZ(nullptr), quatTween(nullptr), length(length),
-      initialized(false), targetBone(bone) {}
+      initialized(false), targetBone(bone) {
+    if (bone) boneLifetime = bone->getLifetime();
+}
 
 BoneTrack::~BoneTrack() {
     // The path tweens read the curves: they go first.
@@ -72,15 +74,16 @@ void BoneTrack::Stop() {
 }
 
 void BoneTrack::Update() {
-    if (!targetBone) return;
+    Bone* bone = getTargetBone();
+    if (!bone) return;
     Matrix4 matrix = boneQuat.createMatrix();
-    const Matrix4& base = targetBone->baseMatrix;
+    const Matrix4& base = bone->baseMatrix;
     matrix.m[3][0] = LocX ? LocXVec.y : base.m[3][0];
     matrix.m[3][1] = LocY ? LocYVec.y : base.m[3][1];
     matrix.m[3][2] = LocZ ? LocZVec.y : base.m[3][2];
     matrix.m[3][3] = 1;
-    targetBone->setBoneMatrix(matrix);
-    targetBone->setTransformByMatrixPure(matrix);
+    bone->setBoneMatrix(matrix);
+    bone->setTransformByMatrixPure(matrix);
 }
 
 void BoneTrack::setSpeed(double speed) {

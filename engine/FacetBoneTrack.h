@@ -3,9 +3,11 @@
 // tween, and Update writes the resulting rotation and translation into the bone every frame.
 //
 // Ownership: the curves and the tweens are owned; deleting the track deletes its tweens, which takes
-// them off the tween manager. The bone is borrowed.
+// them off the tween manager. The bone is borrowed; once it is deleted (a script can delete one) the
+// track moves nothing.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "FacetQuaternion.h"
@@ -54,7 +56,8 @@ public:
     // there before; a kind outside 0..9 deletes the curve. Returns whether it was kept.
     bool setCurve(int kind, BezierCurve* curve);
     BezierCurve* getCurve(int kind) const;
-    Bone* getTargetBone() const { return targetBone; }
+    // Null when the track was made without a bone or its bone has been deleted.
+    Bone* getTargetBone() const { return boneLifetime.expired() ? nullptr : targetBone; }
     bool isInitialized() const { return initialized; }
 
     BezierCurve* scaleX;
@@ -89,8 +92,13 @@ protected:
     QuaternionTween* quatTween;
     double length;
     bool initialized;
+    // Read only through getTargetBone.
     Bone* targetBone;
     std::vector<BezierPathTween*> pathTweens;
+
+private:
+    // Expires when the target bone is deleted; empty without one.
+    std::weak_ptr<const void> boneLifetime;
 };
 
 } // namespace Facet

@@ -146,6 +146,9 @@ void SceneMesh::loadSkeleton(const String& fileName) {
 }
 
 void SceneMesh::skinMesh() {
+    // Bound again every time: a bone deleted since (a script can reach and delete one) leaves its
+    // assignments without a bone rather than pointing at freed memory.
+    bindBones();
     for (Polygon* polygon : mesh->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             Vector3 position(0, 0, 0);

@@ -93,7 +93,8 @@ protected:
     void releaseSkeleton(Skeleton* keep);
     // Points every bone assignment of the mesh at the skeleton's bone of its index, or at none.
     void bindBones();
-    // Every vertex from its rest position and rest normal through the bones of its assignments.
+    // Binds the bones again (bindBones), then moves every vertex from its rest position and rest normal
+    // through the bones of its assignments.
     void skinMesh();
 
     bool useVertexBuffer;

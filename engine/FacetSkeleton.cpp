@@ -181,8 +181,10 @@ Skeleton::~Skeleton() {
     animations.clear();
     labels.clear();
     boneLines.clear();
-    for (Bone* bone : bones) delete bone;
+    // A bone deleted elsewhere is not deleted again.
+    for (int i = 0; i < getNumBones(); i++) delete getBone(i);
     bones.clear();
+    boneLifetimes.clear();
     bonesEntity.reset();
 }
 
@@ -211,6 +213,7 @@ bool Skeleton::loadSkeleton(const String& fileName) {
         Bone* bone = new Bone(record.name);
         bone->parentBoneId = record.parent;
         bones.push_back(bone);
+        boneLifetimes.push_back(bone->getLifetime());
         bone->setPosition(record.position[0], record.position[1], record.position[2]);
         bone->setRotationQuat(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
         bone->setScale(record.scale[0], record.scale[1], record.scale[2]);
@@ -274,7 +277,7 @@ bool Skeleton::addAnimation(const String& name, const String& fileName) {
             failure = "a curve count does not fit in the file";
             break;
         }
-        Bone* bone = boneIndex < bones.size() ? bones[boneIndex] : nullptr;
+        Bone* bone = boneIndex < bones.size() ? getBone(static_cast<int>(boneIndex)) : nullptr;
         if (!bone)
             Logger::log("Skeleton animation %s: a track names bone %u, which the skeleton does not have\n",
                         fileName.c_str(), boneIndex);
@@ -346,14 +349,15 @@ void Skeleton::Update() {
 }
 
 Bone* Skeleton::getBoneByName(const String& name) const {
-    for (Bone* bone : bones) {
-        if (bone->getName() == name) return bone;
+    for (int i = 0; i < getNumBones(); i++) {
+        Bone* bone = getBone(i);
+        if (bone && bone->getName() == name) return bone;
     }
     return nullptr;
 }
 
 Bone* Skeleton::getBone(int index) const {
-    if (index < 0 || index >= getNumBones()) return nullptr;
+    if (index < 0 || index >= getNumBones() || boneLifetimes[index].expired()) return nullptr;
     return bones[index];
 }
 
@@ -362,7 +366,9 @@ void Skeleton::bonesVisible(bool val) {
 }
 
 void Skeleton::enableBoneLabels(const String& labelFont, double size, double scale, Color labelColor) {
-    for (Bone* bone : bones) bone->enableBoneLabel(labelFont, size, scale, labelColor);
+    for (int i = 0; i < getNumBones(); i++) {
+        if (Bone* bone = getBone(i)) bone->enableBoneLabel(labelFont, size, scale, labelColor);
+    }
     auto label = std::make_unique<SceneLabel>(labelFont, "Skeleton", labelPixelSize(size), scale, 0, false);
     label->setColor(labelColor);
     label->billboardMode = true;

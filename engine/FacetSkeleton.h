@@ -4,7 +4,9 @@
 // load and own one with SceneMesh::loadSkeleton.
 //
 // Ownership: the skeleton owns everything its readers made: the bones, the holder entity, the debug
-// lines, the "Skeleton" label, the animations and their tracks.
+// lines, the "Skeleton" label, the animations and their tracks. A bone deleted elsewhere (a script can
+// reach and delete one) keeps its index as an empty slot: getBone gives null for it, tracks and
+// skinning pass it by, and the skeleton does not delete it again.
 #pragma once
 
 #include <memory>
@@ -52,10 +54,10 @@ public:
     // Updates the tracks of the current animation.
     void Update() override;
 
-    // The first bone of that name; null when none has it.
+    // The first live bone of that name; null when none has it.
     Bone* getBoneByName(const String& name) const;
     int getNumBones() const { return static_cast<int>(bones.size()); }
-    // Null for an index outside the list.
+    // Null for an index outside the list and for a bone deleted elsewhere.
     Bone* getBone(int index) const;
 
     // Shows or hides the bones, their boxes and the debug lines together; nothing without bones.
@@ -69,7 +71,8 @@ protected:
     // Hidden; parent of every root bone and of the debug lines.
     std::unique_ptr<SceneEntity> bonesEntity;
     SkeletonAnimation* currentAnimation;
-    // In file order: a bone's index is its id.
+    // In file order: a bone's index is its id, which vertex bone assignments and animation tracks
+    // name. Read an entry only through getBone: it may be a bone deleted elsewhere.
     std::vector<Bone*> bones;
     std::vector<SkeletonAnimation*> animations;
 
@@ -79,6 +82,8 @@ private:
 
     std::vector<std::unique_ptr<SceneLine>> boneLines;
     std::vector<std::unique_ptr<SceneLabel>> labels;
+    // One per entry of bones: expires when that bone is deleted.
+    std::vector<std::weak_ptr<const void>> boneLifetimes;
 };
 
 } // namespace Facet

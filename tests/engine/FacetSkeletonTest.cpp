@@ -14,10 +14,14 @@
 #include "FacetBoneTrack.h"
 #include "FacetCoreServices.h"
 #include "FacetFontManager.h"
+#include "FacetMesh.h"
+#include "FacetPolygon.h"
 #include "FacetRandomGenerator.h"
 #include "FacetSceneLine.h"
+#include "FacetSceneMesh.h"
 #include "FacetSkeleton.h"
 #include "FacetSkeletonAnimation.h"
+#include "FacetVertex.h"
 #include "NearMatchers.h"
 #include "SkeletonFileWriter.h"
 #include "StubRenderer.h"
@@ -488,6 +492,60 @@ TEST_F(AnimationTest, DeletingPlayingTracksAndSkeletonsFreesTheirTweens) {
     frame();
     owned.reset();
     frame();
+    frame();
+}
+
+TEST_F(AnimationTest, ABoneDeletedElsewhereIsLeftAloneByTracksSkinningAndTheSkeleton) {
+    // Run under the sanitizers: a track, a skinned vertex, a link or the skeleton's own list that
+    // kept the bone would write, read or delete freed memory. Bones a (0, 5, 6), b under a, c under b.
+    write("three.skeleton",
+          SkeletonFileWriter()
+              .skeleton({boneAt("a", -1, 0, 5, 6), boneAt("b", 0, 1, 0, 0), boneAt("c", 1, 0, 1, 0)})
+              .bytes);
+    write("all.anim",
+          SkeletonFileWriter().animation(1, {moveAndTurn(0), moveAndTurn(1), moveAndTurn(2)}).bytes);
+    auto* geometry = new Facet::Mesh(1);
+    auto* polygon = new Facet::Polygon();
+    for (uint32_t bone = 0; bone < 3; bone++) polygon->addVertex(0, 0, 0)->addBoneAssignment(bone, 1);
+    geometry->addPolygon(polygon);
+    auto mesh = std::make_unique<Facet::SceneMesh>(geometry);
+    mesh->loadSkeleton("three.skeleton");
+    Skeleton* bones = mesh->getSkeleton();
+    ASSERT_EQ(bones->getNumBones(), 3);
+    ASSERT_TRUE(bones->addAnimation("all", "all.anim"));
+    bones->playAnimation("all");
+    auto runFrames = [&](int frames) {
+        for (int i = 0; i < frames; i++) {
+            frame();
+            mesh->doUpdates();
+            mesh->Render();
+        }
+    };
+    runFrames(3);
+
+    // As a script does it: the middle bone, with a parent, a child, a track and a vertex.
+    Bone* a = bones->getBone(0);
+    Bone* c = bones->getBone(2);
+    delete bones->getBone(1);
+    EXPECT_EQ(bones->getNumBones(), 3) << "the indices that tracks and vertices name stay";
+    EXPECT_EQ(bones->getBone(1), nullptr);
+    EXPECT_EQ(bones->getBoneByName("b"), nullptr);
+    EXPECT_EQ(bones->getBone(2), c);
+    EXPECT_EQ(a->getNumChildBones(), 0);
+    EXPECT_EQ(c->getParentBone(), nullptr);
+    SkeletonAnimation* all = bones->getAnimation("all");
+    EXPECT_EQ(all->getBoneTrack(0)->getTargetBone(), a);
+    EXPECT_EQ(all->getBoneTrack(1)->getTargetBone(), nullptr);
+    bones->enableBoneLabels("sans", 12, 1, Facet::Color(1, 1, 1, 1));
+
+    runFrames(3);
+    EXPECT_EQ(polygon->getVertex(1)->getBoneAssignment(0)->bone, nullptr);
+    EXPECT_TRUE(FacetTest::near(*polygon->getVertex(1), Vector3(0, 0, 0))) << "no bone moves it";
+    EXPECT_TRUE(
+        FacetTest::near(*polygon->getVertex(0), transformPoint(a->getFinalMatrix(), Vector3(0, 0, 0)), 1e-6))
+        << "the live bones still skin";
+    // The mesh deletes its skeleton, which deletes the bones still alive, each once.
+    mesh.reset();
     frame();
 }
 
