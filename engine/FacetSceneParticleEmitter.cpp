@@ -14,16 +14,21 @@ SceneParticleEmitter::SceneParticleEmitter(const String& materialName, Scene* pa
     : ParticleEmitter(materialName, particleMesh, particleType, emitterType, lifespan, particleCount,
                       direction, gravity, deviation, emitterRadius),
       emitterMesh(emitterMesh), particleParentScene(particleParentScene) {
+    if (particleParentScene) sceneLifetime = particleParentScene->getLifetime();
     createParticles();
 }
 
 SceneParticleEmitter::~SceneParticleEmitter() {
-    if (!particleParentScene) return;
-    particleParentScene->removeEntity(this);
+    Scene* scene = liveScene();
+    if (!scene) return;
+    scene->removeEntity(this);
     for (Particle* particle : particles) {
-        if (particle->bodyAlive())
-            particleParentScene->removeEntity(dynamic_cast<SceneEntity*>(particle->particleBody));
+        if (particle->bodyAlive()) scene->removeEntity(dynamic_cast<SceneEntity*>(particle->particleBody));
     }
+}
+
+Scene* SceneParticleEmitter::liveScene() const {
+    return sceneLifetime.expired() ? nullptr : particleParentScene;
 }
 
 void SceneParticleEmitter::Update() {
@@ -32,7 +37,8 @@ void SceneParticleEmitter::Update() {
 
 void SceneParticleEmitter::addParticleBody(Entity* particleBody) {
     auto* body = dynamic_cast<SceneEntity*>(particleBody);
-    if (particleParentScene && body) particleParentScene->addEntity(body);
+    Scene* scene = liveScene();
+    if (scene && body) scene->addEntity(body);
 }
 
 Matrix4 SceneParticleEmitter::getBaseMatrix() {
@@ -47,8 +53,8 @@ void SceneParticleEmitter::dispatchTriggerCompleteEvent() {
 void SceneParticleEmitter::respawnSceneParticles() {
     for (Particle* particle : particles) {
         if (particle->bodyAlive()) {
-            if (particleParentScene)
-                particleParentScene->removeEntity(dynamic_cast<SceneEntity*>(particle->particleBody));
+            if (Scene* scene = liveScene())
+                scene->removeEntity(dynamic_cast<SceneEntity*>(particle->particleBody));
             addParticleBody(particle->particleBody);
         }
         resetParticle(particle);

@@ -1,10 +1,12 @@
 // A particle emitter placed in a 3D scene: a scene entity whose particles are scene meshes (billboard
 // quads or a shared mesh) added to the scene it is given.
 //
-// Ownership: the scene is borrowed and must outlive the emitter; the emitter mesh is borrowed and not
-// used. The bodies are the emitter's (ParticleEmitter): it takes them out of the scene and deletes
-// them when it is destroyed.
+// Ownership: the scene is borrowed; once it is deleted the emitter leaves it alone (no bodies are
+// added, nothing is taken out on destruction). The emitter mesh is borrowed and not used. The bodies are the
+// emitter's (ParticleEmitter): it takes them out of the scene and deletes them when it is destroyed.
 #pragma once
+
+#include <memory>
 
 #include "FacetParticleEmitter.h"
 #include "FacetSceneEntity.h"
@@ -42,7 +44,13 @@ public:
     ParticleEmitter* getEmitter() { return this; }
 
     SceneMesh* emitterMesh;
+
+private:
+    // The scene while it lives; null without one or once it has been deleted.
+    Scene* liveScene() const;
+
     Scene* particleParentScene;
+    std::weak_ptr<const void> sceneLifetime;
 };
 
 } // namespace Facet

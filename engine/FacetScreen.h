@@ -6,6 +6,7 @@
 // top-level entities have no parent entity.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "FacetEventDispatcher.h"
@@ -91,6 +92,13 @@ public:
     // The screen into the filter texture, then the material's passes, the last one onto the screen.
     void drawFilter();
 
+    // A token that expires when the screen is destroyed, for whoever keeps a pointer to a screen it
+    // does not own (a particle emitter).
+    std::weak_ptr<const void> getLifetime() {
+        if (!lifetime) lifetime = std::make_shared<char>(0);
+        return lifetime;
+    }
+
     bool enabled;
     bool processTouchEventsAsMouse;
     bool ownsChildren;
@@ -128,6 +136,7 @@ private:
         InputWalk* outer;
     };
     InputWalk* activeWalk;
+    std::shared_ptr<const void> lifetime;
 };
 
 } // namespace Facet

@@ -15,16 +15,21 @@ ScreenParticleEmitter::ScreenParticleEmitter(const String& imageFile, Screen* pa
                       gravity, deviation, emitterRadius),
       emitterMesh(emitterMesh), particleParentScreen(particleParentScreen) {
     isScreenEmitter = true;
+    if (particleParentScreen) screenLifetime = particleParentScreen->getLifetime();
     createParticles();
 }
 
 ScreenParticleEmitter::~ScreenParticleEmitter() {
-    if (!particleParentScreen) return;
-    particleParentScreen->removeChild(this);
+    Screen* screen = liveScreen();
+    if (!screen) return;
+    screen->removeChild(this);
     for (Particle* particle : particles) {
-        if (particle->bodyAlive())
-            particleParentScreen->removeChild(dynamic_cast<ScreenEntity*>(particle->particleBody));
+        if (particle->bodyAlive()) screen->removeChild(dynamic_cast<ScreenEntity*>(particle->particleBody));
     }
+}
+
+Screen* ScreenParticleEmitter::liveScreen() const {
+    return screenLifetime.expired() ? nullptr : particleParentScreen;
 }
 
 void ScreenParticleEmitter::Update() {
@@ -37,7 +42,8 @@ void ScreenParticleEmitter::dispatchTriggerCompleteEvent() {
 
 void ScreenParticleEmitter::addParticleBody(Entity* particleBody) {
     auto* body = dynamic_cast<ScreenEntity*>(particleBody);
-    if (particleParentScreen && body) particleParentScreen->addChild(body);
+    Screen* screen = liveScreen();
+    if (screen && body) screen->addChild(body);
 }
 
 Matrix4 ScreenParticleEmitter::getBaseMatrix() {

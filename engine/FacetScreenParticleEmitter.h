@@ -1,10 +1,12 @@
 // A particle emitter placed on a 2D screen: a screen entity whose particles are 10 by 10 textured
 // rectangles added to the screen it is given, moving in the screen's plane.
 //
-// Ownership: the screen is borrowed and must outlive the emitter; the emitter mesh is borrowed and
-// not used. The bodies are the emitter's (ParticleEmitter): it takes them out of the screen and
-// deletes them when it is destroyed.
+// Ownership: the screen is borrowed; once it is deleted the emitter leaves it alone (no bodies are
+// added, nothing is taken out on destruction). The emitter mesh is borrowed and not used. The bodies are the
+// emitter's (ParticleEmitter): it takes them out of the screen and deletes them when it is destroyed.
 #pragma once
+
+#include <memory>
 
 #include "FacetParticleEmitter.h"
 #include "FacetScreenEntity.h"
@@ -39,7 +41,13 @@ public:
     ParticleEmitter* getEmitter() { return this; }
 
     ScreenMesh* emitterMesh;
+
+private:
+    // The screen while it lives; null without one or once it has been deleted.
+    Screen* liveScreen() const;
+
     Screen* particleParentScreen;
+    std::weak_ptr<const void> screenLifetime;
 };
 
 } // namespace Facet

@@ -499,6 +499,35 @@ TEST_F(ParticleEmitterTest, ABodyDeletedElsewhereIsLeftAlone) {
     EXPECT_EQ(scene.getNumEntities(), 0);
 }
 
+TEST_F(ParticleEmitterTest, AnEmitterOutlivingItsSceneOrScreenLeavesItAlone) {
+    // Run under the sanitizers: the emitter's respawn and destructor would use the freed scene or
+    // screen. Neither owns its entities here, so the bodies outlive it and stay the emitter's.
+    auto* scene = new Facet::Scene();
+    auto sceneEmitter =
+        std::make_unique<SceneParticleEmitter>("", scene, 0, ParticleEmitter::CONTINUOUS_EMITTER, 0.05, 2,
+                                               Vector3(0, 0, -1), Vector3(), Vector3(), Vector3());
+    scene->addEntity(sceneEmitter.get());
+    std::weak_ptr<const void> body = sceneEmitter->particles[0]->particleBody->getLifetime();
+    delete scene;
+    for (int i = 0; i < 3; i++) {
+        frame(100);
+        sceneEmitter->Update();
+    }
+    sceneEmitter->respawnSceneParticles();
+    sceneEmitter.reset();
+    EXPECT_TRUE(body.expired()) << "the emitter still deletes its bodies";
+
+    auto* screen = new Facet::Screen();
+    auto screenEmitter = std::make_unique<ScreenParticleEmitter>("missing.png", screen, 0, 0, 1.0, 2,
+                                                                 Vector3(), Vector3(), Vector3(), Vector3());
+    screen->addChild(screenEmitter.get());
+    delete screen;
+    frame(100);
+    screenEmitter->Update();
+    screenEmitter->addParticleBody(screenEmitter->particles[0]->particleBody);
+    screenEmitter.reset();
+}
+
 TEST_F(ParticleEmitterTest, ScreenParticlesDrawAsShapesThroughTheScreen) {
     Facet::Screen screen;
     RandomGenerator::seed(kSeed);
