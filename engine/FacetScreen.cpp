@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "FacetCore.h"
 #include "FacetCoreServices.h"
@@ -65,9 +66,16 @@ Screen::~Screen() {
     rootEntity = nullptr;
     focusedChild = nullptr;
     if (ownsChildren) {
-        // The root entity is the screen's even when it was taken out of the children.
+        // The root entity is the screen's even when it was taken out of the children. A child listed
+        // twice is deleted once, and one that an earlier child deleted with itself (an owning parent,
+        // an emitter and its bodies) is not touched again: each is deleted only while it lives.
         if (root && std::find(leaving.begin(), leaving.end(), root) == leaving.end()) delete root;
-        for (ScreenEntity* child : leaving) delete child;
+        std::unordered_set<ScreenEntity*> seen;
+        std::vector<std::pair<ScreenEntity*, std::weak_ptr<const void>>> pending;
+        for (ScreenEntity* child : leaving)
+            if (child && seen.insert(child).second) pending.emplace_back(child, child->getLifetime());
+        for (auto& entry : pending)
+            if (!entry.second.expired()) delete entry.first;
     } else {
         // The children outlive the screen: they must not keep notifying it.
         for (ScreenEntity* child : leaving) {

@@ -446,6 +446,22 @@ TEST_F(ScreenTest, DestroyedScreenDeletesWhatItOwnsAndStopsListeningToTheRest) {
     }
     EXPECT_TRUE(aDeleted);
 
+    // Each owned child is deleted once: one listed twice, and one that a parent listed before it
+    // deletes with itself (ASan reports a second delete).
+    {
+        Screen screen;
+        auto* twice = new Probe("T", log);
+        auto* parent = new Probe("P", log);
+        auto* child = new Probe("C", log);
+        parent->ownsChildren = true;
+        parent->addChild(child);
+        screen.addChild(twice);
+        screen.addChild(parent);
+        screen.addChild(twice);
+        screen.addChild(child);
+        screen.ownsChildren = true;
+    }
+
     Screen* screen = new Screen();
     screen->addChild(kept);
     delete screen;
