@@ -104,8 +104,18 @@ void SceneMesh::clearMaterial() {
     material = nullptr;
 }
 
+Skeleton* SceneMesh::liveSkeleton() {
+    if (skeleton && skeletonLifetime.expired()) {
+        skeleton = nullptr;
+        ownsSkeleton = false;
+        // No assignment keeps pointing at the bones that went with it.
+        bindBones();
+    }
+    return skeleton;
+}
+
 void SceneMesh::releaseSkeleton(Skeleton* keep) {
-    if (!ownsSkeleton || !skeleton || skeleton == keep) return;
+    if (!ownsSkeleton || !liveSkeleton() || skeleton == keep) return;
     Skeleton* old = skeleton;
     skeleton = nullptr;
     // The mesh may outlive the skeleton: no assignment keeps pointing at its bones.
@@ -116,14 +126,15 @@ void SceneMesh::releaseSkeleton(Skeleton* keep) {
 
 void SceneMesh::bindBones() {
     if (!mesh) return;
-    const int boneCount = skeleton ? skeleton->getNumBones() : 0;
+    Skeleton* current = liveSkeleton();
+    const int boneCount = current ? current->getNumBones() : 0;
     for (Polygon* polygon : mesh->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             for (BoneAssignment* assignment : vertex->boneAssignments) {
                 // A bone the skeleton does not have leaves the assignment without one, and skinning
                 // passes it by.
                 const bool known = assignment->boneID < static_cast<uint32_t>(boneCount > 0 ? boneCount : 0);
-                assignment->bone = known ? skeleton->getBone(static_cast<int>(assignment->boneID)) : nullptr;
+                assignment->bone = known ? current->getBone(static_cast<int>(assignment->boneID)) : nullptr;
             }
         }
     }
@@ -132,6 +143,7 @@ void SceneMesh::bindBones() {
 void SceneMesh::setSkeleton(Skeleton* newSkeleton) {
     releaseSkeleton(newSkeleton);
     skeleton = newSkeleton;
+    skeletonLifetime = newSkeleton ? newSkeleton->getLifetime() : std::weak_ptr<const void>();
     bindBones();
     ownsSkeleton = false;
 }
@@ -202,7 +214,7 @@ void SceneMesh::Render() {
 
 void SceneMesh::renderMeshLocally() {
     if (!mesh) return;
-    if (skeleton) skinMesh();
+    if (liveSkeleton()) skinMesh();
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     if (!renderer) return;
     if (mesh->useVertexColors) renderer->pushDataArrayForMesh(mesh, RenderDataArray::COLOR_DATA_ARRAY);

@@ -9,6 +9,8 @@
 // binding made from the material is owned; the material is borrowed (it belongs to the managers).
 #pragma once
 
+#include <memory>
+
 #include "FacetSceneEntity.h"
 #include "FacetString.h"
 
@@ -65,7 +67,8 @@ public:
     // Deletes the binding; no material afterwards.
     void clearMaterial();
 
-    Skeleton* getSkeleton() const { return skeleton; }
+    // Null once the skeleton was deleted elsewhere (a script can reach and delete it).
+    Skeleton* getSkeleton() const { return skeletonLifetime.expired() ? nullptr : skeleton; }
     // Skins with that skeleton from now on, without owning it: each bone assignment of the mesh
     // points at the skeleton's bone of its index, or at none when the skeleton has no such bone (or
     // the skeleton is null). A skeleton the mesh owned before is deleted.
@@ -93,6 +96,8 @@ protected:
     void releaseSkeleton(Skeleton* keep);
     // Points every bone assignment of the mesh at the skeleton's bone of its index, or at none.
     void bindBones();
+    // The skeleton while it lives; one deleted elsewhere is forgotten (and no longer owned).
+    Skeleton* liveSkeleton();
     // Binds the bones again (bindBones), then moves every vertex from its rest position and rest normal
     // through the bones of its assignments.
     void skinMesh();
@@ -103,6 +108,8 @@ protected:
     // Borrowed.
     Material* material;
     Skeleton* skeleton;
+    // Expires with the skeleton, which the mesh then forgets.
+    std::weak_ptr<const void> skeletonLifetime;
     // Owned; made from the material's first shader.
     ShaderBinding* localShaderOptions;
 };

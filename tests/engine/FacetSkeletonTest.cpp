@@ -549,4 +549,46 @@ TEST_F(AnimationTest, ABoneDeletedElsewhereIsLeftAloneByTracksSkinningAndTheSkel
     frame();
 }
 
+// A skeleton deleted elsewhere, the mesh's own or one it was given, is forgotten by the mesh: frames
+// skin nothing more and the mesh deletes nothing twice (run under the sanitizers).
+TEST_F(AnimationTest, ASkeletonDeletedElsewhereIsForgottenByItsMesh) {
+    write("one.skeleton", SkeletonFileWriter().skeleton({boneAt("a", -1, 0, 5, 6)}).bytes);
+    write("one.anim", SkeletonFileWriter().animation(1, {moveAndTurn(0)}).bytes);
+    for (bool given : {false, true}) {
+        auto* geometry = new Facet::Mesh(1);
+        auto* polygon = new Facet::Polygon();
+        polygon->addVertex(0, 0, 0)->addBoneAssignment(0, 1);
+        geometry->addPolygon(polygon);
+        auto mesh = std::make_unique<Facet::SceneMesh>(geometry);
+        std::unique_ptr<Skeleton> separate;
+        if (given) {
+            separate = std::make_unique<Skeleton>("one.skeleton");
+            mesh->setSkeleton(separate.get());
+        } else {
+            mesh->loadSkeleton("one.skeleton");
+        }
+        Skeleton* skeleton = mesh->getSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        ASSERT_TRUE(skeleton->addAnimation("one", "one.anim"));
+        skeleton->playAnimation("one");
+        for (int i = 0; i < 3; i++) {
+            frame();
+            mesh->doUpdates();
+            mesh->Render();
+        }
+        if (given)
+            separate.reset();
+        else
+            delete skeleton;
+        EXPECT_EQ(mesh->getSkeleton(), nullptr) << given;
+        for (int i = 0; i < 3; i++) {
+            frame();
+            mesh->doUpdates();
+            mesh->Render();
+        }
+        EXPECT_EQ(polygon->getVertex(0)->getBoneAssignment(0)->bone, nullptr) << given;
+        mesh.reset();
+    }
+}
+
 } // namespace
