@@ -10,9 +10,7 @@ namespace Facet {
 BoneTrack::BoneTrack(Bone* bone, double length)
     : scaleX(nullptr), scaleY(nullptr), scaleZ(nullptr), QuatW(nullptr), QuatX(nullptr), QuatY(nullptr),
       QuatZ(nullptr), LocX(nullptr), LocY(nullptr), LocZ(nullptr), quatTween(nullptr), length(length),
-      initialized(false), targetBone(bone) {
-    if (bone) boneLifetime = bone->getLifetime();
-}
+      initialized(false), targetBone(bone) {}
 
 BoneTrack::~BoneTrack() {
     // The path tweens read the curves: they go first.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetQuaternion.h"
 #include "FacetVector3.h"
 
@@ -57,7 +58,7 @@ public:
     bool setCurve(int kind, BezierCurve* curve);
     BezierCurve* getCurve(int kind) const;
     // Null when the track was made without a bone or its bone has been deleted.
-    Bone* getTargetBone() const { return boneLifetime.expired() ? nullptr : targetBone; }
+    Bone* getTargetBone() const { return targetBone.get(); }
     bool isInitialized() const { return initialized; }
 
     BezierCurve* scaleX;
@@ -92,13 +93,9 @@ protected:
     QuaternionTween* quatTween;
     double length;
     bool initialized;
-    // Read only through getTargetBone.
-    Bone* targetBone;
+    // Null once the bone has been deleted.
+    Watched<Bone> targetBone;
     std::vector<BezierPathTween*> pathTweens;
-
-private:
-    // Expires when the target bone is deleted; empty without one.
-    std::weak_ptr<const void> boneLifetime;
 };
 
 } // namespace Facet

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FacetColor.h"
+#include "FacetLifetime.h"
 #include "FacetMatrix4.h"
 #include "FacetQuaternion.h"
 #include "FacetRectangle.h"
@@ -142,10 +143,7 @@ public:
 
     // A token that expires when the entity is destroyed: whoever keeps a pointer to an entity it does
     // not own (a line following it) keeps the token beside it and tests it before each use.
-    std::weak_ptr<const void> getLifetime() {
-        if (!lifetime) lifetime = std::make_shared<char>(0);
-        return lifetime;
-    }
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
     // Erases every occurrence; the child is not deleted and keeps its parentEntity.
     void removeChild(Entity* entityToRemove);
     // Stores the link only; no child list changes.
@@ -247,8 +245,7 @@ private:
     // so that the destructor can take it out of every list that still holds it, and a dying parent can
     // tell its remaining children.
     std::vector<Entity*> listedBy;
-    // Made on the first getLifetime; its weak references expire with the entity.
-    std::shared_ptr<const void> lifetime;
+    Lifetime lifetime;
     // The innermost call in progress on this entity, if any.
     LifeMark* lifeMarks = nullptr;
 };

@@ -17,6 +17,7 @@
 
 #include "FacetColor.h"
 #include "FacetEventDispatcher.h"
+#include "FacetLifetime.h"
 #include "FacetString.h"
 #include "FacetVector3.h"
 
@@ -127,10 +128,7 @@ public:
 
     // A token that expires when the scene is destroyed, for whoever keeps a pointer to a scene it
     // does not own (a render texture).
-    std::weak_ptr<const void> getLifetime() {
-        if (!lifetime) lifetime = std::make_shared<char>(0);
-        return lifetime;
-    }
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
 
     Color clearColor;
     bool useClearColor;
@@ -179,7 +177,7 @@ private:
     // Erases one position of entities, moving the update cursor back when the position lies before it.
     void eraseEntityAt(size_t index);
 
-    std::shared_ptr<const void> lifetime;
+    Lifetime lifetime;
     // While Render updates the entities: the position after the entity being updated.
     size_t* updateCursor;
 };

@@ -40,7 +40,7 @@ SceneMesh::SceneMesh(const String& fileName) : SceneMesh(new Mesh(fileName)) {}
 SceneMesh::SceneMesh(Mesh* newMesh)
     : lightmapIndex(0), showVertexNormals(false), lineWidth(1.0), lineSmooth(false), ownsMesh(true),
       ownsSkeleton(true), ownsTexture(false), useVertexBuffer(false), mesh(newMesh), texture(nullptr),
-      material(nullptr), skeleton(nullptr), localShaderOptions(nullptr) {
+      material(nullptr), localShaderOptions(nullptr) {
     updateBounds();
 }
 
@@ -105,19 +105,19 @@ void SceneMesh::clearMaterial() {
 }
 
 Skeleton* SceneMesh::liveSkeleton() {
-    if (skeleton && skeletonLifetime.expired()) {
-        skeleton = nullptr;
+    if (skeleton.gone()) {
+        skeleton.reset(nullptr);
         ownsSkeleton = false;
         // No assignment keeps pointing at the bones that went with it.
         bindBones();
     }
-    return skeleton;
+    return skeleton.get();
 }
 
 void SceneMesh::releaseSkeleton(Skeleton* keep) {
-    if (!ownsSkeleton || !liveSkeleton() || skeleton == keep) return;
-    Skeleton* old = skeleton;
-    skeleton = nullptr;
+    Skeleton* old = liveSkeleton();
+    if (!ownsSkeleton || !old || old == keep) return;
+    skeleton.reset(nullptr);
     // The mesh may outlive the skeleton: no assignment keeps pointing at its bones.
     bindBones();
     // Its entity destructor also takes it out of this entity's children.
@@ -128,6 +128,7 @@ void SceneMesh::bindBones() {
     if (!mesh) return;
     Skeleton* current = liveSkeleton();
     const int boneCount = current ? current->getNumBones() : 0;
+    boundLiveBones = current ? current->getNumLiveBones() : 0;
     for (Polygon* polygon : mesh->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             for (BoneAssignment* assignment : vertex->boneAssignments) {
@@ -142,8 +143,7 @@ void SceneMesh::bindBones() {
 
 void SceneMesh::setSkeleton(Skeleton* newSkeleton) {
     releaseSkeleton(newSkeleton);
-    skeleton = newSkeleton;
-    skeletonLifetime = newSkeleton ? newSkeleton->getLifetime() : std::weak_ptr<const void>();
+    skeleton.reset(newSkeleton);
     bindBones();
     ownsSkeleton = false;
 }
@@ -151,16 +151,16 @@ void SceneMesh::setSkeleton(Skeleton* newSkeleton) {
 void SceneMesh::loadSkeleton(const String& fileName) {
     Skeleton* loaded = new Skeleton(fileName);
     releaseSkeleton(nullptr);
-    skeleton = loaded;
+    skeleton.reset(loaded);
     addEntity(loaded);
     setSkeleton(loaded);
     ownsSkeleton = true;
 }
 
 void SceneMesh::skinMesh() {
-    // Bound again every time: a bone deleted since (a script can reach and delete one) leaves its
-    // assignments without a bone rather than pointing at freed memory.
-    bindBones();
+    // Bound again when a bone was deleted since (a script can reach and delete one): its assignments
+    // are left without a bone rather than pointing at freed memory.
+    if (skeleton.get()->getNumLiveBones() != boundLiveBones) bindBones();
     for (Polygon* polygon : mesh->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             Vector3 position(0, 0, 0);

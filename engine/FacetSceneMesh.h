@@ -9,8 +9,7 @@
 // binding made from the material is owned; the material is borrowed (it belongs to the managers).
 #pragma once
 
-#include <memory>
-
+#include "FacetLifetime.h"
 #include "FacetSceneEntity.h"
 #include "FacetString.h"
 
@@ -68,7 +67,7 @@ public:
     void clearMaterial();
 
     // Null once the skeleton was deleted elsewhere (a script can reach and delete it).
-    Skeleton* getSkeleton() const { return skeletonLifetime.expired() ? nullptr : skeleton; }
+    Skeleton* getSkeleton() const { return skeleton.get(); }
     // Skins with that skeleton from now on, without owning it: each bone assignment of the mesh
     // points at the skeleton's bone of its index, or at none when the skeleton has no such bone (or
     // the skeleton is null). A skeleton the mesh owned before is deleted.
@@ -98,8 +97,8 @@ protected:
     void bindBones();
     // The skeleton while it lives; one deleted elsewhere is forgotten (and no longer owned).
     Skeleton* liveSkeleton();
-    // Binds the bones again (bindBones), then moves every vertex from its rest position and rest normal
-    // through the bones of its assignments.
+    // Binds the bones again when one was deleted since (bindBones), then moves every vertex from its
+    // rest position and rest normal through the bones of its assignments.
     void skinMesh();
 
     bool useVertexBuffer;
@@ -107,9 +106,10 @@ protected:
     Texture* texture;
     // Borrowed.
     Material* material;
-    Skeleton* skeleton;
-    // Expires with the skeleton, which the mesh then forgets.
-    std::weak_ptr<const void> skeletonLifetime;
+    // Forgotten once deleted elsewhere.
+    Watched<Skeleton> skeleton;
+    // The skeleton's live bones when the assignments were last bound.
+    int boundLiveBones = 0;
     // Owned; made from the material's first shader.
     ShaderBinding* localShaderOptions;
 };

@@ -14,21 +14,16 @@ SceneParticleEmitter::SceneParticleEmitter(const String& materialName, Scene* pa
     : ParticleEmitter(materialName, particleMesh, particleType, emitterType, lifespan, particleCount,
                       direction, gravity, deviation, emitterRadius),
       emitterMesh(emitterMesh), particleParentScene(particleParentScene) {
-    if (particleParentScene) sceneLifetime = particleParentScene->getLifetime();
     createParticles();
 }
 
 SceneParticleEmitter::~SceneParticleEmitter() {
-    Scene* scene = liveScene();
+    Scene* scene = particleParentScene.get();
     if (!scene) return;
     scene->removeEntity(this);
     for (Particle* particle : particles) {
         if (particle->bodyAlive()) scene->removeEntity(dynamic_cast<SceneEntity*>(particle->particleBody));
     }
-}
-
-Scene* SceneParticleEmitter::liveScene() const {
-    return sceneLifetime.expired() ? nullptr : particleParentScene;
 }
 
 void SceneParticleEmitter::Update() {
@@ -37,7 +32,7 @@ void SceneParticleEmitter::Update() {
 
 void SceneParticleEmitter::addParticleBody(Entity* particleBody) {
     auto* body = dynamic_cast<SceneEntity*>(particleBody);
-    Scene* scene = liveScene();
+    Scene* scene = particleParentScene.get();
     if (scene && body) scene->addEntity(body);
 }
 
@@ -53,7 +48,7 @@ void SceneParticleEmitter::dispatchTriggerCompleteEvent() {
 void SceneParticleEmitter::respawnSceneParticles() {
     for (Particle* particle : particles) {
         if (particle->bodyAlive()) {
-            if (Scene* scene = liveScene())
+            if (Scene* scene = particleParentScene.get())
                 scene->removeEntity(dynamic_cast<SceneEntity*>(particle->particleBody));
             addParticleBody(particle->particleBody);
         }

@@ -6,8 +6,7 @@
 // emitter's (ParticleEmitter): it takes them out of the scene and deletes them when it is destroyed.
 #pragma once
 
-#include <memory>
-
+#include "FacetLifetime.h"
 #include "FacetParticleEmitter.h"
 #include "FacetSceneEntity.h"
 
@@ -46,11 +45,8 @@ public:
     SceneMesh* emitterMesh;
 
 private:
-    // The scene while it lives; null without one or once it has been deleted.
-    Scene* liveScene() const;
-
-    Scene* particleParentScene;
-    std::weak_ptr<const void> sceneLifetime;
+    // Null without one, or once it has been deleted.
+    Watched<Scene> particleParentScene;
 };
 
 } // namespace Facet

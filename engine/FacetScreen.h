@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FacetEventDispatcher.h"
+#include "FacetLifetime.h"
 #include "FacetString.h"
 #include "FacetVector2.h"
 
@@ -94,10 +95,7 @@ public:
 
     // A token that expires when the screen is destroyed, for whoever keeps a pointer to a screen it
     // does not own (a particle emitter).
-    std::weak_ptr<const void> getLifetime() {
-        if (!lifetime) lifetime = std::make_shared<char>(0);
-        return lifetime;
-    }
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
 
     bool enabled;
     bool processTouchEventsAsMouse;
@@ -136,7 +134,7 @@ private:
         InputWalk* outer;
     };
     InputWalk* activeWalk;
-    std::shared_ptr<const void> lifetime;
+    Lifetime lifetime;
 };
 
 } // namespace Facet

@@ -15,21 +15,16 @@ ScreenParticleEmitter::ScreenParticleEmitter(const String& imageFile, Screen* pa
                       gravity, deviation, emitterRadius),
       emitterMesh(emitterMesh), particleParentScreen(particleParentScreen) {
     isScreenEmitter = true;
-    if (particleParentScreen) screenLifetime = particleParentScreen->getLifetime();
     createParticles();
 }
 
 ScreenParticleEmitter::~ScreenParticleEmitter() {
-    Screen* screen = liveScreen();
+    Screen* screen = particleParentScreen.get();
     if (!screen) return;
     screen->removeChild(this);
     for (Particle* particle : particles) {
         if (particle->bodyAlive()) screen->removeChild(dynamic_cast<ScreenEntity*>(particle->particleBody));
     }
-}
-
-Screen* ScreenParticleEmitter::liveScreen() const {
-    return screenLifetime.expired() ? nullptr : particleParentScreen;
 }
 
 void ScreenParticleEmitter::Update() {
@@ -42,7 +37,7 @@ void ScreenParticleEmitter::dispatchTriggerCompleteEvent() {
 
 void ScreenParticleEmitter::addParticleBody(Entity* particleBody) {
     auto* body = dynamic_cast<ScreenEntity*>(particleBody);
-    Screen* screen = liveScreen();
+    Screen* screen = particleParentScreen.get();
     if (screen && body) screen->addChild(body);
 }
 

@@ -6,8 +6,7 @@
 // emitter's (ParticleEmitter): it takes them out of the screen and deletes them when it is destroyed.
 #pragma once
 
-#include <memory>
-
+#include "FacetLifetime.h"
 #include "FacetParticleEmitter.h"
 #include "FacetScreenEntity.h"
 
@@ -43,11 +42,8 @@ public:
     ScreenMesh* emitterMesh;
 
 private:
-    // The screen while it lives; null without one or once it has been deleted.
-    Screen* liveScreen() const;
-
-    Screen* particleParentScreen;
-    std::weak_ptr<const void> screenLifetime;
+    // Null without one, or once it has been deleted.
+    Watched<Screen> particleParentScreen;
 };
 
 } // namespace Facet

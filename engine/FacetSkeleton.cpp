@@ -356,6 +356,12 @@ Bone* Skeleton::getBoneByName(const String& name) const {
     return nullptr;
 }
 
+int Skeleton::getNumLiveBones() const {
+    int live = 0;
+    for (const std::weak_ptr<const void>& lifetime : boneLifetimes) live += lifetime.expired() ? 0 : 1;
+    return live;
+}
+
 Bone* Skeleton::getBone(int index) const {
     if (index < 0 || index >= getNumBones() || boneLifetimes[index].expired()) return nullptr;
     return bones[index];

@@ -57,6 +57,8 @@ public:
     // The first live bone of that name; null when none has it.
     Bone* getBoneByName(const String& name) const;
     int getNumBones() const { return static_cast<int>(bones.size()); }
+    // The bones not deleted elsewhere.
+    int getNumLiveBones() const;
     // Null for an index outside the list and for a bone deleted elsewhere.
     Bone* getBone(int index) const;
 

@@ -135,12 +135,18 @@ void OpenGLRenderer::applyWanted() {
         if (!(wanted.known & bit)) continue;
         if ((applied.known & bit) && applied.same(wanted, field)) continue;
         applied.copy(wanted, field);
-        applyField(field);
+        applyField(field, applied);
     }
 }
 
-void OpenGLRenderer::applyField(int field) {
-    const DrawState& state = applied;
+void OpenGLRenderer::setState(int field, const DrawState& state) {
+    if (deferring())
+        wanted.copy(state, field);
+    else
+        applyField(field, state);
+}
+
+void OpenGLRenderer::applyField(int field, const DrawState& state) {
     switch (field) {
     case DrawState::TEXTURE:
         if (state.texturing != 1) glActiveTexture(GL_TEXTURE0);
@@ -544,42 +550,17 @@ void OpenGLRenderer::setPerspectiveMode() {
 }
 
 void OpenGLRenderer::setTexture(Texture* texture) {
-    if (deferring()) {
-        wanted.texturing = !texture ? 0 : renderMode != 0 ? 1 : 2;
-        if (wanted.texturing == 2) wanted.texture = static_cast<OpenGLTexture*>(texture)->getTextureID();
-        wanted.known |= 1u << DrawState::TEXTURE;
-        if (texture) currentTexture = texture;
-        return;
-    }
-    if (!texture) {
-        glActiveTexture(GL_TEXTURE0);
-        glDisable(GL_TEXTURE_2D);
-        return;
-    }
-    if (renderMode != 0) {
-        glDisable(GL_TEXTURE_2D);
-        currentTexture = texture;
-        return;
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    if (texture != currentTexture) {
-        glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture*>(texture)->getTextureID());
-    }
-    currentTexture = texture;
+    DrawState state;
+    state.texturing = !texture ? 0 : renderMode != 0 ? 1 : 2;
+    if (state.texturing == 2) state.texture = static_cast<OpenGLTexture*>(texture)->getTextureID();
+    if (texture) currentTexture = texture;
+    setState(DrawState::TEXTURE, state);
 }
 
 void OpenGLRenderer::enableBackfaceCulling(bool val) {
-    if (deferring()) {
-        wanted.cull = val;
-        wanted.known |= 1u << DrawState::CULL;
-        return;
-    }
-    if (val) {
-        glEnable(GL_CULL_FACE);
-    } else {
-        glDisable(GL_CULL_FACE);
-    }
+    DrawState state;
+    state.cull = val;
+    setState(DrawState::CULL, state);
 }
 
 void OpenGLRenderer::setClearColor(double r, double g, double b) {
@@ -743,25 +724,15 @@ void OpenGLRenderer::popMatrix() {
 }
 
 void OpenGLRenderer::setLineSmooth(bool val) {
-    if (deferring()) {
-        wanted.lineSmooth = val;
-        wanted.known |= 1u << DrawState::LINE_SMOOTH;
-        return;
-    }
-    if (val) {
-        glEnable(GL_LINE_SMOOTH);
-    } else {
-        glDisable(GL_LINE_SMOOTH);
-    }
+    DrawState state;
+    state.lineSmooth = val;
+    setState(DrawState::LINE_SMOOTH, state);
 }
 
 void OpenGLRenderer::setLineSize(double lineSize) {
-    if (deferring()) {
-        wanted.lineWidth = static_cast<GLfloat>(lineSize);
-        wanted.known |= 1u << DrawState::LINE_WIDTH;
-        return;
-    }
-    glLineWidth(static_cast<GLfloat>(lineSize));
+    DrawState state;
+    state.lineWidth = static_cast<GLfloat>(lineSize);
+    setState(DrawState::LINE_WIDTH, state);
 }
 
 void OpenGLRenderer::enableLighting(bool enable) {
@@ -811,29 +782,9 @@ void OpenGLRenderer::setModelviewMatrix(Matrix4 m) {
 }
 
 void OpenGLRenderer::setBlendingMode(int blendingMode) {
-    if (deferring()) {
-        wanted.blend = blendingMode >= 1 && blendingMode <= 4 ? blendingMode : 0;
-        wanted.known |= 1u << DrawState::BLEND;
-        return;
-    }
-    switch (blendingMode) {
-    case 1:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        break;
-    case 2:
-        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
-        break;
-    case 3:
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-    case 4:
-        glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-    default:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-    }
-    glEnable(GL_BLEND);
+    DrawState state;
+    state.blend = blendingMode >= 1 && blendingMode <= 4 ? blendingMode : 0;
+    setState(DrawState::BLEND, state);
 }
 
 void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptions,
@@ -927,25 +878,15 @@ void OpenGLRenderer::drawVertexBuffer(VertexBuffer* buffer, bool enableColorBuff
 }
 
 void OpenGLRenderer::enableDepthTest(bool val) {
-    if (deferring()) {
-        wanted.depthTest = val;
-        wanted.known |= 1u << DrawState::DEPTH_TEST;
-        return;
-    }
-    if (val) {
-        glEnable(GL_DEPTH_TEST);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
+    DrawState state;
+    state.depthTest = val;
+    setState(DrawState::DEPTH_TEST, state);
 }
 
 void OpenGLRenderer::enableDepthWrite(bool val) {
-    if (deferring()) {
-        wanted.depthWrite = val;
-        wanted.known |= 1u << DrawState::DEPTH_WRITE;
-        return;
-    }
-    glDepthMask(val ? GL_TRUE : GL_FALSE);
+    DrawState state;
+    state.depthWrite = val;
+    setState(DrawState::DEPTH_WRITE, state);
 }
 
 void OpenGLRenderer::setClippingPlanes(double nearPlane, double farPlane) {
@@ -956,17 +897,9 @@ void OpenGLRenderer::setClippingPlanes(double nearPlane, double farPlane) {
 }
 
 void OpenGLRenderer::enableAlphaTest(bool val) {
-    if (deferring()) {
-        wanted.alphaTest = val;
-        wanted.known |= 1u << DrawState::ALPHA_TEST;
-        return;
-    }
-    if (val) {
-        glAlphaFunc(GL_GREATER, 0.01f);
-        glEnable(GL_ALPHA_TEST);
-    } else {
-        glDisable(GL_ALPHA_TEST);
-    }
+    DrawState state;
+    state.alphaTest = val;
+    setState(DrawState::ALPHA_TEST, state);
 }
 
 void OpenGLRenderer::clearBuffer(bool colorBuffer, bool depthBuffer) {

@@ -47,7 +47,7 @@ public:
     void _setOrthoMode(double orthoSizeX, double orthoSizeY) override;
     void setPerspectiveMode() override;
 
-    // Binds only when the texture differs from the last one bound; in wireframe mode texturing stays off.
+    // Texturing on unit 0 with the texture bound; in wireframe mode texturing stays off.
     void setTexture(Texture* texture) override;
     void enableBackfaceCulling(bool val) override;
     using Renderer::setClearColor;
@@ -159,7 +159,10 @@ protected:
     void flushBatch();
     // Brings every recorded field to GL that `applied` does not already hold.
     void applyWanted();
-    void applyField(int field);
+    // What every state setter does with its field: records it while deferring, else sets it in GL.
+    void setState(int field, const DrawState& state);
+    // Sets one field of the state in GL.
+    void applyField(int field, const DrawState& state);
     // The draw of the pushed arrays: collected when it can be, else drawn at once.
     void drawPushed(unsigned int primitive);
     bool batchable(unsigned int primitive);

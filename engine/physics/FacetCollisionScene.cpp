@@ -36,11 +36,7 @@ CollisionScene::~CollisionScene() {
     delete collisionConfiguration;
 }
 
-void CollisionScene::initCollisionScene(Vector3 size) {
-    if (world) {
-        Logger::log("A collision scene's world is built once; kept the one it has\n");
-        return;
-    }
+btDefaultCollisionConfiguration* CollisionScene::newCollisionConfiguration() {
     btDefaultCollisionConstructionInfo info;
     info.m_persistentManifoldPool = nullptr;
     info.m_collisionAlgorithmPool = nullptr;
@@ -48,7 +44,15 @@ void CollisionScene::initCollisionScene(Vector3 size) {
     info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
     info.m_customCollisionAlgorithmMaxElementSize = 0;
     info.m_useEpaPenetrationAlgorithm = 1;
-    collisionConfiguration = new btDefaultCollisionConfiguration(info);
+    return new btDefaultCollisionConfiguration(info);
+}
+
+void CollisionScene::initCollisionScene(Vector3 size) {
+    if (world) {
+        Logger::log("A collision scene's world is built once; kept the one it has\n");
+        return;
+    }
+    collisionConfiguration = newCollisionConfiguration();
     dispatcher = new btCollisionDispatcher(collisionConfiguration);
     btVector3 worldMin(f(size.x * -0.5), f(size.y * -0.5), f(size.z * -0.5));
     btVector3 worldMax(f(size.x * 0.5), f(size.y * 0.5), f(size.z * 0.5));

@@ -85,6 +85,8 @@ protected:
     CollisionSceneEntity* childOfWorldObject(const btCollisionObject* object) const;
     // Whether the first manifold between the two records holds the record as its first body.
     bool firstInManifold(CollisionSceneEntity* child, CollisionSceneEntity* other) const;
+    // The collision configuration both kinds of scene build their worlds with.
+    static btDefaultCollisionConfiguration* newCollisionConfiguration();
 
     std::vector<CollisionSceneEntity*> collisionChildren;
     btCollisionWorld* world;

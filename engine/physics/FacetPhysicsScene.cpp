@@ -97,14 +97,7 @@ PhysicsScene::~PhysicsScene() {
 }
 
 void PhysicsScene::initPhysicsScene(Vector3) {
-    btDefaultCollisionConstructionInfo info;
-    info.m_persistentManifoldPool = nullptr;
-    info.m_collisionAlgorithmPool = nullptr;
-    info.m_defaultMaxPersistentManifoldPoolSize = 4096;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
-    info.m_customCollisionAlgorithmMaxElementSize = 0;
-    info.m_useEpaPenetrationAlgorithm = 1;
-    collisionConfiguration = new btDefaultCollisionConfiguration(info);
+    collisionConfiguration = newCollisionConfiguration();
     dispatcher = new btCollisionDispatcher(collisionConfiguration);
     solver = new btSequentialImpulseConstraintSolver();
     broadphase = new btDbvtBroadphase(nullptr);
@@ -365,22 +358,19 @@ PhysicsHingeConstraint* PhysicsScene::createHingeJoint(SceneEntity* entity1, Sce
     btRigidBody* a = bodyOf(entity1);
     btRigidBody* b = bodyOf(entity2);
     if (!a || !b) return nullptr;
-    auto* hinge = new btHingeConstraint(*a, *b, toBullet(pivot1), toBullet(pivot2), toBullet(axis1),
-                                        toBullet(axis2), false);
-    hinge->setLimit(f(minHinge), f(maxHinge), btScalar(0.9), btScalar(0.3), btScalar(1.0));
-    std::shared_ptr<const void> lifetime;
-    addConstraint(hinge, lifetime);
-    auto* holder = new PhysicsHingeConstraint();
-    holder->btConstraint = hinge;
-    holder->lifetime = lifetime;
-    return holder;
+    return holdHinge(new btHingeConstraint(*a, *b, toBullet(pivot1), toBullet(pivot2), toBullet(axis1),
+                                           toBullet(axis2), false),
+                     minHinge, maxHinge);
 }
 
 PhysicsHingeConstraint* PhysicsScene::createHingeConstraint(SceneEntity* entity, Vector3 pivot, Vector3 axis,
                                                             double minHinge, double maxHinge) {
     btRigidBody* a = bodyOf(entity);
     if (!a) return nullptr;
-    auto* hinge = new btHingeConstraint(*a, toBullet(pivot), toBullet(axis), false);
+    return holdHinge(new btHingeConstraint(*a, toBullet(pivot), toBullet(axis), false), minHinge, maxHinge);
+}
+
+PhysicsHingeConstraint* PhysicsScene::holdHinge(btHingeConstraint* hinge, double minHinge, double maxHinge) {
     hinge->setLimit(f(minHinge), f(maxHinge), btScalar(0.9), btScalar(0.3), btScalar(1.0));
     std::shared_ptr<const void> lifetime;
     addConstraint(hinge, lifetime);

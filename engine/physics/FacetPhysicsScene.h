@@ -137,6 +137,8 @@ private:
     // The record following the entity that has a body, or null.
     btRigidBody* bodyOf(SceneEntity* entity);
     void addConstraint(btTypedConstraint* constraint, std::shared_ptr<const void>& lifetime);
+    // Limits the hinge, adds it to the world and hands out its holder.
+    PhysicsHingeConstraint* holdHinge(btHingeConstraint* hinge, double minHinge, double maxHinge);
     // Takes every constraint on the body (every one when null) out of the world and deletes it.
     void dropConstraints(btRigidBody* body);
     // Appends a new record to both lists; forget takes it out of the physics list.

@@ -140,6 +140,11 @@ ScreenEntity* PhysicsScreen::removeChild(ScreenEntity* entityToRemove) {
     return entityToRemove;
 }
 
+b2Body* PhysicsScreen::bodyOf(ScreenEntity* ent) {
+    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
+    return record ? record->body : nullptr;
+}
+
 PhysicsScreenEntity* PhysicsScreen::getPhysicsByScreenEntity(ScreenEntity* ent) {
     for (PhysicsScreenEntity* record : physicsChildren)
         if (record->getScreenEntity() == ent) return record;
@@ -189,32 +194,29 @@ bool PhysicsScreen::testEntityCollision(ScreenEntity* ent1, ScreenEntity* ent2) 
 }
 
 Vector2 PhysicsScreen::getVelocity(ScreenEntity* ent) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (!record || !record->body) return Vector2(0, 0);
-    b2Vec2 velocity = record->body->GetLinearVelocity();
+    b2Body* body = bodyOf(ent);
+    if (!body) return Vector2(0, 0);
+    b2Vec2 velocity = body->GetLinearVelocity();
     return Vector2(velocity.x, velocity.y);
 }
 
 void PhysicsScreen::applyForce(ScreenEntity* ent, double fx, double fy) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (!record || !record->body) return;
-    b2Body* body = record->body;
+    b2Body* body = bodyOf(ent);
+    if (!body) return;
     body->SetAwake(true);
     body->ApplyForce(toB2(fx, fy), body->GetPosition(), true);
 }
 
 void PhysicsScreen::applyImpulse(ScreenEntity* ent, double fx, double fy) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (!record || !record->body) return;
-    b2Body* body = record->body;
+    b2Body* body = bodyOf(ent);
+    if (!body) return;
     body->SetAwake(true);
     body->ApplyLinearImpulse(toB2(fx, fy), body->GetPosition(), true);
 }
 
 void PhysicsScreen::setVelocity(ScreenEntity* ent, double fx, double fy) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (!record || !record->body) return;
-    b2Body* body = record->body;
+    b2Body* body = bodyOf(ent);
+    if (!body) return;
     body->SetAwake(true);
     if (body->GetType() == b2_staticBody) return;
     b2Vec2 velocity = body->GetLinearVelocity();
@@ -224,35 +226,31 @@ void PhysicsScreen::setVelocity(ScreenEntity* ent, double fx, double fy) {
 }
 
 void PhysicsScreen::setVelocityX(ScreenEntity* ent, double fx) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (!record || !record->body) return;
-    b2Body* body = record->body;
+    b2Body* body = bodyOf(ent);
+    if (!body) return;
     body->SetAwake(true);
     if (body->GetType() == b2_staticBody) return;
     body->SetLinearVelocity(b2Vec2(static_cast<float>(fx), body->GetLinearVelocity().y));
 }
 
 void PhysicsScreen::setVelocityY(ScreenEntity* ent, double fy) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (!record || !record->body) return;
-    b2Body* body = record->body;
+    b2Body* body = bodyOf(ent);
+    if (!body) return;
     body->SetAwake(true);
     if (body->GetType() == b2_staticBody) return;
     body->SetLinearVelocity(b2Vec2(body->GetLinearVelocity().x, static_cast<float>(fy)));
 }
 
 void PhysicsScreen::setSpin(ScreenEntity* ent, double spin) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (!record || !record->body) return;
-    b2Body* body = record->body;
+    b2Body* body = bodyOf(ent);
+    if (!body) return;
     if (body->GetType() == b2_staticBody) return;
     // Box2D wakes a body given a non-zero angular velocity.
     body->SetAngularVelocity(static_cast<float>(spin));
 }
 
 void PhysicsScreen::wakeUp(ScreenEntity* ent) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(ent);
-    if (record && record->body) record->body->SetAwake(true);
+    if (b2Body* body = bodyOf(ent)) body->SetAwake(true);
 }
 
 void PhysicsScreen::setTransform(ScreenEntity* ent, Vector2 pos, double angle) {

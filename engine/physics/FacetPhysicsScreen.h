@@ -110,6 +110,8 @@ protected:
     int iterations;
 
 private:
+    // The body of the entity's record; null when it has no record or the record no body.
+    b2Body* bodyOf(ScreenEntity* ent);
     void SayGoodbye(b2Joint* joint) override;
     void SayGoodbye(b2Fixture*) override {}
     ScreenEntity* entityOfFixture(b2Fixture* fixture);
