@@ -22,11 +22,7 @@
 #include "FacetTween.h"
 #include "FacetTweenManager.h"
 #include "FacetVector3.h"
-#include "LuaLibraryChecks.h"
-#include "StubRenderer.h"
-#include "TestCore.h"
-
-extern "C" int luaopen_Facet(lua_State* L);
+#include "LuaLibraryTest.h"
 
 namespace {
 
@@ -35,31 +31,9 @@ using Facet::FacetcoreManifestEntry;
 
 using FacetTest::splitKinds;
 
-class FacetLUATest : public ::testing::Test {
+class FacetLUATest : public FacetTest::LuaLibraryTest<> {
 protected:
-    void SetUp() override {
-        core = std::make_unique<FacetTest::TestCore>();
-        core->useRenderer(&renderer);
-        L = luaL_newstate();
-        luaL_openlibs(L);
-        luaopen_Facet(L);
-        lua_pop(L, 1);
-    }
-    void TearDown() override {
-        lua_close(L);
-        core.reset();
-    }
-
-    // Runs a chunk; returns its error message, or "" when it ran.
-    std::string run(const std::string& code) { return FacetTest::runLua(L, code); }
-    double number(const std::string& expression) { return FacetTest::luaNumber(L, expression); }
-    std::string callWith(const char* key, const std::function<void()>& pushArguments) {
-        return FacetTest::callLibrary(L, "Facetcore", key, pushArguments);
-    }
-
-    FacetTest::StubRenderer renderer;
-    std::unique_ptr<FacetTest::TestCore> core;
-    lua_State* L = nullptr;
+    FacetLUATest() : LuaLibraryTest("Facetcore") {}
 };
 
 TEST_F(FacetLUATest, LibraryHoldsExactlyTheTableKeysEachAFunction) {

@@ -13,13 +13,10 @@
 
 #include "FacetCoreServices.h"
 #include "FacetScreenShape.h"
-#include "LuaLibraryChecks.h"
+#include "LuaLibraryTest.h"
 #include "Physics2DLUAManifest.h"
-#include "StubRenderer.h"
-#include "TestCore.h"
 #include "physics/FacetPhysicsScreen.h"
 
-extern "C" int luaopen_Facet(lua_State* L);
 extern "C" int luaopen_Physics2D(lua_State* L);
 
 namespace {
@@ -29,15 +26,11 @@ using Facet::Physics2DManifestEntry;
 
 using FacetTest::splitKinds;
 
-class Physics2DLUATest : public ::testing::Test {
+class Physics2DLUATest : public FacetTest::LuaLibraryTest<> {
 protected:
+    Physics2DLUATest() : LuaLibraryTest("Physics2D") {}
     void SetUp() override {
-        core = std::make_unique<FacetTest::TestCore>();
-        core->useRenderer(&renderer);
-        L = luaL_newstate();
-        luaL_openlibs(L);
-        luaopen_Facet(L);
-        lua_pop(L, 1);
+        LuaLibraryTest::SetUp();
         lua_pushcfunction(L, luaopen_Physics2D);
         lua_pushlightuserdata(L, Facet::CoreServices::getInstance());
         testing::internal::CaptureStderr();
@@ -45,20 +38,6 @@ protected:
         testing::internal::GetCapturedStderr();
         lua_pop(L, 1);
     }
-    void TearDown() override {
-        lua_close(L);
-        core.reset();
-    }
-
-    std::string run(const std::string& code) { return FacetTest::runLua(L, code); }
-    double number(const std::string& expression) { return FacetTest::luaNumber(L, expression); }
-    std::string callWith(const char* key, const std::function<void()>& pushArguments) {
-        return FacetTest::callLibrary(L, "Physics2D", key, pushArguments);
-    }
-
-    FacetTest::StubRenderer renderer;
-    std::unique_ptr<FacetTest::TestCore> core;
-    lua_State* L = nullptr;
 };
 
 TEST_F(Physics2DLUATest, LibraryHoldsExactlyItsKeysEachAFunction) {

@@ -13,13 +13,10 @@
 
 #include "FacetCoreServices.h"
 #include "FacetSceneEntity.h"
-#include "LuaLibraryChecks.h"
+#include "LuaLibraryTest.h"
 #include "Physics3DLUAManifest.h"
-#include "StubRenderer.h"
-#include "TestCore.h"
 #include "physics/FacetPhysicsScene.h"
 
-extern "C" int luaopen_Facet(lua_State* L);
 extern "C" int luaopen_Physics3D(lua_State* L);
 
 namespace {
@@ -34,33 +31,16 @@ public:
     void setElapsedMilliseconds(unsigned int milliseconds) { elapsed = milliseconds; }
 };
 
-class Physics3DLUATest : public ::testing::Test {
+class Physics3DLUATest : public FacetTest::LuaLibraryTest<StepCore> {
 protected:
+    Physics3DLUATest() : LuaLibraryTest("Physics3D") {}
     void SetUp() override {
-        core = std::make_unique<StepCore>();
-        core->useRenderer(&renderer);
+        LuaLibraryTest::SetUp();
         core->setElapsedMilliseconds(17);
-        L = luaL_newstate();
-        luaL_openlibs(L);
-        luaopen_Facet(L);
-        lua_pop(L, 1);
         lua_pushlightuserdata(L, Facet::CoreServices::getInstance());
         luaopen_Physics3D(L);
         lua_settop(L, 0);
     }
-    void TearDown() override {
-        lua_close(L);
-        core.reset();
-    }
-    std::string run(const std::string& code) { return FacetTest::runLua(L, code); }
-    double number(const std::string& expression) { return FacetTest::luaNumber(L, expression); }
-    std::string callWith(const char* key, const std::function<void()>& pushArguments) {
-        return FacetTest::callLibrary(L, "Physics3D", key, pushArguments);
-    }
-
-    FacetTest::StubRenderer renderer;
-    std::unique_ptr<StepCore> core;
-    lua_State* L = nullptr;
 };
 
 TEST_F(Physics3DLUATest, LibraryHoldsExactlyItsKeysEachAFunction) {
