@@ -115,13 +115,7 @@ std::string readTextAndClose(FILE* file) {
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
     std::fclose(file);
-    std::string folded;
-    folded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        folded += text[i];
-    }
-    return folded;
+    return textModeLineEnds(text);
 }
 
 // The whole file from the archive search path only; empty when it is not there.

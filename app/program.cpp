@@ -434,9 +434,7 @@ std::string filedump(const std::string& path) {
     return untilZero(std::move(text));
 }
 
-std::string filedump_external(const std::string& path) {
-    std::string text = filedrain(std::fopen(path.c_str(), "r"));
-    // Read as text, as the Windows runtime does: CR LF becomes LF.
+std::string textModeLineEnds(const std::string& text) {
     std::string folded;
     folded.reserve(text.size());
     for (size_t i = 0; i < text.size(); i++) {
@@ -444,6 +442,10 @@ std::string filedump_external(const std::string& path) {
         folded += text[i];
     }
     return folded;
+}
+
+std::string filedump_external(const std::string& path) {
+    return textModeLineEnds(filedrain(std::fopen(path.c_str(), "r")));
 }
 
 std::string filedrain(FILE* file) {

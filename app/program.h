@@ -193,6 +193,8 @@ std::string help_attempt(const std::string& path);
 std::string filedump(const std::string& path);
 // The whole file from the disk relative to the working directory, read as text (CR LF becomes LF).
 std::string filedump_external(const std::string& path);
+// The text as a file opened in text mode reads on Windows: CR LF becomes LF.
+std::string textModeLineEnds(const std::string& text);
 // Reads an open file to its end, up to its first zero byte, and closes it; null gives empty text.
 std::string filedrain(FILE* file);
 // The entry itself for a null entry or an empty name, else its first child of that name or null.
