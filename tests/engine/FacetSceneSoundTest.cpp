@@ -41,24 +41,7 @@ std::pair<Vector3, Vector3> listenerOrientation() {
     return {Vector3(v[0], v[1], v[2]), Vector3(v[3], v[4], v[5])};
 }
 
-// The services' sound manager opens OpenAL on the silent null driver.
-class SceneSoundTest : public testing::Test {
-protected:
-    SceneSoundTest() {
-        folder.writeFile("tone.wav", silentWav());
-        testing::internal::CaptureStderr();
-        core = std::make_unique<FacetTest::TestCore>();
-        testing::internal::GetCapturedStderr();
-    }
-    ~SceneSoundTest() override {
-        testing::internal::CaptureStderr();
-        core.reset();
-        testing::internal::GetCapturedStderr();
-    }
-
-    FacetTest::TestFolder folder;
-    std::unique_ptr<FacetTest::TestCore> core;
-};
+using SceneSoundTest = FacetTest::SoundCoreTest;
 
 TEST_F(SceneSoundTest, NewSoundIsPositionalWithTheGivenDistancesAndDoesNotPlay) {
     SceneSound entity("tone.wav", 20, 300, true);

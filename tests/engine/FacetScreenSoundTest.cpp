@@ -30,26 +30,7 @@ using FacetTest::sourceVector;
 
 namespace {
 
-// The services' sound manager opens OpenAL on the silent null driver, so positions are set and read
-// back on a real context without sound hardware.
-class FacetScreenSound : public testing::Test {
-protected:
-    FacetScreenSound() {
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        folder.writeFile("tone.wav", silentWav());
-        testing::internal::CaptureStderr();
-        core = std::make_unique<FacetTest::TestCore>();
-        testing::internal::GetCapturedStderr();
-    }
-    ~FacetScreenSound() override {
-        testing::internal::CaptureStderr();
-        core.reset();
-        testing::internal::GetCapturedStderr();
-    }
-
-    FacetTest::TestFolder folder;
-    std::unique_ptr<FacetTest::TestCore> core;
-};
+using FacetScreenSound = FacetTest::SoundCoreTest;
 
 } // namespace
 

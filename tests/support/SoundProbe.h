@@ -4,11 +4,16 @@
 
 #include <AL/al.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "FacetSound.h"
 #include "FacetVector3.h"
+#include "TestCore.h"
+#include "TestFolder.h"
 
 namespace FacetTest {
 
@@ -45,5 +50,27 @@ inline Facet::Vector3 listenerPosition() {
     alGetListener3f(AL_POSITION, &x, &y, &z);
     return Facet::Vector3(x, y, z);
 }
+
+// A test core whose sound manager opens OpenAL on the silent null driver, so positions are set and
+// read back on a real context without sound hardware; "tone.wav" (silentWav) in the test's folder.
+// The core's start and end messages are kept off the output.
+class SoundCoreTest : public testing::Test {
+protected:
+    SoundCoreTest() {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        folder.writeFile("tone.wav", silentWav());
+        testing::internal::CaptureStderr();
+        core = std::make_unique<TestCore>();
+        testing::internal::GetCapturedStderr();
+    }
+    ~SoundCoreTest() override {
+        testing::internal::CaptureStderr();
+        core.reset();
+        testing::internal::GetCapturedStderr();
+    }
+
+    TestFolder folder;
+    std::unique_ptr<TestCore> core;
+};
 
 } // namespace FacetTest
