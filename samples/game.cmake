@@ -3,7 +3,8 @@
 # directory): cd build/game && ../brindlewick
 #   settings.xml, debug.xml      read from the working directory at start-up
 #   default/mono.ttf, sans.ttf   the fonts, registered by their file names (Debian's DejaVu fonts)
-#   Internal/api.pak             the start-up Lua modules, under API/ (samples/api)
+#   Internal/api.pak             the start-up Lua modules, under API/ (samples/api), and the class
+#                                layer's generated class tree API/FacetClasses.lua
 #   Internal/media.pak           media/: the first room list, rooms, help texts and the glyph atlas
 #                                media/english.png, which tools/make_atlas draws from the mono font
 set(BRINDLEWICK_GAME_DIR ${CMAKE_BINARY_DIR}/game)
@@ -35,12 +36,19 @@ add_custom_command(
   WORKING_DIRECTORY ${game_stage}
   DEPENDS ${media_sources} make_atlas
   COMMENT "Packing the sample game's media")
+# The class layer's tree (API/FacetClasses.lua) is generated from the libraries' declaration tables.
+set(class_tree ${CMAKE_BINARY_DIR}/engine/bindings/FacetClasses.lua)
+facet_lua_class_tree(${class_tree})
+file(MAKE_DIRECTORY ${game_stage}/api)
 add_custom_command(
   OUTPUT ${BRINDLEWICK_GAME_DIR}/Internal/api.pak
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${game_stage}/api/API
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BRINDLEWICK_GAME_DIR}/Internal
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${samples}/api/API ${game_stage}/api/API
+  COMMAND ${CMAKE_COMMAND} -E copy ${class_tree} ${game_stage}/api/API/FacetClasses.lua
   COMMAND ${CMAKE_COMMAND} -E tar cf ${BRINDLEWICK_GAME_DIR}/Internal/api.pak --format=zip -- API
-  WORKING_DIRECTORY ${samples}/api
-  DEPENDS ${api_sources}
+  WORKING_DIRECTORY ${game_stage}/api
+  DEPENDS ${api_sources} ${class_tree}
   COMMENT "Packing the sample game's Lua modules")
 
 set(game_files)

@@ -18,15 +18,33 @@ them. Directives:
                                  a prelude is a function of the custom file that the opener calls
                                  with the lua_State before it registers the table
     include HEADER                   a header the custom bodies need
-    class NAME header=HEADER [as=C++ type] [pending]
-                                 following rows belong to this class; a pending class is not built
-                                 yet and its rows are left out
+    class NAME header=HEADER [as=C++ type]
+                                 following rows belong to this class
 
-Everything generated lands in the build tree; nothing generated is committed.
+A `#` begins a comment, except inside a quoted default value.
+
+Argument kinds: number, integer, boolean, string, object [Class] (an address), value Type (an address
+whose object is copied), any (a Lua value the custom body reads itself: only in custom rows). Results
+as the argument kinds, plus none, field address, new copy Type, new scalar and, for constructors,
+object (new); `any` again only in custom rows.
+
+The family of a row follows from its key (see Entry): delete_<Class>, <Class> (constructor),
+<Class>_get_<field>, <Class>_set_<field> (see pair_field_setters for when that is a field setter) and
+<Class>_<member>.
+
+Besides the library source (generated at build time, in the build tree), the same tables give the
+sample game's class tree (a Lua file, packed beside the sample's class layer) and the reference pages
+docs/api/<Library>.md, which are committed and checked against the tables by a test. Both read the
+classes' C++ headers for base classes, argument names and the comments that describe each function.
 
 usage: bindgen.py TABLE OUT_SOURCE OUT_MANIFEST
+       bindgen.py --classes OUT_LUA --headers DIR [--headers DIR ...] TABLE [TABLE ...]
+       bindgen.py --docs OUT_MD [--check] --headers DIR [--headers DIR ...] TABLE
 """
 
+import argparse
+import bisect
+import os
 import re
 import sys
 
@@ -160,11 +178,10 @@ class Entry:
 
 
 class Cls:
-    def __init__(self, name, cpp, header, pending):
+    def __init__(self, name, cpp, header):
         self.name = name
         self.cpp = cpp
         self.header = header
-        self.pending = pending
 
 
 def split_args(text):
@@ -186,11 +203,52 @@ def split_args(text):
     return [a for a in (x.strip() for x in out) if a]
 
 
+def strip_comment(raw):
+    """The line without its comment: from the first `#` outside double quotes (a default value such as
+    "#fff" keeps its `#`)."""
+    quote = False
+    for i, ch in enumerate(raw):
+        if ch == '"':
+            quote = not quote
+        elif ch == "#" and not quote:
+            return raw[:i].strip()
+    return raw.strip()
+
+
+def check_any(entry, path):
+    """A value of kind `any` has no C++ type the generator could read or push: only a hand-written
+    body handles one."""
+    if entry.custom:
+        return
+    if entry.result == "any" or any(a.kind == "any" for a in entry.args):
+        raise SystemExit("%s:%d: %s takes or gives a value of kind any, which only a custom row may"
+                         % (path, entry.line, entry.key))
+
+
+def pair_field_setters(entries, path):
+    """The set/get pairing rule. "<Class>_set_<name>" writes the field <name> only when the class also
+    reads it through "<Class>_get_<name>" (in any order in the table); a field setter takes exactly one
+    number, integer, boolean or string. Without that getter the row is an ordinary member whose C++
+    name begins with "set_"."""
+    getters = {(e.cls.name, e.member) for e in entries if e.family == "getter"}
+    for e in entries:
+        if e.family != "setter":
+            continue
+        if (e.cls.name, e.member) not in getters:
+            e.family = "member"
+            e.member = "set_" + e.member
+        elif e.custom:
+            continue
+        elif len(e.args) != 1 or e.args[0].kind not in ("number", "integer", "boolean", "string"):
+            raise SystemExit("%s:%d: the field setter %s takes one number, integer, boolean or string"
+                             % (path, e.line, e.key))
+
+
 def parse(path):
     lib, includes, entries, cls = {}, [], [], None
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
-            line = raw.split("#", 1)[0].strip() if not raw.lstrip().startswith('"') else raw.strip()
+            line = strip_comment(raw)
             if not line:
                 continue
             words = line.split()
@@ -203,26 +261,20 @@ def parse(path):
                 includes.append(words[1])
             elif words[0] == "class":
                 options = dict(w.split("=", 1) if "=" in w else (w, True) for w in words[2:])
-                cls = Cls(words[1], options.get("as", words[1]), options.get("header"),
-                          bool(options.get("pending")))
-                if not cls.pending and cls.header and cls.header not in includes:
+                unknown = set(options) - {"as", "header"}
+                if unknown:
+                    raise SystemExit("%s:%d: unknown class option %s" % (path, number, ", ".join(sorted(unknown))))
+                cls = Cls(words[1], options.get("as", words[1]), options.get("header"))
+                if cls.header and cls.header not in includes:
                     includes.append(cls.header)
             else:
                 m = ENTRY.match(line)
                 if not m:
                     raise SystemExit("%s:%d: cannot read entry %r" % (path, number, line))
                 entry = Entry(m, cls, number)
-                if cls.pending:
-                    lib["pending"] = lib.get("pending", 0) + 1
-                else:
-                    entries.append(entry)
-    # "<class>_set_<name>" writes a field only when the class also reads it through "<class>_get_<name>";
-    # otherwise it is an ordinary member whose name begins with "set_".
-    getters = {(e.cls.name, e.member) for e in entries if e.family == "getter"}
-    for e in entries:
-        if e.family == "setter" and (e.cls.name, e.member) not in getters:
-            e.family = "member"
-            e.member = "set_" + e.member
+                check_any(entry, path)
+                entries.append(entry)
+    pair_field_setters(entries, path)
     keys = set()
     for e in entries:
         if e.key in keys:
@@ -379,19 +431,557 @@ def generate(lib, includes, entries, out_source, out_manifest):
         man.append("    {\"%s\", \"%s\", \"%s\", \"%s\", \"%s\", %s}," % (
             e.key, e.cls.name, e.family, e.manifest_args(), e.result.replace('"', '\\"'),
             "true" if e.static else "false"))
-    man += ["};", "",
-            "// Rows of the table whose classes are not built yet, left out of the library.",
-            "inline constexpr int %sPendingEntries = %d;" % (var, lib.get("pending", 0)),
-            "", "} // namespace %s" % ns, ""]
+    man += ["};", "", "} // namespace %s" % ns, ""]
     with open(out_manifest, "w", encoding="utf-8") as f:
         f.write("\n".join(man))
 
 
+# ---- The C++ headers: base classes, declarations and the comments above them ----
+
+def blank_comments(text):
+    """The text with comments and the contents of string and character literals replaced by spaces
+    (newlines kept), so that offsets and line numbers still match the original while braces,
+    parentheses and names inside them no longer count."""
+    out, i, n = list(text), 0, len(text)
+    while i < n:
+        two = text[i:i + 2]
+        if two == "//":
+            while i < n and text[i] != "\n":
+                out[i] = " "
+                i += 1
+        elif two == "/*":
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            for j in range(i, end):
+                if text[j] != "\n":
+                    out[j] = " "
+            i = end
+        elif text[i] in "\"'":
+            quote, j = text[i], i + 1
+            while j < n and text[j] != quote and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            for k in range(i + 1, min(j, n)):
+                out[k] = " "
+            i = j + 1
+        else:
+            i += 1
+    return "".join(out)
+
+
+def matching(text, start, opening, closing):
+    """Offset of the bracket that closes the one at start (len(text) when it is not closed)."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == opening:
+            depth += 1
+        elif text[i] == closing:
+            depth -= 1
+            if depth == 0:
+                return i
+    return len(text)
+
+
+def split_top(text, sep=","):
+    """Splits at the separators outside (), <>, [] and {}."""
+    out, depth, cur = [], 0, ""
+    for ch in text:
+        if ch in "(<[{":
+            depth += 1
+        elif ch in ")>]}":
+            depth -= 1
+        if ch == sep and depth == 0:
+            out.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    out.append(cur)
+    return [x.strip() for x in out if x.strip()]
+
+
+def first_sentence(lines):
+    text = " ".join(l.strip() for l in lines).strip()
+    m = re.match(r"(.+?[.!?])(\s|$)", text)
+    return m.group(1) if m else text
+
+
+CLASS_DECL = re.compile(r"\b(class|struct)\s+(\w+)\s*(?:final\s*)?(?::([^{;()]*))?\{")
+CPP_KEYWORDS = {"const", "unsigned", "signed", "struct", "class", "typename", "volatile", "long", "short",
+                "int", "double", "float", "bool", "char", "void", "auto", "size_t", "char16_t"}
+
+
+class Decl:
+    """A member function or field found in a class body: its parameters (type, name, default), the
+    text before its name (the result type) and the first sentence of the comment that describes it."""
+
+    def __init__(self, params, result, comment):
+        self.params = params
+        self.result = result
+        self.comment = comment
+
+    def required(self):
+        return sum(1 for p in self.params if p[2] is None)
+
+
+class HeaderClass:
+    """One class definition of a header: its bases in declared order, its body and its comment."""
+
+    def __init__(self, name, bases, header, body_start, body_end):
+        self.name = name
+        self.bases = bases
+        self.header = header
+        self.start, self.end = body_start, body_end
+        self.comment = ""
+        self.own_virtual = False
+
+
+class Header:
+    def __init__(self, path):
+        self.path = path
+        with open(path, encoding="utf-8") as f:
+            self.text = f.read()
+        self.lines = self.text.split("\n")
+        self.blank = blank_comments(self.text)
+        self.line_starts = [0]
+        for line in self.lines:
+            self.line_starts.append(self.line_starts[-1] + len(line) + 1)
+        self.classes = []
+        self.includes = re.findall(r'^\s*#\s*include\s+"([^"]+)"', self.text, re.M)
+        for m in CLASS_DECL.finditer(self.blank):
+            if re.search(r"\benum\s*$", self.blank[:m.start()]):
+                continue
+            brace = m.end() - 1
+            bases = []
+            for base in split_top(m.group(3) or ""):
+                words = re.sub(r"<.*", "", base).split()
+                if words:
+                    bases.append(words[-1].split("::")[-1])
+            hc = HeaderClass(m.group(2), bases, self, brace + 1, matching(self.blank, brace, "{", "}"))
+            hc.comment = first_sentence(self.comment_above(self.line_of(m.start())))
+            if not hc.comment and os.path.basename(path) in ("Facet%s.h" % hc.name, "%s.h" % hc.name):
+                hc.comment = first_sentence(self.leading_comment())
+            hc.own_virtual = bool(re.search(r"\b(virtual|override)\b", self.blank[hc.start:hc.end]))
+            self.classes.append(hc)
+
+    def line_of(self, offset):
+        return bisect.bisect_right(self.line_starts, offset) - 1
+
+    def comment_above(self, line):
+        """The comment lines directly above a line, or its own trailing comment."""
+        found = []
+        i = line - 1
+        while i >= 0 and self.lines[i].strip().startswith("//"):
+            found.insert(0, self.lines[i].strip()[2:])
+            i -= 1
+        if not found and "//" in self.lines[line] and self.blank[self.line_starts[line]:].split("\n")[0].strip():
+            found = [self.lines[line].split("//", 1)[1]]
+        return found
+
+    def leading_comment(self):
+        found = []
+        for line in self.lines:
+            if not line.startswith("//"):
+                break
+            text = line[2:].strip()
+            if not text:
+                break
+            found.append(text)
+        return found
+
+    def depth_one(self, hc, offset):
+        """Whether an offset lies directly in the class body, not in a member's body or a nested class."""
+        body = self.blank[hc.start:offset]
+        return body.count("{") == body.count("}")
+
+    def statement_prefix(self, hc, offset):
+        """The text of the declaration before offset, back to the previous ;, {, } or access label."""
+        start = max(self.blank.rfind(c, hc.start, offset) for c in ";{}")
+        text = self.blank[max(start + 1, hc.start):offset]
+        text = re.sub(r"\b(public|private|protected)\s*:", " ", text)
+        return " ".join(text.split())
+
+    def functions(self, hc, name):
+        found = []
+        for m in re.finditer(r"(?<![\w~.>:])%s\s*\(" % re.escape(name), self.blank[hc.start:hc.end]):
+            at = hc.start + m.start()
+            if not self.depth_one(hc, at):
+                continue
+            prefix = self.statement_prefix(hc, at)
+            if re.search(r"\b(return|using|typedef)\b", prefix):
+                continue
+            opening = hc.start + m.end() - 1
+            params = [parse_param(p) for p in split_top(self.blank[opening + 1:matching(self.blank, opening, "(", ")")])]
+            if params == [("void", None, None)]:
+                params = []
+            found.append(Decl(params, prefix, first_sentence(self.comment_above(self.line_of(at)))))
+        return found
+
+    def field(self, hc, name):
+        for m in re.finditer(r"(?<![\w~.>:])%s\s*(;|=|\{|\[)" % re.escape(name), self.blank[hc.start:hc.end]):
+            at = hc.start + m.start()
+            if self.depth_one(hc, at) and self.statement_prefix(hc, at):
+                return Decl([], self.statement_prefix(hc, at), first_sentence(self.comment_above(self.line_of(at))))
+        return None
+
+
+def parse_param(text):
+    """(type, name or None, default or None) of one C++ parameter."""
+    default = None
+    parts = split_top(text, "=")
+    if len(parts) > 1:
+        text, default = parts[0], "=".join(parts[1:])
+    tokens = re.findall(r"[A-Za-z_]\w*|[*&>]", text)
+    name = None
+    if len(tokens) >= 2 and re.match(r"\w", tokens[-1]) and tokens[-1] not in CPP_KEYWORDS \
+            and (tokens[-2] in "*&>" or tokens[-2] not in ("const", "unsigned", "signed", "struct", "class")):
+        name = tokens[-1]
+        text = text[:text.rfind(name)]
+    return (" ".join(text.split()), name, default)
+
+
+class Headers:
+    """Every class defined in the headers that the tables name, and in the headers those include."""
+
+    def __init__(self, dirs):
+        self.dirs = dirs
+        self.classes = {}
+        self.read = set()
+
+    def find(self, name, beside=None):
+        for d in ([beside] if beside else []) + self.dirs:
+            path = os.path.join(d, name)
+            if os.path.isfile(path):
+                return os.path.normpath(path)
+        return None
+
+    def load(self, name, beside=None):
+        path = self.find(name, beside)
+        if not path or path in self.read:
+            return
+        self.read.add(path)
+        header = Header(path)
+        for hc in header.classes:
+            self.classes.setdefault(hc.name, hc)
+        for include in header.includes:
+            self.load(include, os.path.dirname(path))
+
+    def dynamic(self, name, seen=()):
+        """Whether objects of the class hold a virtual table pointer; None when a base is unknown."""
+        hc = self.classes.get(name)
+        if hc is None or name in seen:
+            return None
+        if hc.own_virtual:
+            return True
+        kinds = [self.dynamic(b, seen + (name,)) for b in hc.bases]
+        if True in kinds:
+            return True
+        return None if None in kinds else False
+
+    def start_base(self, name):
+        """The base whose part lies at the start of the object, so that the object's own address serves
+        that base's functions (the first base in the usual layout, but a dynamic class puts its first
+        dynamic base there, and its own table pointer when it has none). None when no base does, or
+        when that cannot be told."""
+        hc = self.classes.get(name)
+        if hc is None or not hc.bases:
+            return None
+        own = self.dynamic(name)
+        if own is None:
+            return None
+        if not own:
+            return hc.bases[0]
+        for base in hc.bases:
+            kind = self.dynamic(base)
+            if kind is None:
+                return None
+            if kind:
+                return base
+        return None
+
+    def chain(self, name):
+        """The class and all its bases, nearest first."""
+        out, queue = [], [name]
+        while queue:
+            c = queue.pop(0)
+            if c in out or c not in self.classes:
+                continue
+            out.append(c)
+            queue += self.classes[c].bases
+        return out
+
+
+def load_headers(tables, dirs):
+    headers = Headers(dirs)
+    for _, _, entries in tables:
+        for cls in {e.cls.header for e in entries if e.cls.header}:
+            headers.load(cls)
+    return headers
+
+
+def cpp_name(cls):
+    return cls.cpp.split("::")[-1]
+
+
+KIND_TYPES = {"number": ("double", "float"), "integer": ("int", "long", "unsigned", "size_t", "uint", "char16_t"),
+              "boolean": ("bool",), "string": ("String", "string", "char")}
+
+
+def fits(arg, param_type):
+    """How well a table argument matches a C++ parameter type (higher is better)."""
+    t = param_type
+    if arg.kind in KIND_TYPES:
+        return 2 if any(w in t for w in KIND_TYPES[arg.kind]) and "*" not in t else 0
+    if arg.kind == "object":
+        return (2 if arg.cls and arg.cls in t else 1) if "*" in t else 0
+    if arg.kind == "value":
+        return 2 if arg.cls in t and "*" not in t else 0
+    return 1
+
+
+def declaration(headers, entry):
+    """The C++ declaration a row binds, searched in its class and then in the bases; None when the
+    headers do not show it."""
+    name = cpp_name(entry.cls)
+    if entry.family in ("getter", "setter"):
+        for c in headers.chain(name):
+            hc = headers.classes[c]
+            found = hc.header.field(hc, entry.member)
+            if found:
+                return found
+        return None
+    if entry.family == "constructor":
+        candidates = [(c, name) for c in [name] if c in headers.classes]
+    elif entry.family == "member":
+        candidates = [(c, entry.member) for c in headers.chain(name)]
+    else:
+        return None
+    n = len(entry.args)
+    for c, member in candidates:
+        hc = headers.classes[c]
+        found = [d for d in hc.header.functions(hc, member) if d.required() <= n <= len(d.params)]
+        if found:
+            return max(found, key=lambda d: (sum(fits(a, p[0]) for a, p in zip(entry.args, d.params)),
+                                             bool(d.comment), -found.index(d)))
+    return None
+
+
+def declared_class(decl, known):
+    """The class a declaration's pointer result names, when it is a class of the tables."""
+    if decl is None:
+        return None
+    m = re.search(r"(\w+)\s*\*\s*$", decl.result)
+    return m.group(1) if m and m.group(1) in known else None
+
+
+# ---- The class tree of the sample's Lua class layer ----
+
+def result_class(entry, headers, known):
+    """(class, owned copy) of an object result, or None: the class the table names, or for a bare
+    object result the class the C++ declaration returns."""
+    r = entry.result
+    if r.startswith("new copy "):
+        return r[len("new copy "):].split()[0], True
+    if entry.family == "constructor":
+        return None
+    m = re.match(r"object (\w+)", r)
+    if m and m.group(1) != "new":
+        return m.group(1), False
+    if re.match(r"object( \(virtual\))?$", r):
+        found = declared_class(declaration(headers, entry), known)
+        if found:
+            return found, False
+    return None
+
+
+def lua_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def write_classes(tables, headers, out):
+    """A Lua file returning the class tree of every table: per class its library and the base whose
+    functions its address serves; per function an object result's class and whether it is a copy the
+    script owns; the static functions, which take no object."""
+    library, bases, results, statics, as_is = {}, {}, {}, [], []
+    for lib, _, entries in tables:
+        for e in entries:
+            library.setdefault(e.cls.name, lib["name"])
+    known = set(library)
+    for name in list(library):
+        c = cpp_name(next(e.cls for _, _, es in tables for e in es if e.cls.name == name))
+        while c is not None and c not in bases:
+            base = headers.start_base(c)
+            bases[c] = base
+            c = base
+    for lib, _, entries in tables:
+        for e in entries:
+            found = result_class(e, headers, known)
+            if found:
+                results[e.key] = found
+            if e.static:
+                statics.append(e.key)
+            if any(a.kind == "any" for a in e.args):
+                as_is.append(e.key)
+    out_lines = ["-- Generated by bindgen.py from the declaration tables; do not edit.",
+                 "-- classes: per class its library (nil for a C++ class no table binds) and the base whose",
+                 "-- part starts at the object's address, so the object's address serves that base's functions.",
+                 "-- results: per function the class of its object result and whether it is a copy the",
+                 "-- script owns. statics: the functions that take no object. asIs: the functions that take",
+                 "-- Lua values of any kind, whose arguments the class layer passes on unchanged.",
+                 "return {", "    classes = {"]
+    for name in sorted(set(library) | set(bases)):
+        fields = []
+        if name in library:
+            fields.append("library = %s" % lua_string(library[name]))
+        if bases.get(name):
+            fields.append("base = %s" % lua_string(bases[name]))
+        out_lines.append("        %s = { %s }," % (name, ", ".join(fields)))
+    out_lines += ["    },", "    results = {"]
+    for key in sorted(results):
+        cls, owned = results[key]
+        out_lines.append("        %s = { %s, %s }," % (key, lua_string(cls), "true" if owned else "false"))
+    out_lines += ["    },", "    statics = {"]
+    out_lines += ["        %s = true," % key for key in sorted(statics)]
+    out_lines += ["    },", "    asIs = {"]
+    out_lines += ["        %s = true," % key for key in sorted(as_is)]
+    out_lines += ["    },", "}", ""]
+    write_if_changed(out, "\n".join(out_lines))
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+# ---- The reference pages docs/api/<Library>.md ----
+
+def doc_args(entry, decl):
+    # A body that takes the interpreter state reads its Lua values from the stack itself.
+    names = ["..." if "lua_State" in p[0] else p[1] for p in decl.params] if decl else []
+    if entry.family == "delete":
+        return "self"
+    out = ["self"] if entry.has_self else []
+    for i, arg in enumerate(entry.args):
+        name = names[i] if i < len(names) and names[i] else "arg%d" % (i + 1)
+        if entry.family == "setter" and decl:
+            name = entry.member
+        kind = arg.kind + (" " + arg.cls if arg.cls else "")
+        out.append("%s: %s%s" % (name, kind, " = " + arg.default if arg.optional else ""))
+    return ", ".join(out)
+
+
+def doc_result(entry, headers, known):
+    r = entry.result
+    if r == "object (new)":
+        return "object %s (new; the script deletes it with delete_%s)" % (entry.cls.name, entry.cls.name)
+    if r.startswith("new copy "):
+        cls = r[len("new copy "):].strip()
+        return "%s (a copy; the script deletes it with delete_%s)" % (r, cls)
+    found = result_class(entry, headers, known)
+    if found and not r.startswith("object ") and r != "field address":
+        return "object %s" % found[0]
+    if found and re.match(r"object( \(virtual\))?$", r):
+        return "object %s" % found[0]
+    return r
+
+
+def doc_line(entry, decl):
+    """One line on what the key does: the header's comment, or what the row's family says."""
+    said = decl.comment if decl else ""
+    if entry.family == "getter":
+        return "The field `%s`%s" % (entry.member, ": " + said if said else ".")
+    if entry.family == "setter":
+        return "Sets the field `%s`%s" % (entry.member, ": " + said if said else ".")
+    if entry.family == "delete":
+        return "Deletes the object (its destructor runs)."
+    if entry.family == "constructor" and not said:
+        return "Makes a new %s." % entry.cls.name
+    return said
+
+
+def write_docs(table_path, lib, entries, headers, known, out, check):
+    name = lib["name"]
+    lines = ["# The %s library" % name, "",
+             "Generated by `engine/bindings/bindgen.py` from the declaration table `%s` and the classes'"
+             % os.path.relpath(table_path).replace(os.sep, "/"),
+             "headers; do not edit: change the table or the header comment and regenerate with",
+             "`cmake --build build --target api_docs`.", "",
+             "Every key is a function of the Lua table `%s`. Objects travel as light userdata holding the"
+             % name,
+             "object's address; `self` is the object the function works on. Argument kinds: `number`, `integer`",
+             "(rounded, 32 bits), `boolean`, `string`, `object Class` (an address), `value Type` (an address whose",
+             "object is copied), `any` (read by a hand-written body). An argument with `= default` may be left",
+             "out. A `new copy` result, and an object made by a constructor, belong to the script, which",
+             "releases them with the class's `delete_` function.", ""]
+    classes = []
+    for e in entries:
+        if e.cls not in classes:
+            classes.append(e.cls)
+    lines.append("Classes: " + ", ".join("[%s](#%s)" % (c.name, c.name.lower()) for c in classes) + ".")
+    lines.append("")
+    for cls in classes:
+        lines += ["## %s" % cls.name, ""]
+        hc = headers.classes.get(cpp_name(cls))
+        about = []
+        if hc and hc.comment:
+            about.append(hc.comment)
+        if cls.header:
+            base = headers.start_base(cpp_name(cls))
+            about.append("Header `%s`%s." % (cls.header, "; its address also serves `%s`" % base if base else ""))
+        if about:
+            lines += [" ".join(about), ""]
+        for e in (e for e in entries if e.cls is cls):
+            decl = declaration(headers, e)
+            text = doc_line(e, decl)
+            lines.append("- `%s(%s)`%s → %s%s" % (
+                e.key, doc_args(e, decl), ", static" if e.static else "", doc_result(e, headers, known),
+                ": " + text if text else ""))
+        lines.append("")
+    text = "\n".join(lines)
+    if check:
+        try:
+            with open(out, encoding="utf-8") as f:
+                old = f.read()
+        except OSError:
+            old = None
+        if old != text:
+            import difflib
+            diff = difflib.unified_diff((old or "").split("\n"), text.split("\n"), out, "regenerated", lineterm="", n=1)
+            print("\n".join(list(diff)[:60]))
+            raise SystemExit("%s does not match %s: regenerate it with `cmake --build build --target api_docs`"
+                             % (out, table_path))
+        return
+    write_if_changed(out, text)
+
+
 def main(argv):
-    if len(argv) != 4:
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--classes")
+    parser.add_argument("--docs")
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--headers", action="append", default=[])
+    parser.add_argument("paths", nargs="+")
+    args = parser.parse_args(argv[1:])
+    if args.classes or args.docs:
+        tables = [parse(p) for p in args.paths]
+        headers = load_headers(tables, args.headers)
+        if args.classes:
+            write_classes(tables, headers, args.classes)
+        if args.docs:
+            if len(tables) != 1:
+                raise SystemExit("--docs writes the page of one table")
+            known = {e.cls.name for _, _, es in tables for e in es}
+            lib, _, entries = tables[0]
+            write_docs(args.paths[0], lib, entries, headers, known, args.docs, args.check)
+        return
+    if len(args.paths) != 3:
         raise SystemExit(__doc__)
-    lib, includes, entries = parse(argv[1])
-    generate(lib, includes, entries, argv[2], argv[3])
+    lib, includes, entries = parse(args.paths[0])
+    generate(lib, includes, entries, args.paths[1], args.paths[2])
 
 
 if __name__ == "__main__":

@@ -1,11 +1,18 @@
 # The Lua libraries' sources are written at build time by bindgen.py from their declaration tables,
-# each with a manifest header that the tests read; nothing generated is committed.
+# each with a manifest header that the tests read. The same tables, with the classes' headers, give the
+# sample's class tree (built) and the reference pages docs/api/<Library>.md (committed, and checked
+# against the tables by a test).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(FACET_BINDINGS_DIR ${CMAKE_SOURCE_DIR}/engine/bindings)
 set(FACET_BINDINGS_OUT ${CMAKE_BINARY_DIR}/engine/bindings)
 set(FACET_BINDGEN ${FACET_BINDINGS_DIR}/bindgen.py)
 target_include_directories(facet_bindings PUBLIC ${FACET_BINDINGS_DIR} ${FACET_BINDINGS_OUT})
+# The folders the tables' header names are relative to; bindgen reads base classes, argument names and
+# comments there.
+set(FACET_BINDINGS_HEADERS --headers ${CMAKE_SOURCE_DIR}/engine --headers ${CMAKE_SOURCE_DIR}/app)
+file(GLOB_RECURSE FACET_BINDINGS_HEADER_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/engine/*.h ${CMAKE_SOURCE_DIR}/app/*.h)
 
 # facet_lua_library(<target> <source base name> <table> <hand-written bodies>): generates
 # <base>.cpp and <base>Manifest.h and adds them to the target. Relative table and custom paths are
@@ -23,7 +30,43 @@ function(facet_lua_library target base table custom)
     DEPENDS ${FACET_BINDGEN} ${table_path} ${custom_path}
     COMMENT "Generating ${base} from ${table_name}")
   target_sources(${target} PRIVATE ${source} ${manifest})
+  set_property(GLOBAL APPEND PROPERTY FACET_LUA_TABLES ${table_path})
 endfunction()
+
+# facet_lua_class_tree(<output>): writes the class tree of every library declared so far, a Lua file
+# for the sample's class layer (Facet.lua).
+function(facet_lua_class_tree output)
+  get_property(tables GLOBAL PROPERTY FACET_LUA_TABLES)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND Python3::Interpreter ${FACET_BINDGEN} --classes ${output} ${FACET_BINDINGS_HEADERS} ${tables}
+    DEPENDS ${FACET_BINDGEN} ${tables} ${FACET_BINDINGS_HEADER_FILES}
+    COMMENT "Generating the class tree of the Lua libraries")
+endfunction()
+
+# The reference pages, one per library, once every library is declared: the target api_docs rewrites
+# docs/api/<Library>.md, and the test api_docs_match_tables fails when a page no longer matches its
+# table or headers.
+function(facet_lua_reference)
+  get_property(tables GLOBAL PROPERTY FACET_LUA_TABLES)
+  set(commands)
+  foreach(table ${tables})
+    file(STRINGS ${table} library_line REGEX "^library ")
+    string(REGEX REPLACE "^library ([A-Za-z0-9_]+).*" "\\1" name "${library_line}")
+    set(page ${CMAKE_SOURCE_DIR}/docs/api/${name}.md)
+    list(APPEND commands
+      COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} ${FACET_BINDINGS_HEADERS} ${table})
+    if(FACET_TESTS)
+      add_test(NAME api_docs_match_tables.${name}
+        COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} --check ${FACET_BINDINGS_HEADERS} ${table}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    endif()
+  endforeach()
+  add_custom_target(api_docs ${commands}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    COMMENT "Writing the reference pages docs/api/*.md")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL facet_lua_reference)
 
 facet_lua_library(facet_bindings FacetLUA Facetcore.bindings FacetLUACustom.inl)
 facet_lua_library(facet_bindings Physics2DLUA Physics2D.bindings Physics2DLUACustom.inl)

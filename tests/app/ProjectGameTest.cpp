@@ -63,6 +63,17 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
     return found;
 }
 
+// Every case of a suite passed: no FAIL line, no Lua error, and the DONE line counts at least minimum.
+void expectSuitePassed(const std::string& log, size_t minimum) {
+    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    for (const std::string& failure : linesStartingWith(log, "FAIL ")) ADD_FAILURE() << failure;
+    std::vector<std::string> done = linesStartingWith(log, "DONE ");
+    ASSERT_EQ(done.size(), 1u) << "the suite did not finish:\n" << log;
+    size_t passed = linesStartingWith(log, "PASS ").size();
+    EXPECT_GE(passed, minimum) << log;
+    EXPECT_EQ(done[0], "DONE " + std::to_string(passed) + " passed, 0 failed") << log;
+}
+
 TEST(ProjectGame, LuaSuitePassesInsideTheRunningGame) {
     std::string suite = readSource(BRINDLEWICK_TEST_LUA_DIR "/project_suite.lua");
     ASSERT_FALSE(suite.empty()) << BRINDLEWICK_TEST_LUA_DIR "/project_suite.lua";
@@ -79,14 +90,20 @@ TEST(ProjectGame, LuaSuitePassesInsideTheRunningGame) {
     game.frames(2);
     ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
 
-    std::string log = game.log();
-    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
-    for (const std::string& failure : linesStartingWith(log, "FAIL ")) ADD_FAILURE() << failure;
-    std::vector<std::string> done = linesStartingWith(log, "DONE ");
-    ASSERT_EQ(done.size(), 1u) << "the suite did not finish:\n" << log;
-    size_t passed = linesStartingWith(log, "PASS ").size();
-    EXPECT_GE(passed, 10u) << log;
-    EXPECT_EQ(done[0], "DONE " + std::to_string(passed) + " passed, 0 failed") << log;
+    expectSuitePassed(game.log(), 10);
+}
+
+// The sample's class layer (API/Facet.lua over the generated class tree) with 2D and 3D objects:
+// tests/app/lua/class_layer_suite.lua run by a room of our own.
+TEST(ProjectGame, ClassLayerSuitePassesInsideTheRunningGame) {
+    std::string suite = readSource(BRINDLEWICK_TEST_LUA_DIR "/class_layer_suite.lua");
+    ASSERT_FALSE(suite.empty()) << BRINDLEWICK_TEST_LUA_DIR "/class_layer_suite.lua";
+    GameRun game;
+    game.folder.writeFile("class_layer_suite.lua", suite);
+    useRoom(game, "dofile('class_layer_suite.lua')");
+    game.frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    expectSuitePassed(game.log(), 5);
 }
 
 // The room makes an editor and inserts it; its onUpdate logs the editor's first row whenever it changes.

@@ -37,8 +37,7 @@ protected:
 };
 
 TEST_F(FacetLUATest, LibraryHoldsExactlyTheTableKeysEachAFunction) {
-    // Every row of the table is either built or waits for its class.
-    EXPECT_EQ(1380, static_cast<int>(std::size(FacetcoreManifest)) + Facet::FacetcorePendingEntries);
+    EXPECT_EQ(1380u, std::size(FacetcoreManifest));
 
     FacetTest::expectExactlyTheManifestKeys(L, "Facetcore", FacetcoreManifest);
 }

@@ -42,7 +42,6 @@ protected:
 
 TEST_F(Physics2DLUATest, LibraryHoldsExactlyItsKeysEachAFunction) {
     EXPECT_EQ(57u, std::size(Physics2DManifest));
-    EXPECT_EQ(0, Facet::Physics2DPendingEntries);
 
     FacetTest::expectExactlyTheManifestKeys(L, "Physics2D", Physics2DManifest);
 }

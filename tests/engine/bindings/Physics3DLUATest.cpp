@@ -45,7 +45,6 @@ protected:
 
 TEST_F(Physics3DLUATest, LibraryHoldsExactlyItsKeysEachAFunction) {
     EXPECT_EQ(96u, std::size(Physics3DManifest));
-    EXPECT_EQ(0, Facet::Physics3DPendingEntries);
 
     FacetTest::expectExactlyTheManifestKeys(L, "Physics3D", Physics3DManifest);
 }

@@ -1,0 +1,182 @@
+-- The sample's class layer (API/Facet.lua) checked from inside the running game, with 2D and 3D
+-- objects. A room's onLoad code runs this file with dofile. Every case runs in pcall and prints
+-- "PASS name" or "FAIL name: message" with debugPrint; the last line is "DONE <passed> passed, <failed> failed".
+
+local tree = require("FacetClasses")
+
+local cases = {}
+local function case(name, body)
+    cases[#cases + 1] = { name = name, body = body }
+end
+
+local function expectEqual(expected, actual, what)
+    if expected ~= actual then
+        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
+    end
+end
+
+-- Runs f, expects an error that holds the text and names this file at the given line.
+local function expectErrorAt(line, text, f)
+    local ok, message = pcall(f)
+    if ok then error("expected an error, the call succeeded", 2) end
+    message = tostring(message)
+    local where = "class_layer_suite.lua:" .. line .. ": "
+    if message:sub(1, #where) ~= where or not message:find(text, 1, true) then
+        error("expected \"" .. where .. "...\" holding \"" .. text .. "\", got: " .. message, 2)
+    end
+end
+
+local function lineHere()
+    return debug.getinfo(2, "l").currentline
+end
+
+-- Whether a class's address serves the functions of another: the class itself or a base of it.
+local function reaches(className, other)
+    local c = className
+    while c do
+        if c == other then return true end
+        c = tree.classes[c] and tree.classes[c].base
+    end
+    return false
+end
+
+case("every class has its own and every inherited function as a method", function()
+    local checked = 0
+    for owner, info in pairs(tree.classes) do
+        local lib = info.library and rawget(_G, info.library)
+        if lib then
+            local prefix = owner .. "_"
+            for key in pairs(lib) do
+                if key:sub(1, #prefix) == prefix then
+                    local name = key:sub(#prefix + 1)
+                    for className in pairs(tree.classes) do
+                        if reaches(className, owner) then
+                            local object = __ptrToTable(className, true)
+                            if type(object[name]) ~= "function" then
+                                error(className .. ":" .. name .. " is missing (from " .. key .. ")")
+                            end
+                            checked = checked + 1
+                        end
+                    end
+                end
+            end
+        end
+    end
+    if checked < 2000 then error("only " .. checked .. " methods checked") end
+    -- The tree follows the address: the EventDispatcher part of an entity is not at its start.
+    expectEqual("Entity", tree.classes.ScreenEntity.base, "ScreenEntity's base")
+    expectEqual("SceneEntity", tree.classes.SceneLight.base, "SceneLight's base")
+    expectEqual(nil, __ptrToTable("ScreenEntity", true).addEventListener, "ScreenEntity:addEventListener")
+end)
+
+case("3D objects: inherited methods, new with object tables, object results", function()
+    local scene = new("Scene")
+    local light = new("SceneLight", 0, scene, 1.0)
+    local camera = new("Camera", scene)
+    expectEqual("SceneLight", light.__class, "class of the light")
+    light:setPosition(1, 2, 3)
+    camera:setPosition(4, 5, 6)
+    local position = light:getPosition()
+    expectEqual("Vector3", position.__class, "class of getPosition's result")
+    expectEqual(2, position:get_y(), "the light's y")
+    expectEqual(6, camera:getPosition():get_z(), "the camera's z")
+    scene:addEntity(light)
+    local listed = scene:getEntity(0)
+    expectEqual("SceneEntity", listed.__class, "class of getEntity's result")
+    expectEqual(light.__ptr, listed.__ptr, "the listed entity")
+    expectEqual(nil, scene:getEntity(5), "an entity past the end")
+    scene:removeEntity(light)
+    light:delete()
+    camera:delete()
+    scene:delete()
+    expectEqual(nil, light.__ptr, "a deleted object's address")
+end)
+
+case("2D objects: the screen entity's and the entity's methods", function()
+    local shape = new("ScreenShape", 1, 10, 20)
+    shape:setPosition(5, 6)
+    shape:setPositionZ(7)
+    local position = shape:getPosition2D()
+    expectEqual("Vector2", position.__class, "class of getPosition2D's result")
+    expectEqual(5, position:get_x(), "x")
+    expectEqual(7, shape:getPosition():get_z(), "z")
+    expectEqual(nil, shape:getParentEntity(), "the parent of a free shape")
+    local image = new("ScreenImage", "no such image.png")
+    image:setWidth(30)
+    expectEqual(30, image:getWidth(), "the image's width")
+    shape:addChild(image)
+    local parent = image:getParentEntity()
+    expectEqual("Entity", parent.__class, "class of getParentEntity's result")
+    expectEqual(shape.__ptr, parent.__ptr, "the image's parent")
+    shape:removeChild(image)
+    image:delete()
+    shape:delete()
+end)
+
+case("an argument error names the calling line", function()
+    local scene = new("Scene")
+    local light = new("SceneLight", 0, scene, 1.0)
+    local line = lineHere() + 1
+    expectErrorAt(line, "bad argument #2 to 'Entity_setPosition'", function() light:setPosition("up", 2, 3) end)
+    line = lineHere() + 1
+    expectErrorAt(line, "bad argument #3 to 'SceneLight'", function() new("SceneLight", 0, scene, "bright") end)
+    line = lineHere() + 1
+    expectErrorAt(line, "no engine class Nothing", function() new("Nothing") end)
+    light:delete()
+    line = lineHere() + 1
+    expectErrorAt(line, "bad self to 'Entity_setPosition'", function() light:setPosition(1, 2, 3) end)
+    line = lineHere() + 1
+    expectErrorAt(line, "already deleted", function() light:delete() end)
+    scene:delete()
+end)
+
+case("value copies are deleted once: when collected, or by delete", function()
+    -- Copies left by the earlier cases go first.
+    collectgarbage("collect")
+    collectgarbage("collect")
+    local realDelete = Facetcore.delete_Vector3
+    local deleted = 0
+    Facetcore.delete_Vector3 = function(address)
+        deleted = deleted + 1
+        realDelete(address)
+    end
+    local ok, message = pcall(function()
+        local entity = new("ScreenShape", 1, 10, 20)
+        do
+            local dropped = entity:getPosition()
+            local made = new("Vector3", 1, 2, 3)
+        end
+        collectgarbage("collect")
+        collectgarbage("collect")
+        expectEqual(2, deleted, "copies deleted after collection")
+        local kept = entity:getPosition()
+        kept:delete()
+        expectEqual(3, deleted, "copies deleted after delete")
+        kept = nil
+        collectgarbage("collect")
+        collectgarbage("collect")
+        expectEqual(3, deleted, "copies deleted after collecting a deleted copy")
+        -- An entity is not a copy: collecting its table leaves it alone.
+        local address = entity.__ptr
+        entity = nil
+        collectgarbage("collect")
+        collectgarbage("collect")
+        expectEqual(3, deleted, "copies deleted after collecting an entity's table")
+        Facetcore.delete_ScreenShape(address)
+    end)
+    Facetcore.delete_Vector3 = realDelete
+    if not ok then error(message, 0) end
+end)
+
+local passed, failed = 0, 0
+for _, c in ipairs(cases) do
+    local ok, message = pcall(c.body)
+    if ok then
+        passed = passed + 1
+        debugPrint("PASS " .. c.name)
+    else
+        failed = failed + 1
+        debugPrint("FAIL " .. c.name .. ": " .. tostring(message))
+    end
+end
+debugPrint(string.format("DONE %d passed, %d failed", passed, failed))
