@@ -14,10 +14,10 @@ set(FACET_BINDINGS_HEADERS --headers ${CMAKE_SOURCE_DIR}/engine --headers ${CMAK
 file(GLOB_RECURSE FACET_BINDINGS_HEADER_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/engine/*.h ${CMAKE_SOURCE_DIR}/app/*.h)
 
-# facet_lua_library(<target> <source base name> <table> <hand-written bodies>): generates
+# facet_lua_sources(<target> <source base name> <table> <hand-written bodies>): generates
 # <base>.cpp and <base>Manifest.h and adds them to the target. Relative table and custom paths are
 # in engine/bindings; a library of another layer names its files by absolute path.
-function(facet_lua_library target base table custom)
+function(facet_lua_sources target base table custom)
   set(source ${FACET_BINDINGS_OUT}/${base}.cpp)
   set(manifest ${FACET_BINDINGS_OUT}/${base}Manifest.h)
   get_filename_component(table_path ${table} ABSOLUTE BASE_DIR ${FACET_BINDINGS_DIR})
@@ -30,6 +30,13 @@ function(facet_lua_library target base table custom)
     DEPENDS ${FACET_BINDGEN} ${table_path} ${custom_path}
     COMMENT "Generating ${base} from ${table_name}")
   target_sources(${target} PRIVATE ${source} ${manifest})
+endfunction()
+
+# facet_lua_library(<target> <source base name> <table> <hand-written bodies>): a library of the
+# game, generated as facet_lua_sources does; its table also enters the class tree and docs/api.
+function(facet_lua_library target base table custom)
+  facet_lua_sources(${target} ${base} ${table} ${custom})
+  get_filename_component(table_path ${table} ABSOLUTE BASE_DIR ${FACET_BINDINGS_DIR})
   set_property(GLOBAL APPEND PROPERTY FACET_LUA_TABLES ${table_path})
 endfunction()
 

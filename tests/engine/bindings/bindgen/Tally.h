@@ -1,0 +1,42 @@
+// A small class for the generator's own test: the declaration table Sample.bindings binds it, and the
+// test calls the generated library from Lua.
+#pragma once
+
+#include "FacetString.h"
+
+namespace Facet {
+
+class Tally {
+public:
+    // Starts at start, labelled label.
+    explicit Tally(double start = 0, const String& label = "#none") : count(start), label(label) {}
+    virtual ~Tally() = default;
+
+    // Adds step times, then returns the count.
+    double add(double step, int times = 1) {
+        count += step * times;
+        return count;
+    }
+    // Has no field behind it: with no get_mode row, its table row stays an ordinary member.
+    void set_mode(int newMode) { mode = newMode; }
+    int getMode() const { return mode; }
+    // Names the count: the label, the separator and the count.
+    String describe(const String& separator = "#") const { return label + separator + String::NumberToString(count); }
+    // A copy the caller deletes.
+    Tally twice() const { return Tally(count * 2, label); }
+    // The larger of two tallies.
+    static Tally* larger(Tally* a, Tally* b) { return a->count >= b->count ? a : b; }
+
+    // What add has summed up.
+    double count;
+    String label;
+    int mode = 0;
+};
+
+// A tally with a name of its own; its address serves Tally's functions.
+class NamedTally : public Tally {
+public:
+    NamedTally() : Tally(1, "named") {}
+};
+
+} // namespace Facet

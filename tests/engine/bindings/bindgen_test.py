@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The generator's rules on small tables written here, and the class tree and reference page it
+writes for its test table bindgen/Sample.bindings (whose generated library BindgenTest calls)."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "engine", "bindings"))
+import bindgen  # noqa: E402
+
+SAMPLE = os.path.join(HERE, "bindgen", "Sample.bindings")
+HEADER = "library Lib opener=luaopen_Lib prefix=Lib_\nclass Thing header=Thing.h\n"
+
+
+class Rules(unittest.TestCase):
+    def parse(self, rows):
+        with tempfile.NamedTemporaryFile("w", suffix=".bindings", delete=False) as f:
+            f.write(HEADER + rows)
+        try:
+            return bindgen.parse(f.name)
+        finally:
+            os.unlink(f.name)
+
+    def refused(self, rows, message):
+        with self.assertRaises(SystemExit) as caught:
+            self.parse(rows)
+        self.assertIn(message, str(caught.exception))
+
+    def test_refusals_name_the_line(self):
+        for rows, message in [
+            ("Thing_take(any) -> none\n", ":3: Thing_take takes or gives a value of kind any"),
+            ("Thing_give() -> any\n", ":3: Thing_give takes or gives a value of kind any"),
+            ("Thing_get_size() -> number\nThing_set_size(value Vector3) -> none\n",
+             ":4: the field setter Thing_set_size takes one number"),
+            ("Thing_get_size() -> number\nThing_set_size(number, number) -> none\n",
+             ":4: the field setter Thing_set_size takes one number"),
+            ("Thing_take(colour) -> none\n", "line 3: unknown argument kind"),
+            ("Thing_take() -> none\nThing_take() -> none\n", ":4: Thing_take registered twice"),
+        ]:
+            with self.subTest(rows=rows):
+                self.refused(rows, message)
+        with self.assertRaises(SystemExit) as caught:
+            with tempfile.NamedTemporaryFile("w", suffix=".bindings", delete=False) as f:
+                f.write("library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n")
+            try:
+                bindgen.parse(f.name)
+            finally:
+                os.unlink(f.name)
+        self.assertIn(":2: unknown class option pending", str(caught.exception))
+
+    def test_any_in_a_custom_row_is_accepted(self):
+        _, _, entries = self.parse("Thing_take(any) -> any custom\n")
+        self.assertEqual(["any"], [a.kind for a in entries[0].args])
+
+    def test_a_hash_inside_quotes_is_not_a_comment(self):
+        _, _, entries = self.parse('Thing(string = "#a # b", integer = 1) -> object (new)  # "not" here\n')
+        self.assertEqual(['"#a # b"', "1"], [a.default for a in entries[0].args])
+
+    def test_set_rows_pair_with_get_rows_in_any_order(self):
+        _, _, entries = self.parse("Thing_set_size(number) -> none\nThing_get_size() -> number\n"
+                                   "Thing_set_mode(integer) -> none\n")
+        self.assertEqual([("setter", "size"), ("getter", "size"), ("member", "set_mode")],
+                         [(e.family, e.member) for e in entries])
+
+
+class Outputs(unittest.TestCase):
+    def setUp(self):
+        self.tables = [bindgen.parse(SAMPLE)]
+        self.headers = bindgen.load_headers(self.tables, [os.path.dirname(SAMPLE)])
+        self.folder = tempfile.mkdtemp()
+
+    def read(self, name):
+        with open(os.path.join(self.folder, name), encoding="utf-8") as f:
+            return f.read()
+
+    def test_class_tree_follows_the_headers(self):
+        bindgen.write_classes(self.tables, self.headers, os.path.join(self.folder, "classes.lua"))
+        tree = self.read("classes.lua")
+        for line in ['NamedTally = { library = "Sample", base = "Tally" },',
+                     'Tally = { library = "Sample" },',
+                     'Tally_larger = { "Tally", false },',
+                     'Tally_twice = { "Tally", true },',
+                     "Tally_larger = true,",
+                     "Tally_values = true,"]:
+            self.assertIn(line, tree)
+
+    def test_page_has_names_defaults_results_and_comments(self):
+        lib, _, entries = self.tables[0]
+        known = {e.cls.name for e in entries}
+        page = os.path.join(self.folder, "Sample.md")
+        bindgen.write_docs(SAMPLE, lib, entries, self.headers, known, page, False)
+        text = self.read("Sample.md")
+        for line in ['- `Tally(start: number = 0, label: string = "#none")` → object Tally (new; the script '
+                     'deletes it with delete_Tally): Starts at start, labelled label.',
+                     "- `Tally_add(self, step: number, times: integer = 1)` → number: Adds step times, then "
+                     "returns the count.",
+                     "- `Tally_set_count(self, count: number)` → none: Sets the field `count`: What add has "
+                     "summed up.",
+                     "- `Tally_larger(a: object Tally, b: object Tally)`, static → object Tally: The larger of "
+                     "two tallies.",
+                     "- `Tally_twice(self)` → new copy Tally (a copy; the script deletes it with delete_Tally): "
+                     "A copy the caller deletes.",
+                     "- `Tally_getMode(self)` → integer",
+                     "A tally with a name of its own; its address serves Tally's functions. Header `Tally.h`; "
+                     "its address also serves `Tally`."]:
+            self.assertIn(line + "\n", text)
+        # The check passes on the page just written and fails once the page differs.
+        bindgen.write_docs(SAMPLE, lib, entries, self.headers, known, page, True)
+        with open(page, "a", encoding="utf-8") as f:
+            f.write("edited\n")
+        with self.assertRaises(SystemExit):
+            bindgen.write_docs(SAMPLE, lib, entries, self.headers, known, page, True)
+
+
+if __name__ == "__main__":
+    unittest.main()
