@@ -80,6 +80,7 @@ TEST(ProjectGame, LuaSuitePassesInsideTheRunningGame) {
     ASSERT_EQ(std::size(Facet::ProjectManifest), 173u);
 
     GameRun game;
+    game.folder.writeFile("suite.lua", readSource(BRINDLEWICK_TEST_LUA_DIR "/suite.lua"));
     game.folder.writeFile("project_suite.lua", suite);
     game.folder.writeFile("project_manifest.lua", manifestAsLua());
     // Help texts: two on the search path, one only in the working directory.
@@ -99,6 +100,7 @@ TEST(ProjectGame, ClassLayerSuitePassesInsideTheRunningGame) {
     std::string suite = readSource(BRINDLEWICK_TEST_LUA_DIR "/class_layer_suite.lua");
     ASSERT_FALSE(suite.empty()) << BRINDLEWICK_TEST_LUA_DIR "/class_layer_suite.lua";
     GameRun game;
+    game.folder.writeFile("suite.lua", readSource(BRINDLEWICK_TEST_LUA_DIR "/suite.lua"));
     game.folder.writeFile("class_layer_suite.lua", suite);
     useRoom(game, "dofile('class_layer_suite.lua')");
     game.frames(2);

@@ -1,19 +1,9 @@
 -- The sample's class layer (API/Facet.lua) checked from inside the running game, with 2D and 3D
--- objects. A room's onLoad code runs this file with dofile. Every case runs in pcall and prints
--- "PASS name" or "FAIL name: message" with debugPrint; the last line is "DONE <passed> passed, <failed> failed".
+-- objects. A room's onLoad code runs this file with dofile; the cases report through suite.lua.
 
 local tree = require("FacetClasses")
-
-local cases = {}
-local function case(name, body)
-    cases[#cases + 1] = { name = name, body = body }
-end
-
-local function expectEqual(expected, actual, what)
-    if expected ~= actual then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local suite = dofile("suite.lua")
+local case, expectEqual = suite.case, suite.expectEqual
 
 -- Runs f, expects an error that holds the text and names this file at the given line.
 local function expectErrorAt(line, text, f)
@@ -168,15 +158,4 @@ case("value copies are deleted once: when collected, or by delete", function()
     if not ok then error(message, 0) end
 end)
 
-local passed, failed = 0, 0
-for _, c in ipairs(cases) do
-    local ok, message = pcall(c.body)
-    if ok then
-        passed = passed + 1
-        debugPrint("PASS " .. c.name)
-    else
-        failed = failed + 1
-        debugPrint("FAIL " .. c.name .. ": " .. tostring(message))
-    end
-end
-debugPrint(string.format("DONE %d passed, %d failed", passed, failed))
+suite.run()

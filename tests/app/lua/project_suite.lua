@@ -2,24 +2,14 @@
 -- library table its interpreter host opened. A room's onLoad code runs this file with dofile; the test
 -- that starts the game (ProjectGameTest) has written next to it "project_manifest.lua", the library's
 -- functions and argument kinds as the declaration table generates them, and the help files named below.
--- Every case runs in pcall and prints "PASS name" or "FAIL name: message" with debugPrint, which the
--- game writes to "debug_log.txt"; the last line is "DONE <passed> passed, <failed> failed".
+-- The cases report through suite.lua.
 
 local manifest = dofile("project_manifest.lua")
 local P = Project
 local B = P.project_bridge()
 
-local cases = {}
-local function case(name, body)
-    cases[#cases + 1] = { name = name, body = body }
-end
-
--- Raises an error naming what differs when the two values are not equal.
-local function expectEqual(expected, actual, what)
-    if expected ~= actual then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local suite = dofile("suite.lua")
+local case, expectEqual = suite.case, suite.expectEqual
 
 -- Calls f and expects it to fail with a message that holds the text.
 local function expectError(text, f, ...)
@@ -495,16 +485,4 @@ case("the character display's cells", function()
     P.delete_type_automaton(t)
 end)
 
-local passed, failed = 0, 0
-for _, c in ipairs(cases) do
-    local ok, message = pcall(c.body)
-    if ok then
-        passed = passed + 1
-        debugPrint("PASS " .. c.name)
-    else
-        failed = failed + 1
-        debugPrint("FAIL " .. c.name .. ": " .. tostring(message))
-    end
-end
-P.delete_project_bridge(B)
-debugPrint(string.format("DONE %d passed, %d failed", passed, failed))
+suite.run(function() P.delete_project_bridge(B) end)
