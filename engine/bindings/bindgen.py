@@ -789,6 +789,12 @@ def result_class(entry, headers, known):
         found = declared_class(declaration(headers, entry), known)
         if found:
             return found, False
+    if r == "field address":
+        # The address of a field inside the object: an object of the field's class, not a copy.
+        decl = declaration(headers, entry)
+        words = re.findall(r"\w+", decl.result) if decl and "*" not in decl.result else []
+        if words and words[-1] in known:
+            return words[-1], False
     return None
 
 
@@ -882,8 +888,8 @@ def doc_result(entry, headers, known):
         cls = r[len("new copy "):].strip()
         return "%s (a copy; the script deletes it with delete_%s)" % (r, cls)
     found = result_class(entry, headers, known)
-    if found and not r.startswith("object ") and r != "field address":
-        return "object %s" % found[0]
+    if found and r == "field address":
+        return "field address (a %s inside the object)" % found[0]
     if found and re.match(r"object( \(virtual\))?$", r):
         return "object %s" % found[0]
     return r
@@ -974,7 +980,8 @@ def main(argv):
         if args.docs:
             if len(tables) != 1:
                 raise SystemExit("--docs writes the page of one table")
-            known = {e.cls.name for _, _, es in tables for e in es}
+            # The page names every result class the headers show, bound in this table or elsewhere.
+            known = {e.cls.name for _, _, es in tables for e in es} | set(headers.classes)
             lib, _, entries = tables[0]
             write_docs(args.paths[0], lib, entries, headers, known, args.docs, args.check)
         return

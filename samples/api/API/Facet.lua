@@ -41,11 +41,11 @@ function __ptrToTable(className, ptr)
     return setmetatable({ __ptr = ptr, __class = className }, objectMeta)
 end
 
--- An object table that owns its copy: a proxy userdata held by the table deletes the copy when the
--- table is collected (tables of Lua 5.1 have no __gc of their own).
-local function ownedTable(className, ptr)
+-- The object table of an address; when owned, the table owns the copy: a proxy userdata held by the
+-- table deletes it when the table is collected (tables of Lua 5.1 have no __gc of their own).
+local function objectTable(className, ptr, owned)
     local object = __ptrToTable(className, ptr)
-    if object and copyClasses[className] then
+    if object and owned then
         local proxy = newproxy(true)
         getmetatable(proxy).__gc = function()
             local delete = deleteFunction(className)
@@ -80,11 +80,11 @@ local function pack(...)
 end
 
 -- Calls a library function and converts its first result by the function's declared class.
-local function invoke(key, f, args, first, n)
-    local r = pack(pcall(f, unpack(args, first, n)))
+local function invoke(key, f, args, n)
+    local r = pack(pcall(f, unpack(args, 1, n)))
     if not r[1] then return r end
     local result = results[key]
-    if result and type(r[2]) == "userdata" then r[2] = ownedTable(result[1], r[2]) end
+    if result and type(r[2]) == "userdata" then r[2] = objectTable(result[1], r[2], result[2]) end
     return r
 end
 
@@ -96,12 +96,13 @@ local function method(key, f)
     return function(self, ...)
         local ptr = type(self) == "table" and rawget(self, "__ptr")
         if not ptr then raise("bad self to '" .. key .. "' (an object table expected; was it deleted, or called with '.'?)") end
-        local args, n = convert(...)
-        if not static then
-            table.insert(args, 1, ptr)
-            n = n + 1
+        local args, n
+        if static then
+            args, n = convert(...)
+        else
+            args, n = convert(ptr, ...)
         end
-        local r = invoke(key, f, args, 1, n)
+        local r = invoke(key, f, args, n)
         if not r[1] then raise(r[2]) end
         return unpack(r, 2, r.n)
     end
@@ -149,8 +150,9 @@ local function findMethod(className, name)
 end
 
 objectMeta.__index = function(object, name)
-    if type(name) ~= "string" then return nil end
-    return findMethod(rawget(object, "__class"), name)
+    local className = rawget(object, "__class")
+    if type(name) ~= "string" or type(className) ~= "string" then return nil end
+    return findMethod(className, name)
 end
 
 -- Errors of calls the engine makes into scripts end up here.
@@ -167,7 +169,7 @@ function new(className, ...)
     local args, n = addresses(...)
     local r = pack(pcall(constructor, unpack(args, 1, n)))
     if not r[1] then raise(r[2]) end
-    return ownedTable(className, r[2])
+    return objectTable(className, r[2], copyClasses[className])
 end
 
 -- Engine events reach Lua here: the handler object's onEvent method gets the event's address.

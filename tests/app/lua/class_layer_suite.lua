@@ -70,6 +70,11 @@ case("3D objects: inherited methods, new with object tables, object results", fu
     expectEqual("Vector3", position.__class, "class of getPosition's result")
     expectEqual(2, position:get_y(), "the light's y")
     expectEqual(6, camera:getPosition():get_z(), "the camera's z")
+    -- A field's address is an object of the field's class inside the entity.
+    local field = light:get_position()
+    expectEqual("Vector3", field.__class, "class of the position field")
+    field:set_x(9)
+    expectEqual(9, light:getPosition():get_x(), "the light's x set through its field")
     scene:addEntity(light)
     local listed = scene:getEntity(0)
     expectEqual("SceneEntity", listed.__class, "class of getEntity's result")
@@ -139,6 +144,13 @@ case("value copies are deleted once: when collected, or by delete", function()
         collectgarbage("collect")
         collectgarbage("collect")
         expectEqual(2, deleted, "copies deleted after collection")
+        -- A field inside the entity is not a copy.
+        do
+            local field = entity:get_position()
+        end
+        collectgarbage("collect")
+        collectgarbage("collect")
+        expectEqual(2, deleted, "copies deleted after collecting a field's table")
         local kept = entity:getPosition()
         kept:delete()
         expectEqual(3, deleted, "copies deleted after delete")
