@@ -2,8 +2,10 @@
 -- "Project", "Physics2D" and "Physics3D". An object table holds the object's address in "__ptr" and
 -- its class in "__class". obj:name(...) calls <Class>_name of the object's class or of the nearest base
 -- that has it, with object tables among the arguments turned into their addresses and an object result
--- turned into an object table of the class the declaration table names (nil stays nil). The class
--- tree, with each function's result class, is generated from the declaration tables (FacetClasses).
+-- turned into an object table of the class the declaration table names (for a bare object result, the
+-- class its C++ declaration returns; for a field's address, the field's class); nil stays nil. The
+-- class tree, with each function's result class, is generated from the declaration tables and the
+-- classes' headers (FacetClasses).
 --
 -- Value copies (Vector3, Color, ...: results the tables mark "new copy", and objects of those classes
 -- made with new) belong to their object table: the copy is deleted when the table is collected, or at
