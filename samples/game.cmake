@@ -6,6 +6,8 @@
 #   Internal/api.pak             the start-up Lua modules, under API/ (samples/api)
 #   Internal/media.pak           media/: the first room list, rooms, help texts and the glyph atlas
 #                                media/english.png, which tools/make_atlas draws from the mono font
+#   Physics2D.so, Physics3D.so   the physics modules, found by `require` through Lua's default
+#                                package.cpath ("./?.so": the working directory)
 set(BRINDLEWICK_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 set(game_stage ${CMAKE_BINARY_DIR}/game-stage)
 set(samples ${CMAKE_SOURCE_DIR}/samples)
@@ -57,6 +59,9 @@ foreach(pair "settings.xml:${samples}/settings.xml" "debug.xml:${samples}/debug.
   list(APPEND game_files ${BRINDLEWICK_GAME_DIR}/${target_name})
 endforeach()
 
+set_target_properties(${FACET_LUA_MODULES} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${BRINDLEWICK_GAME_DIR})
+
 add_custom_target(brindlewick_game ALL
   DEPENDS ${game_files} ${BRINDLEWICK_GAME_DIR}/Internal/media.pak ${BRINDLEWICK_GAME_DIR}/Internal/api.pak)
+add_dependencies(brindlewick_game ${FACET_LUA_MODULES})
 add_dependencies(brindlewick brindlewick_game)
