@@ -3,9 +3,11 @@
 # directory): cd build/game && ../brindlewick
 #   settings.xml, debug.xml      read from the working directory at start-up
 #   default/mono.ttf, sans.ttf   the fonts, registered by their file names (Debian's DejaVu fonts)
+#   default/default.png         the checker that a texture whose image does not load shows
 #   Internal/api.pak             the start-up Lua modules, under API/ (samples/api)
-#   Internal/media.pak           media/: the first room list, rooms, help texts and the glyph atlas
-#                                media/english.png, which tools/make_atlas draws from the mono font
+#   Internal/media.pak           media/: the first room list, rooms, help texts, the materials and
+#                                their shaders (media/material/) and the glyph atlas media/english.png,
+#                                which tools/make_atlas draws from the mono font
 #   Physics2D.so, Physics3D.so   the physics modules, found by `require` through Lua's default
 #                                package.cpath ("./?.so": the working directory)
 set(BRINDLEWICK_GAME_DIR ${CMAKE_BINARY_DIR}/game)
@@ -48,7 +50,7 @@ add_custom_command(
 set(game_files)
 foreach(pair "settings.xml:${samples}/settings.xml" "debug.xml:${samples}/debug.xml"
              "default/mono.ttf:${dejavu_dir}/DejaVuSansMono.ttf" "default/sans.ttf:${dejavu_dir}/DejaVuSans.ttf"
-             "default/DejaVu-copyright.txt:${dejavu_licence}")
+             "default/DejaVu-copyright.txt:${dejavu_licence}" "default/default.png:${samples}/default/default.png")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 target_name)
   list(GET pair 1 source)
