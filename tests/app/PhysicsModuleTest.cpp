@@ -116,6 +116,7 @@ TEST(PhysicsModuleProgram, AHeldOutRoomRequiresBothModulesAndRunsThem) {
         local F = Facetcore
         local P2 = require("Physics2D")
         local screen = P2.PhysicsScreen(10, 60)
+        F.Screen_set_ownsChildren(screen, true)
         local ground = F.ScreenShape(1, 400, 20); F.ScreenEntity_setPosition(ground, 0, 200)
         local box = F.ScreenShape(1, 20, 20); F.ScreenEntity_setPosition(box, 0, 0)
         P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
@@ -132,6 +133,7 @@ TEST(PhysicsModuleProgram, AHeldOutRoomRequiresBothModulesAndRunsThem) {
         local size = F.Vector3(200, 200, 200)
         scene = P3.PhysicsScene(0, size, true)
         F.delete_Vector3(size)
+        F.Scene_set_ownsChildren(scene, true)
         local floor = F.ScenePrimitive(0, 20, 1, 20)
         crate = F.ScenePrimitive(0, 1, 1, 1); F.Entity_setPosition(crate, 0, 3, 0)
         P3.PhysicsScene_addPhysicsChild(scene, floor)

@@ -17,6 +17,8 @@ namespace {
 // physics" box is drawn at (40, 250) to (200, 310), its "3D physics" box at (240, 250) to (400, 310).
 constexpr int k2DRoomX = 240, k2DRoomY = 560;
 constexpr int k3DRoomX = 640, k3DRoomY = 560;
+// Each physics room's box that leads back, drawn at (570, 350) to (630, 390).
+constexpr int kBackX = 1200, kBackY = 740;
 
 int red(uint32_t rgba) {
     return static_cast<int>(rgba >> 24);
@@ -45,6 +47,11 @@ TEST(SamplePhysics, BoxesFallOntoTheGroundAndAClickPushesOne) {
     EXPECT_TRUE(hasLine(game.log(), "pushed box 2")) << game.log();
     EXPECT_NE(game.pixelAt(640, 640), 0x4C99E6FFu) << "the pushed box has left its place";
     EXPECT_EQ(game.pixelAt(440, 640), 0xE68033FFu) << "the others stay";
+
+    // Leaving the room deletes its physics screen with the boxes.
+    game.restart().frames(2).click(k2DRoomX, k2DRoomY).frames(20).click(kBackX, kBackY).frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_EQ(game.log(), "room loaded\nroom closed\n2d physics room loaded\n2d physics room closed\nroom loaded\n");
 }
 
 // The box (1.5 units, orange) falls from 5 units up onto a floor whose top is at 0.25; the ray finds
@@ -66,6 +73,12 @@ TEST(SamplePhysics, ALitBoxFallsOntoTheFloorAndARayFindsIt) {
     uint32_t floor = game.pixelAt(700, 600);
     EXPECT_EQ(red(floor), green(floor));
     EXPECT_GT(red(floor), 100) << "the lit floor";
+
+    // Leaving the room, while the box still falls, deletes its scene and light; the first room makes
+    // a new character display.
+    game.restart().frames(2).click(k3DRoomX, k3DRoomY).frames(5).click(kBackX, kBackY).frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_EQ(game.log(), "room loaded\nroom closed\n3d physics room loaded\n3d physics room closed\nroom loaded\n");
 }
 
 // A room shows an image whose file is missing: the sample's default texture stands in, a 64-pixel
