@@ -333,6 +333,39 @@ TEST_F(PhysicsSceneTest, OwningSceneGoesWithEverythingInItsWorld) {
     EXPECT_FALSE(hinge->isAlive());
 }
 
+// A listener deletes the scene from its first contact report, raised between two of three sub-steps
+// of one update: the scene goes with everything it owns, the rest of the update runs on the emptied
+// world it left behind and reports nothing more, and Update returns without reaching the freed scene
+// (ASan).
+TEST_F(PhysicsSceneTest, ListenerDeletingTheSceneDuringTheStep) {
+    core->setElapsedMilliseconds(100);
+    auto* scene = new PhysicsScene(3, Vector3(200, 200, 200), true);
+    scene->ownsChildren = true;
+    scene->addPhysicsChild(entity({100, 1, 100}, {0, 0, 0}, false));
+    for (double x : {-2.0, 0.0, 2.0}) scene->addPhysicsChild(entity({1, 1, 1}, {x, 0.9, 0}, false), 0, 1.0);
+    PhysicsVehicle* car = scene->addVehicleChild(entity({2, 1, 4}, {6, 2, 0}, false), 100, 1);
+    SceneEntity* wheel = entity({0.8, 0.8, 0.8}, {0, 0, 0}, false);
+    scene->addEntity(wheel);
+    car->addWheel(wheel, Vector3(1, -0.6, 1), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.4, true);
+    scene->addCharacterChild(entity({1, 2, 1}, {-6, 2, 0}, false), 1, 1, 0.3);
+    SceneEntity* swinging = entity({1, 1, 1}, {-5, 5, 0}, false);
+    scene->addPhysicsChild(swinging, 0, 1.0);
+    std::unique_ptr<Facet::PhysicsHingeConstraint> hinge(
+        scene->createHingeConstraint(swinging, Vector3(0, 1, 0), Vector3(0, 0, 1), -1, 1));
+    Recorder recorder;
+    bool deleted = false;
+    recorder.action = [&](PhysicsSceneEvent*) {
+        if (deleted) return;
+        deleted = true;
+        delete scene;
+    };
+    scene->addEventListener(&recorder, 0);
+    for (int frame = 0; frame < 10 && !deleted; frame++) scene->Update();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(1u, recorder.events.size()) << "nothing is reported after the scene went";
+    EXPECT_FALSE(hinge->isAlive());
+}
+
 TEST_F(PhysicsSceneTest, LatestRecordOfAnEntityWinsLookups) {
     PhysicsScene scene(0, Vector3(200, 200, 200), true);
     SceneEntity* e = entity({1, 1, 1}, {0, 0, 0});
