@@ -284,18 +284,22 @@ PhysicsJoint* PhysicsScreen::makeJoint(const b2JointDef& def) {
     return holder;
 }
 
+bool PhysicsScreen::jointBodies(ScreenEntity* ent1, ScreenEntity* ent2, b2Body*& a, b2Body*& b) {
+    a = bodyOf(ent1);
+    b = bodyOf(ent2);
+    if (!a || !b) return false;
+    if (a != b) return true;
+    Logger::log("A joint needs two different bodies\n");
+    return false;
+}
+
 PhysicsJoint* PhysicsScreen::createDistanceJoint(ScreenEntity* ent1, ScreenEntity* ent2,
                                                  bool collideConnected) {
-    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
-    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
-    if (!a || !b || !a->body || !b->body) return nullptr;
-    if (a->body == b->body) {
-        Logger::log("A joint needs two different bodies\n");
-        return nullptr;
-    }
+    b2Body *a, *b;
+    if (!jointBodies(ent1, ent2, a, b)) return nullptr;
     Vector3 p1 = ent1->getPosition(), p2 = ent2->getPosition();
     b2DistanceJointDef def;
-    def.Initialize(a->body, b->body, toB2(p1.x / worldScale, p1.y / worldScale),
+    def.Initialize(a, b, toB2(p1.x / worldScale, p1.y / worldScale),
                    toB2(p2.x / worldScale, p2.y / worldScale));
     def.collideConnected = collideConnected;
     return makeJoint(def);
@@ -305,16 +309,11 @@ PhysicsJoint* PhysicsScreen::createRevoluteJoint(ScreenEntity* ent1, ScreenEntit
                                                  bool collideConnected, bool enableLimit, double lowerLimit,
                                                  double upperLimit, bool motorEnabled, double motorSpeed,
                                                  double maxTorque) {
-    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
-    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
-    if (!a || !b || !a->body || !b->body) return nullptr;
-    if (a->body == b->body) {
-        Logger::log("A joint needs two different bodies\n");
-        return nullptr;
-    }
+    b2Body *a, *b;
+    if (!jointBodies(ent1, ent2, a, b)) return nullptr;
     Vector3 p1 = ent1->getPosition();
     b2RevoluteJointDef def;
-    def.Initialize(a->body, b->body, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale));
+    def.Initialize(a, b, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale));
     def.collideConnected = collideConnected;
     def.lowerAngle = static_cast<float>(lowerLimit * kDegreesToRadians);
     def.upperAngle = static_cast<float>(upperLimit * kDegreesToRadians);
@@ -335,16 +334,11 @@ PhysicsJoint* PhysicsScreen::createPrismaticJoint(ScreenEntity* ent1, ScreenEnti
                                                   double lowerTranslation, double upperTranslation,
                                                   bool enableLimit, double motorSpeed, double motorForce,
                                                   bool motorEnabled) {
-    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
-    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
-    if (!a || !b || !a->body || !b->body) return nullptr;
-    if (a->body == b->body) {
-        Logger::log("A joint needs two different bodies\n");
-        return nullptr;
-    }
+    b2Body *a, *b;
+    if (!jointBodies(ent1, ent2, a, b)) return nullptr;
     Vector3 p1 = ent1->getPosition();
     b2PrismaticJointDef def;
-    def.Initialize(a->body, b->body, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale),
+    def.Initialize(a, b, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale),
                    toB2(worldAxis.x, worldAxis.y));
     def.collideConnected = collideConnected;
     def.lowerTranslation = static_cast<float>(lowerTranslation / worldScale);

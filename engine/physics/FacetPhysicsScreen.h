@@ -127,6 +127,9 @@ private:
     // False (and a log line naming the operation) while the world steps.
     bool worldUnlocked(const char* operation) const;
     PhysicsJoint* makeJoint(const b2JointDef& def);
+    // The bodies of two tracked entities a joint may link; false when one has none, or (logged) when
+    // both are the same body.
+    bool jointBodies(ScreenEntity* ent1, ScreenEntity* ent2, b2Body*& a, b2Body*& b);
     // The report of a touching contact: its entities, normals and points in screen units. With the
     // solver's impulse, the point is the manifold's first point and the strengths are the largest
     // impulses of its points; without, the manifold's own point and strengths of 0.
