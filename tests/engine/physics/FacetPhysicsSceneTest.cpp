@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "FacetCoreServices.h"
 #include "FacetEventHandler.h"
 #include "FacetSceneEntity.h"
+#include "FacetSceneManager.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "physics/FacetPhysicsScene.h"
@@ -364,6 +366,29 @@ TEST_F(PhysicsSceneTest, ListenerDeletingTheSceneDuringTheStep) {
     ASSERT_TRUE(deleted);
     EXPECT_EQ(1u, recorder.events.size()) << "nothing is reported after the scene went";
     EXPECT_FALSE(hinge->isAlive());
+}
+
+// The same through the scene manager, which updates and then draws each scene: it draws neither the
+// deleted scene nor skips the scene listed after it.
+TEST_F(PhysicsSceneTest, SceneManagerPassesOverASceneDeletedByItsUpdate) {
+    auto* scene = new PhysicsScene(1, Vector3(200, 200, 200), false);
+    scene->addPhysicsChild(entity({100, 1, 100}, {0, 0, 0}));
+    scene->addPhysicsChild(entity({1, 1, 1}, {0, 0.9, 0}), 0, 1.0);
+    struct CountingScene : Facet::Scene {
+        void Update() override { updates++; }
+        int updates = 0;
+    } after;
+    Recorder recorder;
+    bool deleted = false;
+    recorder.action = [&](PhysicsSceneEvent*) {
+        if (deleted) return;
+        deleted = true;
+        delete scene;
+    };
+    scene->addEventListener(&recorder, 0);
+    core->getServices()->getSceneManager()->Update();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(1, after.updates);
 }
 
 TEST_F(PhysicsSceneTest, LatestRecordOfAnEntityWinsLookups) {
