@@ -189,6 +189,10 @@ void* requirePtr(lua_State* L, int index, const char* member) {
 
 void pcall(lua_State* L, int nargs, int nresults) {
     if (lua_pcall(L, nargs, nresults, 0) == 0) return;
+    reportError(L);
+}
+
+void reportError(lua_State* L) {
     lua_getglobal(L, "__customError");
     lua_pushvalue(L, -2);
     if (!lua_isstring(L, -1)) {
@@ -301,6 +305,20 @@ int project_bridge::saveTableIntoObject(lua_State* L) {
     return 0;
 }
 
+namespace {
+
+// (entity address) -> the table "__ptrToTable" makes for it; run protected, so that nothing raised
+// on the way skips the destructors of the caller's frame.
+int screenEntityTable(lua_State* L) {
+    lua_getglobal(L, "__ptrToTable");
+    lua_pushstring(L, "ScreenEntity");
+    lua_pushvalue(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+} // namespace
+
 int project_bridge::getChildAtScreenPosition(lua_State* L) {
     luaL_checktype(L, 2, LUA_TTABLE);
     luaL_checktype(L, 3, LUA_TNUMBER);
@@ -309,16 +327,38 @@ int project_bridge::getChildAtScreenPosition(lua_State* L) {
     double x = lua_tonumber(L, 3);
     double y = lua_tonumber(L, 4);
     lua_newtable(L);
-    int n = 1;
-    for (int i = 0; i < screen->getNumChildren(); i++) {
-        Facet::ScreenEntity* child = screen->getChild(i);
-        if (!child->hitTest(x, y)) continue;
-        lua_getglobal(L, "__ptrToTable");
-        lua_pushstring(L, "ScreenEntity");
-        lua_pushlightuserdata(L, child);
-        pcall(L, 2, 1);
-        lua_rawseti(L, -2, n++);
+    const int hits = lua_gettop(L);
+    lua_newtable(L);
+    const int errors = hits + 1;
+    int failed = 0;
+    {
+        // The hits are taken before any Lua runs: a conversion may remove or delete children, or the
+        // screen itself. A child deleted meanwhile is left out.
+        std::vector<Facet::Watched<Facet::ScreenEntity>> under;
+        for (int i = 0; i < screen->getNumChildren(); i++) {
+            Facet::ScreenEntity* child = screen->getChild(i);
+            if (child->hitTest(x, y)) under.emplace_back(child);
+        }
+        int n = 1;
+        for (const Facet::Watched<Facet::ScreenEntity>& hit : under) {
+            Facet::ScreenEntity* child = hit.get();
+            if (!child) continue;
+            lua_pushcfunction(L, screenEntityTable);
+            lua_pushlightuserdata(L, child);
+            // A child whose table could not be made is left out.
+            if (lua_pcall(L, 1, 1, 0) == 0)
+                lua_rawseti(L, hits, n++);
+            else
+                lua_rawseti(L, errors, ++failed);
+        }
     }
+    // Reported once the walk is over: the report runs unprotected and may raise an error.
+    for (int i = 1; i <= failed; i++) {
+        lua_rawgeti(L, errors, i);
+        reportError(L);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, hits);
     return 1;
 }
 

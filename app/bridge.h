@@ -85,8 +85,11 @@ const void* ptrFromObject(lua_State* L, int index);
 // The object address in the table at the index; raises a Lua error naming the member when it is null.
 void* requirePtr(lua_State* L, int index, const char* member);
 // Calls the function below its arguments in protected mode. On error the message stays in place of the
-// results and the global "__customError" is called with it, unprotected.
+// results and reportError hands it on.
 void pcall(lua_State* L, int nargs, int nresults);
+// Calls the global "__customError" with the error message on top of the stack (which stays there),
+// unprotected: without that global, the error is raised again.
+void reportError(lua_State* L);
 
 class project_bridge {
 public:

@@ -54,7 +54,13 @@ void SceneManager::Update() {
         Scene* scene = scenes[i];
         if (!scene->isEnabled() || scene->isVirtual()) continue;
         renderer->loadIdentity();
+        // A listener reached from the update (a physics scene's contact report) may delete the scene.
+        std::weak_ptr<const void> alive = scene->getLifetime();
         scene->Update();
+        if (alive.expired()) {
+            i--;
+            continue;
+        }
         Camera* camera = scene->getActiveCamera();
         if (camera && camera->hasFilterShader()) {
             camera->drawFilter();
@@ -76,7 +82,11 @@ void SceneManager::UpdateVirtual() {
         Camera* camera = renderTexture->getTargetCamera();
         renderer->setViewportSize(target->getWidth(), target->getHeight());
         renderer->loadIdentity();
-        if (scene->isVirtual()) scene->Update();
+        if (scene->isVirtual()) {
+            std::weak_ptr<const void> alive = scene->getLifetime();
+            scene->Update();
+            if (alive.expired()) continue;
+        }
         if (camera->hasFilterShader()) {
             camera->drawFilter(target, target->getWidth(), target->getHeight(),
                                renderTexture->getFilterColorBufferTexture(),

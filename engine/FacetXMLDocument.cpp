@@ -49,6 +49,44 @@ bool printWithWindowsLineEnds(const TiXmlDocument& document, std::string& out) {
     return printed;
 }
 
+// The library links an element's attributes in a circular list through each attribute's private
+// prev and next, and every way it offers to add one (SetAttribute, its attribute set's Add) first
+// searches the whole list for the name: n attributes cost n squared steps. The parse finds duplicates
+// through its own index, so it links each new attribute behind the last one itself. An explicit
+// instantiation may name private members; these two hand out pointers to the link members.
+template <class Tag, typename Tag::Member member> struct LinkAccess {
+    friend typename Tag::Member linkMember(Tag) { return member; }
+};
+struct PreviousLink {
+    using Member = TiXmlAttribute* TiXmlAttribute::*;
+    friend Member linkMember(PreviousLink);
+};
+struct NextLink {
+    using Member = TiXmlAttribute* TiXmlAttribute::*;
+    friend Member linkMember(NextLink);
+};
+template struct LinkAccess<PreviousLink, &TiXmlAttribute::prev>;
+template struct LinkAccess<NextLink, &TiXmlAttribute::next>;
+
+// Appends an attribute whose name the element does not hold yet, as the library's Add does without
+// its search: the first one through the library, each later one behind the last, before the list's
+// sentinel (the last attribute's next).
+void appendNewAttribute(TiXmlElement* element, const std::string& name, const std::string& value) {
+    TiXmlAttribute* last = element->LastAttribute();
+    if (!last) {
+        element->SetAttribute(name, value);
+        return;
+    }
+    const auto previous = linkMember(PreviousLink());
+    const auto next = linkMember(NextLink());
+    auto* attribute = new TiXmlAttribute(name, value);
+    TiXmlAttribute* sentinel = last->*next;
+    attribute->*previous = last;
+    attribute->*next = sentinel;
+    last->*next = attribute;
+    sentinel->*previous = attribute;
+}
+
 } // namespace
 
 XMLDocument::XMLDocument() : hasUTF8Signature(false) {}
@@ -255,7 +293,7 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
         SetError(TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME, nullptr, nullptr, encoding);
         return nullptr;
     }
-    // The names read so far: the element's own list is searched name by name.
+    // The names read so far, so that the element's own list is never searched.
     std::unordered_set<std::string> names;
     for (;;) {
         p = SkipWhiteSpace(p, encoding);
@@ -281,7 +319,7 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
             SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
             return nullptr;
         }
-        element->SetAttribute(attribute.NameTStr(), attribute.ValueStr());
+        appendNewAttribute(element, attribute.NameTStr(), attribute.ValueStr());
     }
 }
 

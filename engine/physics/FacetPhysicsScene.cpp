@@ -88,12 +88,38 @@ PhysicsScene::~PhysicsScene() {
         delete child;
     }
     dropConstraints(nullptr);
-    delete physicsWorld;
+    auto parts = std::make_unique<WorldParts>();
+    parts->world = physicsWorld;
+    parts->solver = solver;
+    parts->broadphase = broadphase;
+    parts->ghostPairCallback = ghostPairCallback;
+    parts->dispatcher = dispatcher;
+    parts->collisionConfiguration = collisionConfiguration;
     physicsWorld = nullptr;
     world = nullptr;
+    dispatcher = nullptr;
+    collisionConfiguration = nullptr;
+    if (activeStep) {
+        // Deleted by a contact listener while the world steps: Bullet goes on with the step after
+        // this returns, so the world, emptied now, stays until the outermost step ends, and its
+        // further sub-steps report to no one.
+        parts->world->setInternalTickCallback(nullptr, nullptr, false);
+        Step* outermost = activeStep;
+        for (Step* step = activeStep; step; step = step->outer) {
+            step->sceneAlive = false;
+            outermost = step;
+        }
+        outermost->leftBehind = std::move(parts);
+    }
+}
+
+PhysicsScene::WorldParts::~WorldParts() {
+    delete world;
     delete solver;
     delete broadphase;
     delete ghostPairCallback;
+    delete dispatcher;
+    delete collisionConfiguration;
 }
 
 void PhysicsScene::initPhysicsScene(Vector3) {
@@ -113,8 +139,13 @@ void PhysicsScene::Update() {
     for (PhysicsSceneEntity* child : physicsChildren) child->Update();
     double elapsed = 0.0;
     if (Core* core = CoreServices::getInstance()->getCore()) elapsed = core->getElapsed();
+    Step step;
+    step.outer = activeStep;
+    activeStep = &step;
     physicsWorld->stepSimulation(f(elapsed), maxSubSteps < 1 ? 1 : maxSubSteps,
                                  btScalar(1.0) / btScalar(60.0));
+    if (!step.sceneAlive) return;
+    activeStep = step.outer;
     CollisionScene::Update();
 }
 
@@ -146,10 +177,15 @@ void PhysicsScene::processWorldCollisions() {
             contacts.push_back({event, manifold->getBody0(), manifold->getBody1()});
         }
     }
-    for (const Contact& contact : contacts) {
-        contact.event->entityA = recordOf(contact.bodyA);
-        contact.event->entityB = recordOf(contact.bodyB);
-        dispatchEvent(contact.event, 0);
+    std::weak_ptr<const void> alive = getLifetime();
+    for (size_t i = 0; i < contacts.size(); i++) {
+        if (alive.expired()) {
+            delete contacts[i].event;
+            continue;
+        }
+        contacts[i].event->entityA = recordOf(contacts[i].bodyA);
+        contacts[i].event->entityB = recordOf(contacts[i].bodyB);
+        dispatchEvent(contacts[i].event, 0);
     }
 }
 

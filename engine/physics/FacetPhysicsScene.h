@@ -6,6 +6,9 @@
 // A record leaves the world before it is deleted, with its vehicle, its action and every constraint
 // on its body; records of type 4 (no body) are passed over by the operations that need one. Rays and
 // contact tests of the collision scene find the physics records by their bodies.
+//
+// A contact listener may delete the scene while the world steps: the records leave the world at
+// once, the world itself outlives the scene until its step returns, and nothing more is reported.
 #pragma once
 
 #include <memory>
@@ -69,8 +72,9 @@ public:
     void initPhysicsScene(Vector3 size);
 
     // Each record shows the last step, the world steps by the core's frame time, then the collision
-    // scene's update.
+    // scene's update. Returns without touching the scene again when a listener deleted it meanwhile.
     void Update() override;
+    // Reports the penetrating contact points of the last step; stops when a listener deletes the scene.
     void processWorldCollisions();
 
     void setGravity(Vector3 gravity);
@@ -148,9 +152,28 @@ private:
     void takeOutOfWorld(PhysicsSceneEntity* record);
     PhysicsSceneEntity* recordOf(const btCollisionObject* body) const;
 
+    // The dynamics world and what it runs on, deleted world first.
+    struct WorldParts {
+        ~WorldParts();
+        btDiscreteDynamicsWorld* world = nullptr;
+        btSequentialImpulseConstraintSolver* solver = nullptr;
+        btDbvtBroadphase* broadphase = nullptr;
+        btGhostPairCallback* ghostPairCallback = nullptr;
+        btCollisionDispatcher* dispatcher = nullptr;
+        btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
+    };
+    // One record per step in progress, innermost first. A scene deleted during a step leaves its world
+    // to the outermost one, which deletes it once Bullet returns.
+    struct Step {
+        Step* outer = nullptr;
+        bool sceneAlive = true;
+        std::unique_ptr<WorldParts> leftBehind;
+    };
+
     std::vector<OwnedConstraint> constraints;
     // Each record's body, for the contact reports' lookups of every step.
     std::unordered_map<const btCollisionObject*, PhysicsSceneEntity*> recordOfBody;
+    Step* activeStep = nullptr;
 };
 
 } // namespace Facet

@@ -19,13 +19,13 @@ b2Vec2 toB2(double x, double y) {
 
 PhysicsScreen::PhysicsScreen()
     : Screen(), worldScale(10), world(nullptr), timeStep(0), iterations(0), destroying(false),
-      nextJointSerial(1) {
+      activeStep(nullptr), nextJointSerial(1) {
     init(10.0, static_cast<float>(1.0 / 60.0), 10, Vector2(0.0, 10.0));
 }
 
 PhysicsScreen::PhysicsScreen(double worldScale, double freq)
     : Screen(), worldScale(worldScale), world(nullptr), timeStep(0), iterations(0), destroying(false),
-      nextJointSerial(1) {
+      activeStep(nullptr), nextJointSerial(1) {
     init(worldScale, 1.0 / freq, 10, Vector2(0.0, 10.0));
 }
 
@@ -37,7 +37,8 @@ void PhysicsScreen::init(double newWorldScale, double physicsTimeStep, int physi
     iterations = physicsIterations;
     world = new b2World(toB2(physicsGravity.x, physicsGravity.y));
     world->SetAllowSleeping(true);
-    world->SetContactListener(this);
+    relay = std::make_unique<ContactRelay>(static_cast<b2ContactListener*>(this));
+    world->SetContactListener(relay.get());
     world->SetDestructionListener(this);
 }
 
@@ -45,6 +46,17 @@ PhysicsScreen::~PhysicsScreen() {
     // Deleting a record ends its touching contacts, and Box2D reports each end: by then other records
     // may be gone, so nothing is dispatched from here on.
     destroying = true;
+    if (activeStep) {
+        // A contact listener deleted the screen while its world steps: Box2D goes on with the step
+        // after this returns, so the world and the relay it calls stay until the step ends, and the
+        // bodies stay in the world, which destroys them with itself.
+        relay->screen = nullptr;
+        world->SetDestructionListener(nullptr);
+        for (PhysicsScreenEntity* record : physicsChildren) record->releaseBody();
+        activeStep->relay = std::move(relay);
+        activeStep->world.reset(world);
+        world = nullptr;
+    }
     for (PhysicsScreenEntity* record : physicsChildren) delete record;
     physicsChildren.clear();
     contacts.clear();
@@ -68,7 +80,12 @@ void PhysicsScreen::Update() {
     // A step asked for from inside a contact report would run inside the step itself.
     if (!worldUnlocked("Physics step")) return;
     for (PhysicsScreenEntity* record : physicsChildren) record->Update();
+    Step step;
+    activeStep = &step;
     world->Step(static_cast<float>(timeStep), iterations, iterations);
+    // Deleted by a listener: the step owns what is left of the world and deletes it on return.
+    if (step.world) return;
+    activeStep = nullptr;
 }
 
 void PhysicsScreen::setGravity(Vector2 newGravity) {
@@ -267,18 +284,22 @@ PhysicsJoint* PhysicsScreen::makeJoint(const b2JointDef& def) {
     return holder;
 }
 
+bool PhysicsScreen::jointBodies(ScreenEntity* ent1, ScreenEntity* ent2, b2Body*& a, b2Body*& b) {
+    a = bodyOf(ent1);
+    b = bodyOf(ent2);
+    if (!a || !b) return false;
+    if (a != b) return true;
+    Logger::log("A joint needs two different bodies\n");
+    return false;
+}
+
 PhysicsJoint* PhysicsScreen::createDistanceJoint(ScreenEntity* ent1, ScreenEntity* ent2,
                                                  bool collideConnected) {
-    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
-    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
-    if (!a || !b || !a->body || !b->body) return nullptr;
-    if (a->body == b->body) {
-        Logger::log("A joint needs two different bodies\n");
-        return nullptr;
-    }
+    b2Body *a, *b;
+    if (!jointBodies(ent1, ent2, a, b)) return nullptr;
     Vector3 p1 = ent1->getPosition(), p2 = ent2->getPosition();
     b2DistanceJointDef def;
-    def.Initialize(a->body, b->body, toB2(p1.x / worldScale, p1.y / worldScale),
+    def.Initialize(a, b, toB2(p1.x / worldScale, p1.y / worldScale),
                    toB2(p2.x / worldScale, p2.y / worldScale));
     def.collideConnected = collideConnected;
     return makeJoint(def);
@@ -288,16 +309,11 @@ PhysicsJoint* PhysicsScreen::createRevoluteJoint(ScreenEntity* ent1, ScreenEntit
                                                  bool collideConnected, bool enableLimit, double lowerLimit,
                                                  double upperLimit, bool motorEnabled, double motorSpeed,
                                                  double maxTorque) {
-    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
-    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
-    if (!a || !b || !a->body || !b->body) return nullptr;
-    if (a->body == b->body) {
-        Logger::log("A joint needs two different bodies\n");
-        return nullptr;
-    }
+    b2Body *a, *b;
+    if (!jointBodies(ent1, ent2, a, b)) return nullptr;
     Vector3 p1 = ent1->getPosition();
     b2RevoluteJointDef def;
-    def.Initialize(a->body, b->body, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale));
+    def.Initialize(a, b, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale));
     def.collideConnected = collideConnected;
     def.lowerAngle = static_cast<float>(lowerLimit * kDegreesToRadians);
     def.upperAngle = static_cast<float>(upperLimit * kDegreesToRadians);
@@ -318,16 +334,11 @@ PhysicsJoint* PhysicsScreen::createPrismaticJoint(ScreenEntity* ent1, ScreenEnti
                                                   double lowerTranslation, double upperTranslation,
                                                   bool enableLimit, double motorSpeed, double motorForce,
                                                   bool motorEnabled) {
-    PhysicsScreenEntity* a = getPhysicsByScreenEntity(ent1);
-    PhysicsScreenEntity* b = getPhysicsByScreenEntity(ent2);
-    if (!a || !b || !a->body || !b->body) return nullptr;
-    if (a->body == b->body) {
-        Logger::log("A joint needs two different bodies\n");
-        return nullptr;
-    }
+    b2Body *a, *b;
+    if (!jointBodies(ent1, ent2, a, b)) return nullptr;
     Vector3 p1 = ent1->getPosition();
     b2PrismaticJointDef def;
-    def.Initialize(a->body, b->body, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale),
+    def.Initialize(a, b, toB2((ax + p1.x) / worldScale, (ay + p1.y) / worldScale),
                    toB2(worldAxis.x, worldAxis.y));
     def.collideConnected = collideConnected;
     def.lowerTranslation = static_cast<float>(lowerTranslation / worldScale);
@@ -374,60 +385,48 @@ bool PhysicsScreen::listensFor(int eventCode) const {
     return false;
 }
 
-void PhysicsScreen::BeginContact(b2Contact* contact) {
-    if (destroying || !contact) return;
-    if (!listensFor(0)) {
-        contacts.push_back(contact);
-        return;
-    }
+PhysicsScreenEvent* PhysicsScreen::contactEvent(b2Contact* contact, const b2ContactImpulse* impulse) {
     auto* event = new PhysicsScreenEvent();
-    event->firstEntity = entityOfFixture(contact->GetFixtureA());
-    event->secondEntity = entityOfFixture(contact->GetFixtureB());
+    b2Fixture* a = contact->GetFixtureA();
+    b2Fixture* b = contact->GetFixtureB();
+    event->firstEntity = entityOfFixture(a);
+    event->secondEntity = entityOfFixture(b);
     b2Manifold* manifold = contact->GetManifold();
     b2WorldManifold worldManifold;
-    worldManifold.Initialize(manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
-                             contact->GetFixtureA()->GetShape()->m_radius,
-                             contact->GetFixtureB()->GetBody()->GetTransform(),
-                             contact->GetFixtureB()->GetShape()->m_radius);
+    worldManifold.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius,
+                             b->GetBody()->GetTransform(), b->GetShape()->m_radius);
+    const b2Vec2& localPoint = impulse ? manifold->points[0].localPoint : manifold->localPoint;
     event->localCollisionNormal = Vector2(manifold->localNormal.x, manifold->localNormal.y);
     event->worldCollisionNormal = Vector2(worldManifold.normal.x, worldManifold.normal.y);
-    event->localCollisionPoint =
-        Vector2(manifold->localPoint.x * worldScale, manifold->localPoint.y * worldScale);
-    event->worldCollisionPoint =
-        Vector2(worldManifold.points[0].x * worldScale, worldManifold.points[0].y * worldScale);
-    event->impactStrength = 0;
-    event->frictionStrength = 0;
-    dispatchEvent(event, 0);
-    contacts.push_back(contact);
-}
-
-void PhysicsScreen::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
-    // Every touching contact is reported after every step: a report nobody receives is not built.
-    if (destroying || !contact || !impulse || !listensFor(0)) return;
-    auto* event = new PhysicsScreenEvent();
-    event->firstEntity = entityOfFixture(contact->GetFixtureA());
-    event->secondEntity = entityOfFixture(contact->GetFixtureB());
-    b2Manifold* manifold = contact->GetManifold();
-    b2WorldManifold worldManifold;
-    worldManifold.Initialize(manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
-                             contact->GetFixtureA()->GetShape()->m_radius,
-                             contact->GetFixtureB()->GetBody()->GetTransform(),
-                             contact->GetFixtureB()->GetShape()->m_radius);
-    event->localCollisionNormal = Vector2(manifold->localNormal.x, manifold->localNormal.y);
-    event->worldCollisionNormal = Vector2(worldManifold.normal.x, worldManifold.normal.y);
-    event->localCollisionPoint =
-        Vector2(manifold->points[0].localPoint.x * worldScale, manifold->points[0].localPoint.y * worldScale);
+    event->localCollisionPoint = Vector2(localPoint.x * worldScale, localPoint.y * worldScale);
     event->worldCollisionPoint =
         Vector2(worldManifold.points[0].x * worldScale, worldManifold.points[0].y * worldScale);
     double impact = 0, friction = 0;
-    int count = std::min(manifold->pointCount, impulse->count);
+    int count = impulse ? std::min(manifold->pointCount, impulse->count) : 0;
     for (int i = 0; i < count; i++) {
         impact = std::max(impact, static_cast<double>(impulse->normalImpulses[i]));
         friction = std::max(friction, static_cast<double>(impulse->tangentImpulses[i]));
     }
     event->impactStrength = impact;
     event->frictionStrength = friction;
-    dispatchEvent(event, 0);
+    return event;
+}
+
+void PhysicsScreen::BeginContact(b2Contact* contact) {
+    if (destroying || !contact) return;
+    if (listensFor(0)) {
+        // The listener may delete the screen.
+        std::weak_ptr<const void> alive = getLifetime();
+        dispatchEvent(contactEvent(contact, nullptr), 0);
+        if (alive.expired()) return;
+    }
+    contacts.push_back(contact);
+}
+
+void PhysicsScreen::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
+    // Every touching contact is reported after every step: a report nobody receives is not built.
+    if (destroying || !contact || !impulse || !listensFor(0)) return;
+    dispatchEvent(contactEvent(contact, impulse), 0);
 }
 
 void PhysicsScreen::EndContact(b2Contact* contact) {

@@ -4,11 +4,14 @@
 // through its own dispatcher. Forces, velocities, queries and joints are addressed by screen entity.
 //
 // Box2D refuses changes while it steps, and contact reports run inside the step: bodies, joints and
-// transforms asked for from a contact listener are refused with a log line instead of aborting.
+// transforms asked for from a contact listener are refused with a log line instead of aborting. A
+// listener may even delete the screen: the world then outlives it until its step returns, and the
+// rest of that step reports to no one.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <box2d/box2d.h>
@@ -26,14 +29,17 @@ public:
     // worldScale 10, 1/60 s per step.
     PhysicsScreen();
     PhysicsScreen(double worldScale, double freq);
-    // Deletes the records (contact reports raised meanwhile are not dispatched), then the world.
+    // Deletes the records (contact reports raised meanwhile are not dispatched), then the world. Called
+    // from a contact report, it leaves the world to the step in progress, which deletes it once Box2D
+    // returns.
     ~PhysicsScreen() override;
 
     void init(double worldScale, double physicsTimeStep, int physicsIterations, Vector2 physicsGravity);
 
     void handleEvent(Event* event) override;
     void Shutdown() override;
-    // Each record's Update, then one step of the world.
+    // Each record's Update, then one step of the world. Returns without touching the screen again when
+    // a contact listener deleted it during the step.
     void Update() override;
 
     void setGravity(Vector2 newGravity);
@@ -121,9 +127,44 @@ private:
     // False (and a log line naming the operation) while the world steps.
     bool worldUnlocked(const char* operation) const;
     PhysicsJoint* makeJoint(const b2JointDef& def);
+    // The bodies of two tracked entities a joint may link; false when one has none, or (logged) when
+    // both are the same body.
+    bool jointBodies(ScreenEntity* ent1, ScreenEntity* ent2, b2Body*& a, b2Body*& b);
+    // The report of a touching contact: its entities, normals and points in screen units. With the
+    // solver's impulse, the point is the manifold's first point and the strengths are the largest
+    // impulses of its points; without, the manifold's own point and strengths of 0.
+    PhysicsScreenEvent* contactEvent(b2Contact* contact, const b2ContactImpulse* impulse);
+
+    // The world's contact listener: it hands each report to the screen while the screen lives. Box2D
+    // keeps the listener's address for the whole of a step, so this object, not the screen, is what
+    // the world calls.
+    class ContactRelay : public b2ContactListener {
+    public:
+        explicit ContactRelay(b2ContactListener* screen) : screen(screen) {}
+        void BeginContact(b2Contact* contact) override {
+            if (screen) screen->BeginContact(contact);
+        }
+        void EndContact(b2Contact* contact) override {
+            if (screen) screen->EndContact(contact);
+        }
+        void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override {
+            if (screen) screen->PostSolve(contact, impulse);
+        }
+        // Null once the screen is deleted.
+        b2ContactListener* screen;
+    };
+    // The step in progress. A screen deleted from one of its reports hands over its world and relay
+    // here; the step deletes both when Box2D returns.
+    struct Step {
+        std::unique_ptr<ContactRelay> relay;
+        std::unique_ptr<b2World> world;
+    };
 
     // Set when destruction begins: contact reports are no longer dispatched.
     bool destroying;
+    std::unique_ptr<ContactRelay> relay;
+    // Non-null while the world steps.
+    Step* activeStep;
     // The joints this screen made and that still exist, each with the serial its holder carries.
     std::map<b2Joint*, uint64_t> liveJoints;
     uint64_t nextJointSerial;

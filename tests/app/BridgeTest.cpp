@@ -195,9 +195,9 @@ TEST_F(BridgeTest, HitListNamesChildrenUnderThePointInChildOrder) {
         first, second = hits[1].__ptr, hits[2].__ptr
         assert(#getChildAtScreenPosition(B, S, 90, 90) == 0, 'no hit')
         fail = true
-        local failed = getChildAtScreenPosition(B, S, 52, 52)
-        assert(#failed == 1 and type(failed[1]) == 'string' and failed[1]:find('no table'), 'message')
-        assert(#errors == 1 and errors[1] == failed[1], 'reported')
+        local failed = getChildAtScreenPosition(B, S, 15, 15)
+        assert(next(failed) == nil, 'a child without a table is left out')
+        assert(#errors == 2 and errors[1]:find('no table') and errors[2]:find('no table'), 'reported')
     )"),
               "");
     lua_getglobal(L, "first");
@@ -207,6 +207,52 @@ TEST_F(BridgeTest, HitListNamesChildrenUnderThePointInChildOrder) {
     lua_pop(L, 2);
     // Without "__customError" the failure becomes the member's own error.
     EXPECT_NE(run("__customError = nil getChildAtScreenPosition(B, S, 52, 52)"), "");
+}
+
+// The conversion of a hit to its table is Lua and may delete the next hit, or the screen with all its
+// children: the deleted hits are left out and the screen is not read again (ASan).
+TEST_F(BridgeTest, HitListSurvivesConversionsThatDeleteChildrenOrTheScreen) {
+    lua_register(L, "deleteEntity", [](lua_State* L) {
+        delete static_cast<Facet::ScreenEntity*>(lua_touserdata(L, 1));
+        return 0;
+    });
+    lua_register(L, "deleteScreen", [](lua_State* L) {
+        delete static_cast<Facet::Screen*>(lua_touserdata(L, 1));
+        return 0;
+    });
+    struct Case {
+        const char* conversion;
+        int hits;
+    } cases[] = {{"if #made == 1 then deleteEntity(order[2]) end", 2},
+                 {"if #made == 1 then deleteScreen(S.__ptr) end", 1}};
+    for (const Case& c : cases) {
+        auto* doomed = new Facet::Screen();
+        doomed->ownsChildren = true;
+        svgloader loader(doomed);
+        ASSERT_TRUE(loader.loadText(drawing("<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\"/>"
+                                            "<rect x=\"5\" y=\"5\" width=\"20\" height=\"20\"/>"
+                                            "<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>"),
+                                    "test.svg"));
+        lua_newtable(L);
+        lua_pushlightuserdata(L, doomed);
+        lua_setfield(L, -2, "__ptr");
+        lua_setglobal(L, "S");
+        lua_newtable(L);
+        for (int i = 1; i < doomed->getNumChildren(); i++) {
+            lua_pushlightuserdata(L, doomed->getChild(i));
+            lua_rawseti(L, -2, i);
+        }
+        lua_setglobal(L, "order");
+        bool screenDeleted = std::string(c.conversion).find("deleteScreen") != std::string::npos;
+        EXPECT_EQ(run(std::string("made = {} function __ptrToTable(class, ptr) made[#made + 1] = ptr ") +
+                      c.conversion + " return {__ptr = ptr} end "
+                      "hits = getChildAtScreenPosition(B, S, 15, 15) "
+                      "assert(#hits == " + std::to_string(c.hits) + ", #hits) "
+                      "assert(hits[1].__ptr == order[1])"),
+                  "")
+            << c.conversion;
+        if (!screenDeleted) delete doomed;
+    }
 }
 
 // A room with the Lua host and console, the bridge's room members reachable from Lua.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,7 @@ TEST(FacetXMLDocument, LoadRefusesNestingTheParserCannotTakeWithoutTheStackOverf
 TEST(FacetXMLDocument, ParseBuildsTheTreeAndErrorOfTheLibrarysOwnParse) {
     // The engine reads nested elements itself; every node and error must still come out as the
     // library's recursive parse makes them, in each encoding and white space mode.
-    const char* const texts[] = {
+    std::vector<std::string> texts = {
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a='1' b=\"x&amp;y\">t\xE9xt<!-- c -->"
         "<![CDATA[<raw>]]><?pi x?><!DOCTYPE d><e/>  <f> g </f></r>",
         "<?xml version=\"1.0\"?><r>\xC3\xA9<a x=\"\xC3\">y\"></a>\xC3</r></r>",
@@ -174,15 +175,20 @@ TEST(FacetXMLDocument, ParseBuildsTheTreeAndErrorOfTheLibrarysOwnParse) {
         "\xEF\xBB\xBF",
         "   ",
     };
+    // Many attributes, which the engine links itself, and a name given again first, amid or last.
+    std::string attributes;
+    for (int i = 0; i < 300; i++) attributes += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    for (const char* again : {"", " a0='x'", " a150='x'", " a299='x'"})
+        texts.push_back("<r" + attributes + again + "><c" + attributes + again + "/></r>");
     for (bool condense : {true, false}) {
         TiXmlBase::SetCondenseWhiteSpace(condense);
         for (TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
-            for (const char* text : texts) {
+            for (const std::string& text : texts) {
                 XMLDocument engine;
                 bool parsed = engine.ParseText(text, encoding);
                 TiXmlDocument library;
-                library.Parse((std::string(text) + std::string(8, '\0')).c_str(), nullptr, encoding);
-                std::string where = std::string(text) + " (encoding " + std::to_string(encoding) +
+                library.Parse((text + std::string(8, '\0')).c_str(), nullptr, encoding);
+                std::string where = text.substr(0, 200) + " (encoding " + std::to_string(encoding) +
                                     (condense ? ", condensed)" : ", white space kept)");
                 EXPECT_EQ(parsed, !library.Error()) << where;
                 EXPECT_EQ(engine.ErrorId(), library.ErrorId()) << where;
@@ -195,6 +201,28 @@ TEST(FacetXMLDocument, ParseBuildsTheTreeAndErrorOfTheLibrarysOwnParse) {
         }
     }
     TiXmlBase::SetCondenseWhiteSpace(true);
+}
+
+// The attributes the parse links behind each other form the library's own list: walked both ways,
+// found by name, changed, removed and added to by the library, copied and deleted (ASan).
+TEST(FacetXMLDocument, ParsedAttributesStayTheLibrarysList) {
+    XMLDocument document;
+    ASSERT_TRUE(document.ParseText("<r a='1' b='2' c='3' d='4'/>"));
+    TiXmlElement* element = document.RootElement();
+    std::string forward, backward;
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) forward += a->Name();
+    for (const TiXmlAttribute* a = element->LastAttribute(); a; a = a->Previous()) backward += a->Name();
+    EXPECT_EQ(forward, "abcd");
+    EXPECT_EQ(backward, "dcba");
+    EXPECT_STREQ(element->Attribute("c"), "3");
+    element->SetAttribute("c", "30");
+    element->RemoveAttribute("d");
+    element->RemoveAttribute("a");
+    element->SetAttribute("e", "5");
+    std::unique_ptr<TiXmlNode> copy(element->Clone());
+    TiXmlPrinter printer;
+    copy->Accept(&printer);
+    EXPECT_EQ(printer.Str(), "<r b=\"2\" c=\"30\" e=\"5\" />\n");
 }
 
 TEST(FacetXMLDocument, LoadFromAnOpenArchiveHandleLeavesItOpen) {

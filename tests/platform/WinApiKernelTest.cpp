@@ -60,19 +60,24 @@ TEST(WinApiKernel, MutexIsReentrantForItsOwnerAndExcludesOthers) {
     EXPECT_EQ(otherThreadTakes(), WAIT_OBJECT_0);
     EXPECT_FALSE(ReleaseMutex(mutex)) << "not held any more";
 
-    // A thread blocked on the mutex goes on when the owner lets go.
+    // A thread waiting with a timeout while the owner holds the mutex times out; waiting without one
+    // it goes on once the owner lets go. The owner holds on until the waiter reports its timeout, so
+    // the outcome does not depend on how fast either thread runs.
     ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
-    std::atomic<bool> acquired{false};
+    std::promise<DWORD> timedWait;
+    std::atomic<bool> released{false};
+    std::promise<bool> acquiredAfterRelease;
     std::thread waiter([&] {
-        WaitForSingleObject(mutex, INFINITE);
-        acquired = true;
-        ReleaseMutex(mutex);
+        timedWait.set_value(WaitForSingleObject(mutex, 50));
+        DWORD result = WaitForSingleObject(mutex, INFINITE);
+        acquiredAfterRelease.set_value(result == WAIT_OBJECT_0 && released);
+        if (result == WAIT_OBJECT_0) ReleaseMutex(mutex);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(acquired);
-    ReleaseMutex(mutex);
+    EXPECT_EQ(timedWait.get_future().get(), WAIT_TIMEOUT);
+    released = true;
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(acquiredAfterRelease.get_future().get());
     waiter.join();
-    EXPECT_TRUE(acquired);
     EXPECT_TRUE(CloseHandle(mutex));
 }
 

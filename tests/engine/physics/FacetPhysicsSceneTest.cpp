@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "FacetCoreServices.h"
 #include "FacetEventHandler.h"
 #include "FacetSceneEntity.h"
+#include "FacetSceneManager.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "physics/FacetPhysicsScene.h"
@@ -331,6 +333,62 @@ TEST_F(PhysicsSceneTest, OwningSceneGoesWithEverythingInItsWorld) {
     scene->removeEventListener(&recorder, 0);
     scene.reset();
     EXPECT_FALSE(hinge->isAlive());
+}
+
+// A listener deletes the scene from its first contact report, raised between two of three sub-steps
+// of one update: the scene goes with everything it owns, the rest of the update runs on the emptied
+// world it left behind and reports nothing more, and Update returns without reaching the freed scene
+// (ASan).
+TEST_F(PhysicsSceneTest, ListenerDeletingTheSceneDuringTheStep) {
+    core->setElapsedMilliseconds(100);
+    auto* scene = new PhysicsScene(3, Vector3(200, 200, 200), true);
+    scene->ownsChildren = true;
+    scene->addPhysicsChild(entity({100, 1, 100}, {0, 0, 0}, false));
+    for (double x : {-2.0, 0.0, 2.0}) scene->addPhysicsChild(entity({1, 1, 1}, {x, 0.9, 0}, false), 0, 1.0);
+    PhysicsVehicle* car = scene->addVehicleChild(entity({2, 1, 4}, {6, 2, 0}, false), 100, 1);
+    SceneEntity* wheel = entity({0.8, 0.8, 0.8}, {0, 0, 0}, false);
+    scene->addEntity(wheel);
+    car->addWheel(wheel, Vector3(1, -0.6, 1), Vector3(0, -1, 0), Vector3(-1, 0, 0), 0.6, 0.4, true);
+    scene->addCharacterChild(entity({1, 2, 1}, {-6, 2, 0}, false), 1, 1, 0.3);
+    SceneEntity* swinging = entity({1, 1, 1}, {-5, 5, 0}, false);
+    scene->addPhysicsChild(swinging, 0, 1.0);
+    std::unique_ptr<Facet::PhysicsHingeConstraint> hinge(
+        scene->createHingeConstraint(swinging, Vector3(0, 1, 0), Vector3(0, 0, 1), -1, 1));
+    Recorder recorder;
+    bool deleted = false;
+    recorder.action = [&](PhysicsSceneEvent*) {
+        if (deleted) return;
+        deleted = true;
+        delete scene;
+    };
+    scene->addEventListener(&recorder, 0);
+    for (int frame = 0; frame < 10 && !deleted; frame++) scene->Update();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(1u, recorder.events.size()) << "nothing is reported after the scene went";
+    EXPECT_FALSE(hinge->isAlive());
+}
+
+// The same through the scene manager, which updates and then draws each scene: it draws neither the
+// deleted scene nor skips the scene listed after it.
+TEST_F(PhysicsSceneTest, SceneManagerPassesOverASceneDeletedByItsUpdate) {
+    auto* scene = new PhysicsScene(1, Vector3(200, 200, 200), false);
+    scene->addPhysicsChild(entity({100, 1, 100}, {0, 0, 0}));
+    scene->addPhysicsChild(entity({1, 1, 1}, {0, 0.9, 0}), 0, 1.0);
+    struct CountingScene : Facet::Scene {
+        void Update() override { updates++; }
+        int updates = 0;
+    } after;
+    Recorder recorder;
+    bool deleted = false;
+    recorder.action = [&](PhysicsSceneEvent*) {
+        if (deleted) return;
+        deleted = true;
+        delete scene;
+    };
+    scene->addEventListener(&recorder, 0);
+    core->getServices()->getSceneManager()->Update();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(1, after.updates);
 }
 
 TEST_F(PhysicsSceneTest, LatestRecordOfAnEntityWinsLookups) {

@@ -361,6 +361,37 @@ TEST_F(PhysicsScreenTest, TeardownInEveryOrder) {
     }
 }
 
+// A listener deletes the whole screen from a report raised inside the step: from a begin report
+// (Box2D's contact update) and from a post-solve report (its island solver). The step finishes on
+// the world the screen left behind and returns without reaching the freed screen (ASan).
+TEST_F(PhysicsScreenTest, ListenerDeletingTheScreenDuringTheStep) {
+    for (bool fromPostSolve : {false, true}) {
+        auto* screen = new PhysicsScreen();
+        ScreenShape *ground, *falling;
+        dropScene(*screen, ground, falling);
+        ScreenShape* other = box(0, 30, 10, 10);
+        screen->addPhysicsChild(other, 2, false, 0.1, 1, 0, false, false);
+        std::unique_ptr<PhysicsJoint> joint(
+            screen->createRevoluteJoint(falling, other, 0, 0, false, false, 0, 0, false, 0, 0));
+        Recorder recorder;
+        bool deleted = false;
+        recorder.action = [&](PhysicsScreenEvent* event) {
+            if (deleted || (event->impactStrength > 0) != fromPostSolve) return;
+            deleted = true;
+            delete screen;
+        };
+        screen->addEventListener(&recorder, 0);
+        screen->addEventListener(&recorder, 1);
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < 300 && !deleted; frame++) screen->Update();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(deleted) << fromPostSolve;
+        EXPECT_EQ(0, recorder.count(1)) << "no end report after the screen went";
+        // The entities outlive the screen and can still be used.
+        falling->setPosition(1, 2);
+    }
+}
+
 TEST_F(PhysicsScreenTest, DistanceRevoluteAndPrismaticJointsHoldTheirConstraints) {
     PhysicsScreen screen;
     screen.setGravity(Vector2(0, 10));
