@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -196,8 +197,13 @@ void terminal_auto::measure() {
     FT_Face face = font->getFace();
     FT_Set_Char_Size(face, 24 * 64, 24 * 64, 72, 72);
     line_height = static_cast<double>(face->size->metrics.height) / 64.0;
-    max_height = line_height > 0 ? static_cast<int>((app::surface_height - 20) / line_height) - 1 : 0;
-    max_width = static_cast<int>(app::surface_width / 960.0 * 67.0);
+    // Measured in floating point from a surface no larger than a window can be, so that no size gives
+    // an overflow or more rows than the tallest window shows; a row is at least one pixel even when a
+    // damaged font says less.
+    const double height = std::clamp<double>(app::surface_height, 0.0, app::kLargestSurfaceSide);
+    const double width = std::clamp<double>(app::surface_width, 0.0, app::kLargestSurfaceSide);
+    max_height = line_height > 0 ? static_cast<int>((height - 20) / std::max(line_height, 1.0)) - 1 : 0;
+    max_width = static_cast<int>(width / 960.0 * 67.0);
 }
 
 void terminal_auto::init_interpreter() {

@@ -217,3 +217,25 @@ TEST(GameShell, StartUpFailuresEndTheProcessWithAMessage) {
     EXPECT_NE(noFont.errors().find("no font is registered as \"mono\""), std::string::npos)
         << noFont.errors();
 }
+
+// A window size the system cannot give falls back to the default size with a line naming
+// settings.xml; the console then sizes itself from that window.
+TEST(GameShell, ImpossibleWindowSizeFallsBackToTheDefaultWithAMessage) {
+    const std::pair<const char*, const char*> sizes[] = {
+        {"1280", "2147483647"}, {"1280", "1e10"}, {"1280", "-1e10"},
+        {"100000", "800"},      {"-1", "800"},    {"1280", "3000000"},
+    };
+    for (const auto& [width, height] : sizes) {
+        GameRun game;
+        game.folder.writeFile("settings.xml", std::string("<settings fullscreen=\"0\" width=\"") + width +
+                                                  "\" height=\"" + height + "\"/>");
+        useRoom(game, "debugPrint(surface_width .. 'x' .. surface_height .. ' ' .. max_height)");
+        game.frames(2);
+        ASSERT_EQ(game.run(), GameRun::kStillRunning) << width << "x" << height << ": " << game.errors();
+        std::string errors = game.errors();
+        EXPECT_NE(errors.find("settings.xml: a window of"), std::string::npos) << width << "x" << height;
+        EXPECT_GT(game.frameWidth, 0) << width << "x" << height;
+        std::string expected = std::to_string(game.frameWidth) + "x" + std::to_string(game.frameHeight) + " ";
+        EXPECT_EQ(game.log().rfind(expected, 0), 0u) << width << "x" << height << ": " << game.log();
+    }
+}
