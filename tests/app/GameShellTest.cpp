@@ -239,3 +239,17 @@ TEST(GameShell, ImpossibleWindowSizeFallsBackToTheDefaultWithAMessage) {
         EXPECT_EQ(game.log().rfind(expected, 0), 0u) << width << "x" << height << ": " << game.log();
     }
 }
+
+// A script that allocates without end meets the interpreter's budget as a Lua error; the program goes
+// on running scripts and drawing frames.
+TEST(GameShell, RunawayScriptEndsInALuaErrorAndTheGameGoesOn) {
+    GameRun game;
+    useRoom(game, "local t, s = {}, 'x' while true do s = s .. s t[#t + 1] = s end");
+    game.frames(2).key(SDLK_TAB).type("debugPrint(6*7)").key(SDLK_RETURN).frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    std::string log = game.log();
+    EXPECT_NE(log.find("LUA ERROR: not enough memory\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> debugPrint(6*7)\n42\n"), std::string::npos) << log;
+    ASSERT_EQ(game.frameWidth, 1280);
+    EXPECT_GT(countColour(game, 0, game.frameHeight, yellowish), 20) << "the console is still drawn";
+}
