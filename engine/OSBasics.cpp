@@ -320,6 +320,9 @@ bool replaceThroughNewFile(const std::string& target, const void* bytes, size_t 
         why = failure("could not create", fresh);
         return false;
     }
+    // The new file takes the old one's permissions.
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0) fchmod(descriptor, old.st_mode & 07777);
     bool written = writeAll(descriptor, static_cast<const char*>(bytes), size);
     if (!written) why = failure("could not write", fresh);
     // The bytes reach the disk before the name moves, so a crash leaves the old file or the new.

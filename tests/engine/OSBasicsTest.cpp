@@ -415,6 +415,11 @@ TEST(OSBasics, ReplaceFileWritesTheWholeNewTextOrLeavesTheOldFileWhole) {
         EXPECT_EQ(folder.readFile(c.written), longer) << c.name;
     }
     EXPECT_TRUE(std::filesystem::is_symlink("link.xml"));
+    // The replaced file keeps its permissions.
+    std::filesystem::permissions("save.xml", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(OSBasics::replaceFile("save.xml", old.data(), old.size()));
+    EXPECT_EQ(std::filesystem::status("save.xml").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(namesHere(), (std::vector<std::string>{"link.xml", "new.xml", "real.xml", "save.xml"}));
 
     // Names that cannot be replaced: a folder, a folder that is missing, a device that refuses.
