@@ -136,7 +136,8 @@ std::string readFromSearchPath(const char* name) {
 // Whether a window of that size can be made: SDL refuses a side past kLargestSurfaceSide, and a side
 // below one pixel is no window.
 bool windowSizePossible(int width, int height) {
-    return width >= 1 && height >= 1 && width <= app::kLargestSurfaceSide && height <= app::kLargestSurfaceSide;
+    return width >= 1 && height >= 1 && width <= app::kLargestSurfaceSide &&
+           height <= app::kLargestSurfaceSide;
 }
 
 } // namespace
@@ -173,7 +174,7 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     if (width != 0) surface_width = width;
     int height = intCheck(userSettings, "height", 0);
     if (height != 0) surface_height = height;
-    if (!windowSizePossible(surface_width, surface_height)) {
+    if ((width != 0 || height != 0) && !windowSizePossible(surface_width, surface_height)) {
         Facet::Logger::log("settings.xml: a window of %dx%d cannot be made (each side must be 1 to %d "
                            "pixels); using %dx%d\n",
                            surface_width, surface_height, kLargestSurfaceSide, defaultWidth, defaultHeight);
@@ -187,8 +188,9 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     cor = core;
     // The program never runs on without its window: a size the system would not give ends start-up.
     RECT client{};
-    if (!view || !view->hWnd || !GetClientRect(view->hWnd, &client) || client.right - client.left != surface_width ||
-        client.bottom - client.top != surface_height || !windowCore->hasContext()) {
+    if (!view || !view->hWnd || !GetClientRect(view->hWnd, &client) ||
+        client.right - client.left != surface_width || client.bottom - client.top != surface_height ||
+        !windowCore->hasContext()) {
         std::fprintf(stderr,
                      "Start-up error: no window of %dx%d could be made; change \"width\" and \"height\" in "
                      "settings.xml\n",

@@ -435,8 +435,8 @@ bool save_file::save() {
         // it is kept beside the new one rather than written over.
         std::string aside = moveAside(kSaveFile);
         if (aside.empty() && errno != ENOENT) {
-            Facet::Logger::log("Not saving: %s could not be read and could not be moved aside (%s)\n", kSaveFile,
-                               std::strerror(errno));
+            Facet::Logger::log("Not saving: %s could not be read and could not be moved aside (%s)\n",
+                               kSaveFile, std::strerror(errno));
             return false;
         }
         if (!aside.empty())

@@ -55,7 +55,8 @@ TEST_F(TerminalTest, ConsoleGeometryIsBoundedForAnySurface) {
         EXPECT_GE(terminal->max_height, -1) << size;
         EXPECT_LE(terminal->max_width, app::kLargestSurfaceSide) << size;
         EXPECT_GE(terminal->max_width, 0) << size;
-        EXPECT_EQ(terminal->line_labels.size(), static_cast<size_t>(std::max(terminal->max_height, 0))) << size;
+        EXPECT_EQ(terminal->line_labels.size(), static_cast<size_t>(std::max(terminal->max_height, 0)))
+            << size;
         terminal->print_lines("a\nb", terminal_auto::output_color, -1);
         close(terminal);
         run_automata();
@@ -83,7 +84,8 @@ TEST_F(TerminalTest, RunawayAllocationEndsInALuaErrorAndTheInterpreterGoesOn) {
     };
     for (const char* runaway : runaways) {
         EXPECT_FALSE(terminal->execute(runaway)) << runaway;
-        EXPECT_TRUE(terminal->execute("local s = string.rep('y', 2^16) s = s:rep(128) assert(#s == 8 * 2^20)"))
+        EXPECT_TRUE(
+            terminal->execute("local s = string.rep('y', 2^16) s = s:rep(128) assert(#s == 8 * 2^20)"))
             << runaway;
     }
     std::string log = folder.readFile("debug_log.txt");

@@ -378,7 +378,8 @@ namespace {
 // The names in the working directory, sorted.
 std::vector<std::string> namesHere() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -416,7 +417,8 @@ TEST(OSBasics, ReplaceFileWritesTheWholeNewTextOrLeavesTheOldFileWhole) {
     }
     EXPECT_TRUE(std::filesystem::is_symlink("link.xml"));
     // The replaced file keeps its permissions.
-    std::filesystem::permissions("save.xml", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions("save.xml",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(OSBasics::replaceFile("save.xml", old.data(), old.size()));
     EXPECT_EQ(std::filesystem::status("save.xml").permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
