@@ -1,6 +1,7 @@
 #include "FacetTemplateApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <physfs.h>
@@ -8,6 +9,7 @@
 #include "FacetCore.h"
 #include "FacetCoreServices.h"
 #include "FacetEventDispatcher.h"
+#include "FacetLogger.h"
 #include "FacetResourceManager.h"
 #include "program.h"
 #include "terminal.h"
@@ -131,22 +133,11 @@ std::string readFromSearchPath(const char* name) {
     return text;
 }
 
-// An integer setting directly under the root: integers, decimal numbers (their integer part) and
-// booleans count; anything else, or no tree, gives the default.
-int settingInt(Facet::ObjectEntry* root, const char* key, int fallback) {
-    if (!root) return fallback;
-    Facet::ObjectEntry* entry = (*root)[key];
-    if (!entry) return fallback;
-    switch (entry->type) {
-    case Facet::ObjectEntry::INT:
-        return entry->intVal;
-    case Facet::ObjectEntry::FLOAT:
-        return static_cast<int>(entry->NumberVal);
-    case Facet::ObjectEntry::BOOL:
-        return entry->boolVal ? 1 : 0;
-    default:
-        return fallback;
-    }
+// Whether a window of that size can be made: SDL refuses a side past kLargestSurfaceSide, and a side
+// below one pixel is no window.
+bool windowSizePossible(int width, int height) {
+    return width >= 1 && height >= 1 && width <= app::kLargestSurfaceSide &&
+           height <= app::kLargestSurfaceSide;
 }
 
 } // namespace
@@ -169,21 +160,43 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     bool fullscreen = true;
     bool vSync = true;
     Facet::Core::getScreenInfo(&fullscreen_width, &fullscreen_height, nullptr);
-    int fullscreenSetting = settingInt(userSettings, "fullscreen", -1);
+    int fullscreenSetting = intCheck(userSettings, "fullscreen", -1);
     if (fullscreenSetting >= 0) fullscreen = fullscreenSetting != 0;
-    int aaSetting = settingInt(userSettings, "aa", -1);
+    int aaSetting = intCheck(userSettings, "aa", -1);
     if (aaSetting >= 0) vSync = aaSetting != 0;
 
     // The windowed height is the desktop width divided by 1.6, one less when the width divides by 8.
     surface_width = fullscreen_width;
     surface_height = fullscreen ? fullscreen_height : (5 * fullscreen_width - 1) / 8;
-    int width = settingInt(userSettings, "width", 0);
+    const int defaultWidth = surface_width;
+    const int defaultHeight = surface_height;
+    int width = intCheck(userSettings, "width", 0);
     if (width != 0) surface_width = width;
-    int height = settingInt(userSettings, "height", 0);
+    int height = intCheck(userSettings, "height", 0);
     if (height != 0) surface_height = height;
+    if ((width != 0 || height != 0) && !windowSizePossible(surface_width, surface_height)) {
+        Facet::Logger::log("settings.xml: a window of %dx%d cannot be made (each side must be 1 to %d "
+                           "pixels); using %dx%d\n",
+                           surface_width, surface_height, kLargestSurfaceSide, defaultWidth, defaultHeight);
+        surface_width = defaultWidth;
+        surface_height = defaultHeight;
+    }
 
-    core = new Facet::Win32Core(view, surface_width, surface_height, fullscreen, vSync, 0, 0, 30, -1);
+    Facet::Win32Core* windowCore =
+        new Facet::Win32Core(view, surface_width, surface_height, fullscreen, vSync, 0, 0, 30, -1);
+    core = windowCore;
     cor = core;
+    // The program never runs on without its window: a size the system would not give ends start-up.
+    RECT client{};
+    if (!view || !view->hWnd || !GetClientRect(view->hWnd, &client) ||
+        client.right - client.left != surface_width || client.bottom - client.top != surface_height ||
+        !windowCore->hasContext()) {
+        std::fprintf(stderr,
+                     "Start-up error: no window of %dx%d could be made; change \"width\" and \"height\" in "
+                     "settings.xml\n",
+                     surface_width, surface_height);
+        std::exit(EXIT_FAILURE);
+    }
 
     // Earlier entries of the search path win: "mod" overrides every archive.
     Facet::ResourceManager* resources = Facet::CoreServices::getInstance()->getResourceManager();

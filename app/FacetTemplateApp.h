@@ -71,6 +71,9 @@ extern int fullscreen_width;
 extern int fullscreen_height;
 extern int surface_width;
 extern int surface_height;
+// The longest side of a window the platform gives (SDL's limit); settings asking for more, or for
+// less than one pixel, fall back to the default size.
+constexpr int kLargestSurfaceSide = 16384;
 
 // Posts a close message to the view's window; the program ends when the loop has dispatched it.
 void Quit();

@@ -641,10 +641,14 @@ Facet::String project_bridge::saved_level() {
 
 bool project_bridge::set_saved_level(int level) {
     if (app::save.priority >= level) return false;
-    app::save.priority = level;
+    // The record in memory rises only with the file: a level that could not be saved stays unsaved.
+    save_file raised = app::save;
+    raised.priority = level;
     room_auto* room = room_auto::singleton();
-    app::save.file = room ? room->files : std::string();
-    return app::save.save();
+    raised.file = room ? room->files : std::string();
+    if (!raised.save()) return false;
+    app::save = raised;
+    return true;
 }
 
 Facet::CoreServices* project_bridge::coreServices() {

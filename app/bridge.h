@@ -143,7 +143,8 @@ public:
     Facet::String filedump_external(const Facet::String& path);
     Facet::String saved_level();
     // Raises the save record to a higher level and writes it at once; false when the level was not
-    // higher or the record could not be written (which is logged).
+    // higher or the record could not be written (which is logged), and then the record in memory
+    // stays as it was.
     bool set_saved_level(int level);
     Facet::CoreServices* coreServices();
     type_automaton* col40();

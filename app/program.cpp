@@ -1,5 +1,10 @@
 #include "program.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
 #include <physfs.h>
 
 #include <tinyxml.h>
@@ -8,6 +13,7 @@
 #include "FacetCoreInput.h"
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
+#include "FacetLogger.h"
 #include "FacetMaterialManager.h"
 #include "FacetScene.h"
 #include "FacetScreen.h"
@@ -403,17 +409,57 @@ std::string untilZero(std::string text) {
 
 } // namespace
 
+namespace {
+
+const char kSaveFile[] = "save.xml";
+
+// Moves the disk file out of the way under the first free name of "<name>.unreadable",
+// "<name>.unreadable-2", ...; the name it now has, or empty (with errno set) when it could not move.
+std::string moveAside(const std::string& name) {
+    for (int attempt = 1; attempt <= 100; attempt++) {
+        std::string aside = name + ".unreadable" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        struct stat info;
+        if (lstat(aside.c_str(), &info) == 0) continue;
+        if (std::rename(name.c_str(), aside.c_str()) == 0) return aside;
+        return std::string();
+    }
+    errno = EEXIST;
+    return std::string();
+}
+
+} // namespace
+
 bool save_file::save() {
+    if (unreadable) {
+        // The file that could not be read at start-up may still be worth something to its owner:
+        // it is kept beside the new one rather than written over.
+        std::string aside = moveAside(kSaveFile);
+        if (aside.empty() && errno != ENOENT) {
+            Facet::Logger::log("Not saving: %s could not be read and could not be moved aside (%s)\n",
+                               kSaveFile, std::strerror(errno));
+            return false;
+        }
+        if (!aside.empty())
+            Facet::Logger::log("%s could not be read; it is kept as %s and a new one is written\n", kSaveFile,
+                               aside.c_str());
+        unreadable = false;
+    }
     OwnedTree tree;
     tree.root.name = "quorbels_save";
     tree.root.addChild("priority", priority);
     tree.root.addChild("file", Facet::String(file.data(), static_cast<unsigned int>(file.size())));
-    return tree.saveToXML("save.xml");
+    return tree.saveToXML(kSaveFile);
 }
 
 void save_file::load() {
     OwnedTree tree;
-    if (!tree.loadFromXML("save.xml")) return;
+    if (!tree.loadFromXML(kSaveFile)) {
+        // Only a file of the disk is ever written over; one of the search path is left alone.
+        struct stat info;
+        unreadable = !(PHYSFS_isInit() && PHYSFS_exists(kSaveFile)) && lstat(kSaveFile, &info) == 0 &&
+                     S_ISREG(info.st_mode);
+        return;
+    }
     if (Facet::ObjectEntry* child = tree.root["priority"]) priority = child->intVal;
     if (Facet::ObjectEntry* child = tree.root["file"]) file = child->stringVal.getSTLString();
 }

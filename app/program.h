@@ -178,13 +178,18 @@ public:
 // working directory.
 class save_file {
 public:
-    // Writes "save.xml" at once; false (after the file layer has logged why) when it was not written.
+    // Writes "save.xml" at once, replacing the old file only once the new one is whole; false (after
+    // one log line saying why) when it was not written, and then the old file is as it was. A disk
+    // file that load could not read is first moved aside, to "save.xml.unreadable" (or
+    // "save.xml.unreadable-2", ...), with a log line.
     bool save();
     // Takes "priority" and "file" from "save.xml" when present; a missing child leaves its field.
     void load();
 
     int priority = 0;
     std::string file;
+    // Set by load when "save.xml" is a file of the disk that could not be read.
+    bool unreadable = false;
 };
 
 // One candidate help file's text: what filedump gives for the path.

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -100,6 +101,97 @@ int MyLoader(lua_State* L) {
 
 } // namespace
 
+// What the interpreter's allocator has handed out against its budget. Lua 5.1 cannot collect from
+// inside its allocator, so the allocator schedules a full collection at the interpreter's next
+// instruction or call (through a hook, which then gives the hook back to whoever had it) whenever the
+// memory held passes a mark, and refuses only growth past the budget itself: garbage is collected
+// on the way up, long before a refusal, and again after one.
+struct lua_memory {
+    size_t budget = 0;
+    size_t used = 0;
+    // A full collection is scheduled when used grows past this; after each it is set halfway
+    // between what is still in use and the budget.
+    size_t collection_mark = 0;
+    lua_State* state = nullptr;
+    bool collection_due = false;
+    lua_Hook previous_hook = nullptr;
+    int previous_mask = 0;
+    int previous_count = 0;
+};
+
+namespace {
+
+void* budgetedAllocator(void* data, void* block, size_t oldSize, size_t newSize);
+
+// Runs a full collection now, at a point where the interpreter is between instructions or outside
+// any call, and gives back the hook a scheduled collection borrowed.
+void collectNow(lua_State* L) {
+    void* data = nullptr;
+    if (lua_getallocf(L, &data) != budgetedAllocator) return;
+    lua_memory* memory = static_cast<lua_memory*>(data);
+    if (memory->collection_due) {
+        lua_sethook(L, memory->previous_hook, memory->previous_mask, memory->previous_count);
+        memory->collection_due = false;
+    }
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    memory->collection_mark = memory->used + (memory->budget - std::min(memory->used, memory->budget)) / 2;
+}
+
+void collectionHook(lua_State* L, lua_Debug*) {
+    collectNow(L);
+}
+
+// After a refused allocation the failed script's garbage is collected at once, before anything,
+// even the compiling of the next chunk, needs room.
+void collectAfterRefusal(lua_State* L, int status) {
+    if (status == LUA_ERRMEM) collectNow(L);
+}
+
+// lua_sethook may be called at any moment, even from inside the allocator.
+void scheduleCollection(lua_memory& memory) {
+    if (memory.collection_due || !memory.state) return;
+    memory.previous_hook = lua_gethook(memory.state);
+    memory.previous_mask = lua_gethookmask(memory.state);
+    memory.previous_count = lua_gethookcount(memory.state);
+    memory.collection_due = true;
+    lua_sethook(memory.state, collectionHook, LUA_MASKCOUNT | LUA_MASKCALL, 1);
+}
+
+// What luaL_newstate installs: an error outside any protected call ends the process with this line.
+int panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", message ? message : "?");
+    return 0;
+}
+
+void* budgetedAllocator(void* data, void* block, size_t oldSize, size_t newSize) {
+    lua_memory& memory = *static_cast<lua_memory*>(data);
+    if (newSize == 0) {
+        std::free(block);
+        memory.used -= std::min(oldSize, memory.used);
+        return nullptr;
+    }
+    if (newSize > oldSize) {
+        size_t growth = newSize - oldSize;
+        if (growth > memory.budget - std::min(memory.used, memory.budget)) {
+            scheduleCollection(memory);
+            return nullptr;
+        }
+        if (memory.used + growth > memory.collection_mark) scheduleCollection(memory);
+    }
+    void* grown = std::realloc(block, newSize);
+    if (!grown) {
+        // A block that could not shrink still serves at its old size.
+        if (newSize <= oldSize) return block;
+        scheduleCollection(memory);
+        return nullptr;
+    }
+    memory.used = memory.used - std::min(oldSize, memory.used) + newSize;
+    return grown;
+}
+
+} // namespace
+
 // ---- Stored functions ----
 
 storedfunc::storedfunc(terminal_auto* owner) : owner(owner), key(key_generator++) {}
@@ -119,6 +211,7 @@ bool storedfunc::execute() {
     lua_gettable(L, LUA_REGISTRYINDEX);
     int status = lua_pcall(L, 0, 0, 0);
     if (status == 0) return true;
+    collectAfterRefusal(L, status);
     if (owner->enabled) owner->print_errorcode(status, false);
     owner->report_error_message(false);
     return false;
@@ -151,6 +244,8 @@ terminal_auto::terminal_auto()
 
 terminal_auto::~terminal_auto() {
     if (_singleton == this) _singleton = nullptr;
+    // An interpreter still open may call its allocator again: its state outlives the console.
+    if (lua_state) memory.release();
     delete console_screen;
     debug_log.close();
 }
@@ -196,12 +291,29 @@ void terminal_auto::measure() {
     FT_Face face = font->getFace();
     FT_Set_Char_Size(face, 24 * 64, 24 * 64, 72, 72);
     line_height = static_cast<double>(face->size->metrics.height) / 64.0;
-    max_height = line_height > 0 ? static_cast<int>((app::surface_height - 20) / line_height) - 1 : 0;
-    max_width = static_cast<int>(app::surface_width / 960.0 * 67.0);
+    // Measured in floating point from a surface no larger than a window can be, so that no size gives
+    // an overflow or more rows than the tallest window shows; a row is at least one pixel even when a
+    // damaged font says less.
+    const double height = std::clamp<double>(app::surface_height, 0.0, app::kLargestSurfaceSide);
+    const double width = std::clamp<double>(app::surface_width, 0.0, app::kLargestSurfaceSide);
+    max_height = line_height > 0 ? static_cast<int>((height - 20) / std::max(line_height, 1.0)) - 1 : 0;
+    max_width = static_cast<int>(width / 960.0 * 67.0);
 }
 
 void terminal_auto::init_interpreter() {
-    lua_State* L = luaL_newstate();
+    auto fresh = std::make_unique<lua_memory>();
+    fresh->budget = memory_budget;
+    fresh->collection_mark = memory_budget / 4 * 3;
+    lua_State* L = lua_newstate(budgetedAllocator, fresh.get());
+    if (!L) {
+        std::fprintf(stderr, "Start-up error: the Lua interpreter could not be created\n");
+        std::exit(EXIT_FAILURE);
+    }
+    fresh->state = L;
+    lua_atpanic(L, panic);
+    // A previous interpreter that was never closed keeps its allocator state.
+    if (lua_state) memory.release();
+    memory = std::move(fresh);
     lua_state = L;
     luaL_openlibs(L);
 
@@ -300,6 +412,7 @@ storedfunc* terminal_auto::compile(const std::string& text) {
         lua_settable(L, LUA_REGISTRYINDEX);
         return handle;
     }
+    collectAfterRefusal(L, status);
     if (enabled) {
         print_errorcode(status, true);
         print_lines(errorText(L, -1), error_color, 0);
@@ -317,6 +430,7 @@ bool terminal_auto::execute(const std::string& text) {
         status = lua_pcall(L, 0, 0, 0);
     }
     if (status == 0) return true;
+    collectAfterRefusal(L, status);
     if (enabled) print_errorcode(status, compiling);
     report_error_message(false);
     return false;

@@ -4,7 +4,9 @@
 // every mode.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,12 @@ class ScreenLabel;
 } // namespace Facet
 
 class terminal_auto;
+struct lua_memory;
+
+// The most memory the interpreter holds at once, far below what the process may have, so that a
+// script that allocates without end meets a Lua error ("not enough memory") while the rest of the
+// program still has room to run and draw.
+constexpr size_t kLuaMemoryBudget = size_t(512) << 20;
 
 // A Lua value kept in the registry under a number key that is never reused. Deleting the handle clears
 // the registry entry.
@@ -118,6 +126,8 @@ public:
     bool hidden;
     bool overriding;
     lua_State* lua_state;
+    // The budget init_interpreter gives the next interpreter it makes.
+    size_t memory_budget = kLuaMemoryBudget;
 
     static Facet::Color output_color;
     static Facet::Color entry_color;
@@ -126,6 +136,9 @@ public:
 private:
     void refresh_entry();
     void measure();
+
+    // The interpreter's allocator state; kept while the interpreter may still call the allocator.
+    std::unique_ptr<lua_memory> memory;
 
     static terminal_auto* _singleton;
 };

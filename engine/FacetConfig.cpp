@@ -81,8 +81,9 @@ bool Config::saveConfig(const String& configNamespace, const String& fileName) {
         element->LinkEndChild(new TiXmlText(value.c_str()));
         root->LinkEndChild(element);
     }
-    if (!document.SaveFile(fileName.c_str())) {
-        Logger::log("Could not save config file %s\n", fileName.c_str());
+    std::string why;
+    if (!document.SaveFile(fileName.c_str(), &why)) {
+        Logger::log("Could not save config file %s: %s\n", fileName.c_str(), why.c_str());
         return false;
     }
     return true;

@@ -40,8 +40,9 @@ public:
     // Reads every element under the file's root into the namespace as text (and its atof number).
     // A file that cannot be read or parsed is logged and changes nothing.
     void loadConfig(const String& configNamespace, const String& fileName);
-    // Writes the namespace's entries, numbers as "%.2f". False, with a log line naming the file,
-    // when the file cannot be opened, written or closed.
+    // Writes the namespace's entries, numbers as "%.2f", replacing the file only once the new one is
+    // wholly written. False, with the old file whole and a log line naming the file, when it cannot
+    // be written.
     bool saveConfig(const String& configNamespace, const String& fileName);
 
     // Every namespace's entries, in creation order; owned by the store. Entries are added by

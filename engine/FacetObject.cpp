@@ -266,8 +266,9 @@ bool Object::saveToXML(const String& fileName) {
     XMLDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
     document.LinkEndChild(createElementFromObjectEntry(&root));
-    if (document.SaveFile(fileName.c_str())) return true;
-    Logger::log("Error saving xml file %s: the file could not be written\n", fileName.c_str());
+    std::string why;
+    if (document.SaveFile(fileName.c_str(), &why)) return true;
+    Logger::log("Error saving xml file %s: %s\n", fileName.c_str(), why.c_str());
     return false;
 }
 

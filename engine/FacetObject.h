@@ -69,8 +69,9 @@ public:
     // silently.
     bool loadFromXML(const String& fileName);
     bool loadFromXMLString(const String& xmlString);
-    // Writes the tree with an XML declaration to the disk. False, with a log line naming the file,
-    // when the file cannot be written.
+    // Writes the tree with an XML declaration to the disk, replacing the file only once the new one
+    // is wholly written. False, with the old file whole and a log line naming the file and the
+    // reason, when it cannot be written.
     bool saveToXML(const String& fileName);
 
     // A new element for the entry and its subtree, owned by the caller; null for a null entry.

@@ -1,6 +1,7 @@
 #include "FacetXMLDocument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -323,17 +324,17 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
     }
 }
 
-bool XMLDocument::SaveFile(const char* filename) const {
+bool XMLDocument::SaveFile(const char* filename, std::string* why) const {
     if (!filename) return false;
     std::string text;
     if (hasUTF8Signature) text = kUTF8Signature;
     std::string printed;
-    if (!printWithWindowsLineEnds(*this, printed)) return false;
+    if (!printWithWindowsLineEnds(*this, printed) || printed.size() >= UINT32_MAX - text.size()) {
+        if (why) *why = "the document could not be printed";
+        return false;
+    }
     text += printed;
-
-    // The CR LF line ends are already in the text: mode "w" writes it unchanged here.
-    OSFILE* file = TiXmlFOpen(filename, "w");
-    return file && OSBasics::writeAndClose(file, text.data(), static_cast<uint32_t>(text.size()));
+    return OSBasics::replaceFile(filename, text.data(), static_cast<uint32_t>(text.size()), why);
 }
 
 bool XMLDocument::SaveFile() const {

@@ -42,9 +42,11 @@ public:
     const char* Parse(const char* text, TiXmlParsingData* data = nullptr,
                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING) override;
     // Writes the document to the disk through the file layer, with CR LF line ends and the UTF-8
-    // signature when the loaded text had one. False when the file cannot be opened, written or
-    // closed. Nothing is logged: the caller names the file in its own message.
-    bool SaveFile(const char* filename) const;
+    // signature when the loaded text had one, replacing the file only once the new text is wholly
+    // written (OSBasics::replaceFile). False, with the old file whole and why (when given) set to
+    // the reason, when it cannot be written. Nothing is logged: the caller names the file in its
+    // own message.
+    bool SaveFile(const char* filename, std::string* why = nullptr) const;
     // Saves under the name of the last LoadFile.
     bool SaveFile() const;
 

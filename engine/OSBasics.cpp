@@ -1,12 +1,17 @@
 #include "OSBasics.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FacetLogger.h"
 
@@ -276,6 +281,103 @@ bool OSBasics::writeAndClose(OSFILE* file, const void* bytes, uint32_t size) {
     bool archive = file->fileType == OSFILE::TYPE_ARCHIVE;
     int32_t closed = close(file);
     return written && (archive ? closed != 0 : closed == 0);
+}
+
+namespace {
+
+// The bytes written to the open descriptor to their end, resuming after interruptions and short
+// writes; false with errno set at the first write that fails.
+bool writeAll(int descriptor, const char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t step = ::write(descriptor, bytes, size);
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) {
+            if (step == 0) errno = EIO;
+            return false;
+        }
+        bytes += step;
+        size -= static_cast<size_t>(step);
+    }
+    return true;
+}
+
+std::string failure(const char* step, const std::string& name) {
+    return std::string(step) + " " + name + ": " + std::strerror(errno);
+}
+
+// Writes the bytes to a new file beside target and renames it over target; the reason in why.
+bool replaceThroughNewFile(const std::string& target, const void* bytes, size_t size, std::string& why) {
+    // A new name of its own: the process id and a counter keep two writers apart.
+    static unsigned int counter = 0;
+    std::string fresh;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; attempt++) {
+        fresh = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        descriptor = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) break;
+    }
+    if (descriptor < 0) {
+        why = failure("could not create", fresh);
+        return false;
+    }
+    // The new file takes the old one's permissions.
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0) fchmod(descriptor, old.st_mode & 07777);
+    bool written = writeAll(descriptor, static_cast<const char*>(bytes), size);
+    if (!written) why = failure("could not write", fresh);
+    // The bytes reach the disk before the name moves, so a crash leaves the old file or the new.
+    if (written && fsync(descriptor) != 0) {
+        why = failure("could not flush", fresh);
+        written = false;
+    }
+    if (::close(descriptor) != 0 && written) {
+        why = failure("could not close", fresh);
+        written = false;
+    }
+    if (written && std::rename(fresh.c_str(), target.c_str()) != 0) {
+        why = failure("could not rename", fresh + " to " + target);
+        written = false;
+    }
+    if (!written) {
+        int reason = errno;
+        ::unlink(fresh.c_str());
+        errno = reason;
+    }
+    return written;
+}
+
+} // namespace
+
+bool OSBasics::replaceFile(const String& fileName, const void* bytes, uint32_t size, std::string* why) {
+    std::string reason;
+    std::string name = fileName.getSTLString();
+    bool replaced = false;
+    struct stat info;
+    if (name.empty()) {
+        reason = "no file name";
+    } else if (searchPathItem(name.c_str()) == SearchPathItem::File) {
+        std::printf("Error opening file from archive (%s)\n", name.c_str());
+        reason = name + " is a file of the archive search path";
+    } else if (lstat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+        replaced = replaceThroughNewFile(name, bytes, size, reason);
+    } else if (S_ISLNK(info.st_mode)) {
+        char* resolved = realpath(name.c_str(), nullptr);
+        if (resolved) {
+            replaced = replaceThroughNewFile(resolved, bytes, size, reason);
+            std::free(resolved);
+        } else {
+            // A link to nothing: the link itself gives way to the file.
+            replaced = replaceThroughNewFile(name, bytes, size, reason);
+        }
+    } else if (S_ISDIR(info.st_mode)) {
+        reason = name + " is a folder";
+    } else {
+        OSFILE* device = open(fileName, "wb");
+        replaced = writeAndClose(device, bytes, size);
+        if (!replaced) reason = failure("could not write", name);
+    }
+    if (!replaced && why) *why = reason;
+    return replaced;
 }
 
 std::vector<OSFileEntry> OSBasics::parsePhysFSFolder(const String& pathString, bool showHidden) {

@@ -85,6 +85,14 @@ public:
     // Writes all the bytes, then closes (and releases) the file. True only when every byte was
     // written and the close succeeded, so a lost write is never taken for success.
     static bool writeAndClose(OSFILE* file, const void* bytes, uint32_t size);
+    // Replaces the disk file with the bytes without ever leaving it half written: they go to a new
+    // file beside it, every write, the flush to the disk and the close are checked, and only then is
+    // the new file renamed over the name (a link is followed to the file it names). On failure the
+    // new file is removed, the old one is left whole, why (when given) says what failed, and the
+    // result is false. A name on the archive search path is refused as open refuses writing there;
+    // a name that is a device is written in place, as nothing there can be kept.
+    static bool replaceFile(const Facet::String& fileName, const void* bytes, uint32_t size,
+                            std::string* why = nullptr);
 
     // The folder's entries from the search path when the path (at most 127 bytes) is a folder there,
     // else from the disk, sorted by name; names starting with "." only when showHidden, ".." never.

@@ -93,7 +93,12 @@ void placeWindow(Window& window, int x, int y, int newWidth, int newHeight) {
     bool resized = width(old) != width(window.rect) || height(old) != height(window.rect);
     bool moved = old.left != window.rect.left || old.top != window.rect.top;
     if (resized && isHeadlessVideo()) {
-        recreateSdlWindow(window, window.sdlFormat);
+        // A size SDL refuses is not taken: the window keeps its place and size, as Windows keeps a
+        // window within what it can show, and the caller sees that in the client rectangle.
+        if (!recreateSdlWindow(window, window.sdlFormat)) {
+            window.rect = old;
+            return;
+        }
     } else if (!window.sdlFullscreen) {
         if (moved) SDL_SetWindowPosition(window.sdl, window.rect.left, window.rect.top);
         if (resized) SDL_SetWindowSize(window.sdl, std::max(1, newWidth), std::max(1, newHeight));

@@ -92,6 +92,9 @@ public:
     // queue and the joystick records. The renderer and the GLSL module stay, as the services hold them.
     ~Win32Core() override;
 
+    // Whether the GL set-up gave the window a rendering context (false after a logged failure).
+    bool hasContext() const { return hRC != nullptr; }
+
     // One frame; false at once, doing nothing, once the core has stopped.
     bool Update() override;
     // Shows or hides the cursor; the system counts the calls.

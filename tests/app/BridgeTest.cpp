@@ -16,6 +16,7 @@
 #include "FacetResourceManager.h"
 #include "FacetSceneMesh.h"
 #include "FacetSound.h"
+#include "FileSizeLimit.h"
 #include "SoundProbe.h"
 #include "SvgTestSupport.h"
 #include "bridge.h"
@@ -389,9 +390,23 @@ TEST_F(BridgeRoomTest, SavedLevelWrittenOnlyWhenRaised) {
     EXPECT_FALSE(bridge.set_saved_level(1));
     EXPECT_FALSE(folder.exists("save.xml"));
 
-    // A record that cannot be written is reported.
+    // A record that cannot be written is reported, and the level in memory does not rise.
+    EXPECT_TRUE(bridge.set_saved_level(4));
+    const std::string saved = folder.readFile("save.xml");
+    room_auto::singleton()->files = std::string(500, 'r');
+    {
+        FacetTest::FileSizeLimit limit(saved.size() + 10);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(bridge.set_saved_level(5));
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(app::save.priority, 4);
+    EXPECT_EQ(bridge.saved_level().getSTLString(), "a.svg,dir");
+    EXPECT_EQ(folder.readFile("save.xml"), saved);
+    std::remove("save.xml");
     std::filesystem::create_directory(folder.path() + "/save.xml");
-    EXPECT_FALSE(bridge.set_saved_level(4));
+    EXPECT_FALSE(bridge.set_saved_level(6));
+    EXPECT_EQ(app::save.priority, 4);
 }
 
 TEST_F(BridgeRoomTest, MembersWithoutRoomAndKeyCharacters) {

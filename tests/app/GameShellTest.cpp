@@ -217,3 +217,39 @@ TEST(GameShell, StartUpFailuresEndTheProcessWithAMessage) {
     EXPECT_NE(noFont.errors().find("no font is registered as \"mono\""), std::string::npos)
         << noFont.errors();
 }
+
+// A window size the system cannot give falls back to the default size with a line naming
+// settings.xml; the console then sizes itself from that window.
+TEST(GameShell, ImpossibleWindowSizeFallsBackToTheDefaultWithAMessage) {
+    const std::pair<const char*, const char*> sizes[] = {
+        {"1280", "2147483647"}, {"1280", "1e10"}, {"1280", "-1e10"},
+        {"100000", "800"},      {"-1", "800"},    {"1280", "3000000"},
+    };
+    for (const auto& [width, height] : sizes) {
+        GameRun game;
+        game.folder.writeFile("settings.xml", std::string("<settings fullscreen=\"0\" width=\"") + width +
+                                                  "\" height=\"" + height + "\"/>");
+        useRoom(game, "debugPrint(surface_width .. 'x' .. surface_height .. ' ' .. max_height)");
+        game.frames(2);
+        ASSERT_EQ(game.run(), GameRun::kStillRunning) << width << "x" << height << ": " << game.errors();
+        std::string errors = game.errors();
+        EXPECT_NE(errors.find("settings.xml: a window of"), std::string::npos) << width << "x" << height;
+        EXPECT_GT(game.frameWidth, 0) << width << "x" << height;
+        std::string expected = std::to_string(game.frameWidth) + "x" + std::to_string(game.frameHeight) + " ";
+        EXPECT_EQ(game.log().rfind(expected, 0), 0u) << width << "x" << height << ": " << game.log();
+    }
+}
+
+// A script that allocates without end meets the interpreter's budget as a Lua error; the program goes
+// on running scripts and drawing frames.
+TEST(GameShell, RunawayScriptEndsInALuaErrorAndTheGameGoesOn) {
+    GameRun game;
+    useRoom(game, "local t, s = {}, 'x' while true do s = s .. s t[#t + 1] = s end");
+    game.frames(2).key(SDLK_TAB).type("debugPrint(6*7)").key(SDLK_RETURN).frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    std::string log = game.log();
+    EXPECT_NE(log.find("LUA ERROR: not enough memory\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> debugPrint(6*7)\n42\n"), std::string::npos) << log;
+    ASSERT_EQ(game.frameWidth, 1280);
+    EXPECT_GT(countColour(game, 0, game.frameHeight, yellowish), 20) << "the console is still drawn";
+}

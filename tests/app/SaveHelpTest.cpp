@@ -2,10 +2,12 @@
 // readers and the settings reader of object trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "FacetResourceManager.h"
+#include "FileSizeLimit.h"
 #include "SvgTestSupport.h"
 #include "bridge.h"
 #include "program.h"
@@ -44,12 +46,59 @@ TEST_F(SaveHelpTest, SaveRecordWrittenAndReadBack) {
     EXPECT_EQ(loaded.file, "b.svg");
 }
 
-// A save that cannot be written says so instead of passing for saved.
-TEST_F(SaveHelpTest, FailedSaveIsReported) {
-    std::filesystem::create_directory(folder.path() + "/save.xml");
+// A save that cannot be written says so instead of passing for saved, and the last good save stays.
+TEST_F(SaveHelpTest, FailedSaveIsReportedAndKeepsThePreviousFile) {
     save_file record;
     record.priority = 1;
+    record.file = std::string(1000, 'a');
+    ASSERT_TRUE(record.save());
+    const std::string previous = folder.readFile("save.xml");
+
+    record.priority = 2;
+    record.file = std::string(2000, 'b');
+    // The disk fills up part-way through the new file (the captured log is a file too, and short).
+    testing::internal::CaptureStderr();
+    {
+        FacetTest::FileSizeLimit limit(previous.size() + 10);
+        EXPECT_FALSE(record.save());
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("save.xml"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(folder.readFile("save.xml"), previous);
+
+    std::filesystem::remove(folder.path() + "/save.xml");
+    std::filesystem::create_directory(folder.path() + "/save.xml");
     EXPECT_FALSE(record.save());
+}
+
+// Junk in "save.xml" is kept beside the new save rather than written over, each time under a new name.
+TEST_F(SaveHelpTest, UnreadableSaveIsKeptAsideBeforeTheNextSave) {
+    const std::string junks[] = {"\x01\x02 not a save", "<quorbels_save"};
+    const char* asides[] = {"save.xml.unreadable", "save.xml.unreadable-2"};
+    for (int i = 0; i < 2; i++) {
+        folder.writeFile("save.xml", junks[i]);
+        save_file record;
+        testing::internal::CaptureStderr();
+        record.load();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(folder.readFile("save.xml"), junks[i]) << "loading alone changes nothing";
+        record.priority = 4;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(record.save());
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(asides[i]), std::string::npos) << log;
+        EXPECT_EQ(folder.readFile(asides[i]), junks[i]);
+        save_file reread;
+        reread.load();
+        EXPECT_EQ(reread.priority, 4);
+    }
+    // A readable save is simply replaced.
+    save_file record;
+    record.load();
+    record.priority = 5;
+    ASSERT_TRUE(record.save());
+    EXPECT_FALSE(folder.exists("save.xml.unreadable-3"));
 }
 
 TEST_F(SaveHelpTest, HelpFoundByTopic) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "OSBasics.h"
 #include "TestFolder.h"
 #include "ZipWriter.h"
@@ -369,4 +371,64 @@ TEST(OSBasics, WidthConversionsCopyUnitsWithoutTerminator) {
     const char16_t text[] = {u'h', 0x0169, 0x20AC, 0};
     wtoc(narrow, text);
     EXPECT_EQ(std::string(narrow, 4), std::string("h\x69\xAC#", 4));
+}
+
+namespace {
+
+// The names in the working directory, sorted.
+std::vector<std::string> namesHere() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(OSBasics, ReplaceFileWritesTheWholeNewTextOrLeavesTheOldFileWhole) {
+    TestFolder folder;
+    const std::string old(3000, 'o');
+    folder.writeFile("save.xml", old);
+    folder.writeFile("real.xml", old);
+    std::filesystem::create_symlink("real.xml", "link.xml");
+    const std::string longer(5000, 'n');
+
+    // A write that stops part-way, as on a full disk: nothing changes and the reason is given.
+    {
+        FacetTest::FileSizeLimit limit(4096);
+        std::string why;
+        EXPECT_FALSE(OSBasics::replaceFile("save.xml", longer.data(), longer.size(), &why));
+        EXPECT_NE(why.find("could not write"), std::string::npos) << why;
+    }
+    EXPECT_EQ(folder.readFile("save.xml"), old);
+    EXPECT_EQ(namesHere(), (std::vector<std::string>{"link.xml", "real.xml", "save.xml"}))
+        << "the part-written new file is removed";
+
+    struct Case {
+        const char* name;
+        const char* written;
+    };
+    // A link is followed: the file it names is replaced and the link stays a link.
+    const Case cases[] = {{"save.xml", "save.xml"}, {"new.xml", "new.xml"}, {"link.xml", "real.xml"}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(OSBasics::replaceFile(c.name, longer.data(), longer.size())) << c.name;
+        EXPECT_EQ(folder.readFile(c.written), longer) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("link.xml"));
+    // The replaced file keeps its permissions.
+    std::filesystem::permissions("save.xml",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(OSBasics::replaceFile("save.xml", old.data(), old.size()));
+    EXPECT_EQ(std::filesystem::status("save.xml").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(namesHere(), (std::vector<std::string>{"link.xml", "new.xml", "real.xml", "save.xml"}));
+
+    // Names that cannot be replaced: a folder, a folder that is missing, a device that refuses.
+    std::filesystem::create_directory("taken");
+    for (const char* name : {"taken", "no-folder/x.xml", "/dev/full", ""}) {
+        std::string why;
+        EXPECT_FALSE(OSBasics::replaceFile(name, longer.data(), longer.size(), &why)) << name;
+        EXPECT_FALSE(why.empty()) << name;
+    }
 }

@@ -144,6 +144,14 @@ TEST(WinApiWindow, ResizingSendsSizeAndGivesTheDrawableTheNewSize) {
     ASSERT_TRUE(MoveWindow(window.hwnd, 30, 40, 640, 480, TRUE));
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(wglMakeCurrent(window.hdc, context), TRUE);
+
+    // A size SDL refuses is not taken: the client area keeps its size, and drawing goes on.
+    SetWindowPos(window.hwnd, nullptr, 0, 0, 100000, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(received().empty());
+    ASSERT_TRUE(GetClientRect(window.hwnd, &client));
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    EXPECT_EQ(SwapBuffers(window.hdc), TRUE);
 }
 
 TEST(WinApiWindow, MultisampleFormatFromTheArbQueryGivesSamples) {
