@@ -3,10 +3,14 @@
 # directory): cd build/game && ../brindlewick
 #   settings.xml, debug.xml      read from the working directory at start-up
 #   default/mono.ttf, sans.ttf   the fonts, registered by their file names (Debian's DejaVu fonts)
+#   default/default.png         the checker that a texture whose image does not load shows
 #   Internal/api.pak             the start-up Lua modules, under API/ (samples/api), and the class
 #                                layer's generated class tree API/FacetClasses.lua
-#   Internal/media.pak           media/: the first room list, rooms, help texts and the glyph atlas
-#                                media/english.png, which tools/make_atlas draws from the mono font
+#   Internal/media.pak           media/: the first room list, rooms, help texts, the materials and
+#                                their shaders (media/material/) and the glyph atlas media/english.png,
+#                                which tools/make_atlas draws from the mono font
+#   Physics2D.so, Physics3D.so   the physics modules, found by `require` through Lua's default
+#                                package.cpath ("./?.so": the working directory)
 set(BRINDLEWICK_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 set(game_stage ${CMAKE_BINARY_DIR}/game-stage)
 set(samples ${CMAKE_SOURCE_DIR}/samples)
@@ -54,7 +58,7 @@ add_custom_command(
 set(game_files)
 foreach(pair "settings.xml:${samples}/settings.xml" "debug.xml:${samples}/debug.xml"
              "default/mono.ttf:${dejavu_dir}/DejaVuSansMono.ttf" "default/sans.ttf:${dejavu_dir}/DejaVuSans.ttf"
-             "default/DejaVu-copyright.txt:${dejavu_licence}")
+             "default/DejaVu-copyright.txt:${dejavu_licence}" "default/default.png:${samples}/default/default.png")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 target_name)
   list(GET pair 1 source)
@@ -65,6 +69,9 @@ foreach(pair "settings.xml:${samples}/settings.xml" "debug.xml:${samples}/debug.
   list(APPEND game_files ${BRINDLEWICK_GAME_DIR}/${target_name})
 endforeach()
 
+set_target_properties(${FACET_LUA_MODULES} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${BRINDLEWICK_GAME_DIR})
+
 add_custom_target(brindlewick_game ALL
   DEPENDS ${game_files} ${BRINDLEWICK_GAME_DIR}/Internal/media.pak ${BRINDLEWICK_GAME_DIR}/Internal/api.pak)
+add_dependencies(brindlewick_game ${FACET_LUA_MODULES})
 add_dependencies(brindlewick brindlewick_game)

@@ -76,5 +76,24 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL facet_lua_reference)
 
 facet_lua_library(facet_bindings FacetLUA Facetcore.bindings FacetLUACustom.inl)
-facet_lua_library(facet_bindings Physics2DLUA Physics2D.bindings Physics2DLUACustom.inl)
-facet_lua_library(facet_bindings Physics3DLUA Physics3D.bindings Physics3DLUACustom.inl)
+
+# The physics libraries are Lua C modules, Physics2D.so and Physics3D.so, that a script loads with
+# `require`. A module holds only its library's source: it leaves the engine, Lua, Box2D and Bullet
+# undefined, to be resolved from the program that loads it (a facet_module_host). Its source is
+# compiled once, position-independent, for the module and for `facet_physics_lua`, the same openers
+# linked into the tests that call them directly.
+set(FACET_LUA_MODULES Physics2D Physics3D)
+add_library(facet_physics_lua STATIC)
+foreach(module ${FACET_LUA_MODULES})
+  add_library(${module}_objects OBJECT)
+  facet_lua_library(${module}_objects ${module}LUA ${module}.bindings ${module}LUACustom.inl)
+  set_target_properties(${module}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Usage requirements only: an object library's objects carry none of its link dependencies.
+  target_link_libraries(${module}_objects PRIVATE facet_bindings facet_physics)
+  target_include_directories(${module}_objects BEFORE PRIVATE ${FACET_FENCE_DIR}/SDL2 ${FACET_FENCE_DIR}/OPENGL)
+  add_library(${module} MODULE $<TARGET_OBJECTS:${module}_objects>)
+  set_target_properties(${module} PROPERTIES PREFIX "" SUFFIX ".so")
+  target_sources(facet_physics_lua PRIVATE $<TARGET_OBJECTS:${module}_objects>)
+endforeach()
+target_link_libraries(facet_physics_lua PUBLIC facet_bindings facet_physics)
+target_link_libraries(facet INTERFACE facet_physics_lua)

@@ -1,0 +1,169 @@
+// The physics libraries as Lua C modules: this test program hosts them as the game program does
+// (it carries the engine whole and exports it), so a module loaded here resolves the engine from the
+// process. A script reaches each module through `require` (the default C path "./?.so") and through
+// package.loadlib with the host's services; what the module makes lands in the host's own managers.
+// The real program runs a held-out room that loads both and runs them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <lua.hpp>
+
+#include "FacetCoreServices.h"
+#include "FacetSceneManager.h"
+#include "FacetScreenManager.h"
+#include "LuaLibraryTest.h"
+#include "TestFolder.h"
+
+namespace {
+
+class PhysicsModuleTest : public FacetTest::LuaLibraryTest<> {
+protected:
+    PhysicsModuleTest() : LuaLibraryTest("Physics2D") {}
+    void SetUp() override {
+        LuaLibraryTest::SetUp();
+        // The modules sit in the assembled game folder, the working directory of a game.
+        std::filesystem::current_path(BRINDLEWICK_GAME_DIR);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        LuaLibraryTest::TearDown();
+    }
+    std::filesystem::path previous = std::filesystem::current_path();
+};
+
+TEST_F(PhysicsModuleTest, RequireFindsEachModuleAndItsObjectsLiveInTheHostsManagers) {
+    Facet::CoreServices* services = Facet::CoreServices::getInstance();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ("", run(R"(
+        P2 = require("Physics2D")
+        P3 = require("Physics3D")
+        same = (P2 == Physics2D and P3 == Physics3D and type(P2.PhysicsScreen) == "function")
+        screen = P2.PhysicsScreen(10, 60)
+        local size = Facetcore.Vector3(50, 50, 50)
+        scene = P3.PhysicsScene(0, size, false)
+        Facetcore.delete_Vector3(size)
+    )"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, number("same and 1 or 0"));
+    // require hands the opener the module's name: the services stay the process's own.
+    EXPECT_EQ(services, Facet::CoreServices::getInstance());
+
+    lua_getglobal(L, "screen");
+    auto* screen = static_cast<Facet::Screen*>(lua_touserdata(L, -1));
+    lua_getglobal(L, "scene");
+    auto* scene = static_cast<Facet::Scene*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    const std::vector<Facet::Screen*>& screens = services->getScreenManager()->screens;
+    EXPECT_NE(std::find(screens.begin(), screens.end(), screen), screens.end());
+    const std::vector<Facet::Scene*>& scenes = services->getSceneManager()->scenes;
+    EXPECT_NE(std::find(scenes.begin(), scenes.end(), scene), scenes.end());
+
+    // Deleted through the module, each leaves the host's manager.
+    ASSERT_EQ("", run("P2.delete_PhysicsScreen(screen); P3.delete_PhysicsScene(scene)"));
+    EXPECT_EQ(std::find(screens.begin(), screens.end(), screen), screens.end());
+    EXPECT_EQ(std::find(scenes.begin(), scenes.end(), scene), scenes.end());
+}
+
+// package.loadlib gives the opener itself; the host passes its services as argument 1, and anything
+// that is no address leaves the services as they are.
+TEST_F(PhysicsModuleTest, LoadlibGivesTheOpenerThatTakesTheHostsServices) {
+    Facet::CoreServices* services = Facet::CoreServices::getInstance();
+    lua_pushlightuserdata(L, services);
+    lua_setglobal(L, "services");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ("", run(R"(
+        local open = assert(package.loadlib("./Physics3D.so", "luaopen_Physics3D"))
+        P3 = open(services)
+        again = open(12)
+        missing = package.loadlib("./Physics3D.so", "luaopen_Nothing")
+    )"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, number("(P3 == Physics3D and again == P3 and missing == nil) and 1 or 0"));
+    EXPECT_EQ(services, Facet::CoreServices::getInstance());
+}
+
+// Waits for the child up to the limit; kills it when it is still running then.
+int waitFor(pid_t pid, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The game program on a scratch copy of the sample game, whose mod/ folder replaces the first room with
+// one that loads both modules, runs a fall in each, logs what it found and quits.
+TEST(PhysicsModuleProgram, AHeldOutRoomRequiresBothModulesAndRunsThem) {
+    FacetTest::TestFolder folder;
+    std::filesystem::copy(BRINDLEWICK_GAME_DIR, folder.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(std::filesystem::path(folder.path()) / "debug_log.txt");
+    folder.writeFile("mod/media/init.txt", "media/rooms/held\n");
+    folder.writeFile("mod/media/rooms/held/onLoad.lua", R"(
+        local F = Facetcore
+        local P2 = require("Physics2D")
+        local screen = P2.PhysicsScreen(10, 60)
+        F.Screen_set_ownsChildren(screen, true)
+        local ground = F.ScreenShape(1, 400, 20); F.ScreenEntity_setPosition(ground, 0, 200)
+        local box = F.ScreenShape(1, 20, 20); F.ScreenEntity_setPosition(box, 0, 0)
+        P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
+        P2.PhysicsScreen_addPhysicsChild(screen, box, 1, false)
+        for i = 1, 240 do P2.PhysicsScreen_Update(screen) end
+        local p = F.ScreenEntity_getPosition2D(box)
+        debugPrint(string.format("2d box rests at %d", F.Vector2_get_y(p) + 0.5))
+        F.delete_Vector2(p)
+        P2.delete_PhysicsScreen(screen)
+
+        -- The 3D scene steps by the frame's elapsed time: the crate falls over the next frames.
+        local services = Project.project_bridge_coreServices(project_util.bridge())
+        P3 = package.loadlib("./Physics3D.so", "luaopen_Physics3D")(services)
+        local size = F.Vector3(200, 200, 200)
+        scene = P3.PhysicsScene(0, size, true)
+        F.delete_Vector3(size)
+        F.Scene_set_ownsChildren(scene, true)
+        local floor = F.ScenePrimitive(0, 20, 1, 20)
+        crate = F.ScenePrimitive(0, 1, 1, 1); F.Entity_setPosition(crate, 0, 3, 0)
+        P3.PhysicsScene_addPhysicsChild(scene, floor)
+        P3.PhysicsScene_addPhysicsChild(scene, crate, 0, 1)
+    )");
+    folder.writeFile("mod/media/rooms/held/onUpdate.lua", R"(
+        -- The program ends after the frame in which the room asks to quit.
+        if not scene then return end
+        local F = Facetcore
+        P3.PhysicsScene_Update(scene)
+        local from, to = F.Vector3(0, 10, 0), F.Vector3(0, -10, 0)
+        local hit = P3.CollisionScene_getFirstEntityInRay(scene, from, to)
+        F.delete_Vector3(from); F.delete_Vector3(to)
+        if hit.position.y < 1.6 or ticks > 2000 then
+            debugPrint(string.format("3d ray finds the crate: %s, top at %.1f", tostring(hit.entity == crate),
+                                     hit.position.y))
+            P3.delete_PhysicsScene(scene)
+            scene = nil
+            project_util.quit()
+        end
+    )");
+    pid_t pid = fork();
+    if (pid == 0) {
+        freopen("stderr.txt", "w", stderr);
+        execl(BRINDLEWICK_PROGRAM, BRINDLEWICK_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_EQ(0, waitFor(pid, std::chrono::seconds(60))) << folder.readFile("stderr.txt");
+    EXPECT_EQ("2d box rests at 180\n3d ray finds the crate: true, top at 1.5\n", folder.readFile("debug_log.txt"))
+        << folder.readFile("stderr.txt");
+}
+
+} // namespace
