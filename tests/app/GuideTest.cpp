@@ -1,5 +1,5 @@
 // The walkthrough of docs/guide.md, run as the guide tells a reader to: every file the guide shows
-// under a "<!-- file: PATH -->" line goes into a copy of the sample game at that path, the program
+// under a line "File `PATH`:" goes into a copy of the sample game at that path, the program
 // runs the rooms, and debug_log.txt must hold what the guide's "<!-- debug_log.txt -->" block says.
 // The files come from the guide itself, so an edit of the guide or of the program that breaks a
 // step fails here.
@@ -28,11 +28,13 @@ struct Guide {
     std::string log;
 };
 
-// The fenced block that follows the marker line at index i (the fence is the next line).
+// The fenced block that follows the line at index i (blank lines may stand between them).
 std::string blockAfter(const std::vector<std::string>& lines, size_t i) {
     std::string text;
-    if (i + 1 >= lines.size() || lines[i + 1].rfind("```", 0) != 0) return text;
-    for (size_t j = i + 2; j < lines.size() && lines[j] != "```"; j++) text += lines[j] + "\n";
+    size_t fence = i + 1;
+    while (fence < lines.size() && lines[fence].empty()) fence++;
+    if (fence >= lines.size() || lines[fence].rfind("```", 0) != 0) return text;
+    for (size_t j = fence + 1; j < lines.size() && lines[j] != "```"; j++) text += lines[j] + "\n";
     return text;
 }
 
@@ -41,11 +43,12 @@ Guide readGuide() {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     Guide guide;
-    const std::string filePrefix = "<!-- file: ";
-    const std::string suffix = " -->";
+    const std::string filePrefix = "File `";
+    const std::string suffix = "`:";
     for (size_t i = 0; i < lines.size(); i++) {
         const std::string& line = lines[i];
-        if (line.rfind(filePrefix, 0) == 0 && line.size() > filePrefix.size() + suffix.size())
+        if (line.rfind(filePrefix, 0) == 0 && line.size() > filePrefix.size() + suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
             guide.files.emplace_back(line.substr(filePrefix.size(), line.size() - filePrefix.size() - suffix.size()),
                                      blockAfter(lines, i));
         else if (line == "<!-- debug_log.txt -->")
