@@ -1,0 +1,91 @@
+// The walkthrough of docs/guide.md, run as the guide tells a reader to: every file the guide shows
+// under a line "File `PATH`:" goes into a copy of the sample game at that path, the program
+// runs the rooms, and debug_log.txt must hold what the guide's "<!-- debug_log.txt -->" block says.
+// The files come from the guide itself, so an edit of the guide or of the program that breaks a
+// step fails here.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameRun.h"
+
+using AppTest::GameRun;
+using AppTest::hasLine;
+
+namespace {
+
+// The guide beside the tests' Lua folder: <source>/tests/app/lua/../../../docs/guide.md.
+const char* const kGuide = BRINDLEWICK_TEST_LUA_DIR "/../../../docs/guide.md";
+
+struct Guide {
+    std::vector<std::pair<std::string, std::string>> files;  // path, content
+    std::string log;
+};
+
+// The fenced block that follows the line at index i (blank lines may stand between them).
+std::string blockAfter(const std::vector<std::string>& lines, size_t i) {
+    std::string text;
+    size_t fence = i + 1;
+    while (fence < lines.size() && lines[fence].empty()) fence++;
+    if (fence >= lines.size() || lines[fence].rfind("```", 0) != 0) return text;
+    for (size_t j = fence + 1; j < lines.size() && lines[j] != "```"; j++) text += lines[j] + "\n";
+    return text;
+}
+
+Guide readGuide() {
+    std::ifstream in(kGuide, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    Guide guide;
+    const std::string filePrefix = "File `";
+    const std::string suffix = "`:";
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& line = lines[i];
+        if (line.rfind(filePrefix, 0) == 0 && line.size() > filePrefix.size() + suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            guide.files.emplace_back(line.substr(filePrefix.size(), line.size() - filePrefix.size() - suffix.size()),
+                                     blockAfter(lines, i));
+        else if (line == "<!-- debug_log.txt -->")
+            guide.log = blockAfter(lines, i);
+    }
+    return guide;
+}
+
+// The guide's drawing is 640 by 400 units at twice its size: its door spans (80, 80) to (480, 280).
+constexpr int kDoorX = 200, kDoorY = 150;
+
+TEST(Guide, WalkthroughRunsAsWritten) {
+    Guide guide = readGuide();
+    ASSERT_GE(guide.files.size(), 9u) << kGuide;
+    ASSERT_FALSE(guide.log.empty()) << "no debug_log.txt block in " << kGuide;
+
+    GameRun game;
+    for (const auto& file : guide.files) {
+        EXPECT_FALSE(file.second.empty()) << file.first;
+        game.folder.writeFile(file.first, file.second);
+    }
+    // The first room, its tenth frame, the door into the lab, the box coming to rest, the console.
+    game.frames(12).click(kDoorX, kDoorY).frames(125);
+    game.key(SDLK_TAB).type("debugPrint(6*7)").key(SDLK_RETURN).frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_EQ(game.log(), guide.log);
+    EXPECT_TRUE(game.folder.exists("save.xml")) << "the lab saves level 1";
+
+    // Started again, the first room finds the level the lab saved, and its help text is on the
+    // search path.
+    game.restart().frames(2).key(SDLK_TAB)
+        .type("debugPrint(Project.project_bridge_help(project_util.bridge(), 'hello'))")
+        .key(SDLK_RETURN).frames(1);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_TRUE(hasLine(game.log(), "hello: saved in media/rooms/lab")) << game.log();
+    EXPECT_TRUE(hasLine(game.log(), "The first room: click the red door.")) << game.log();
+    EXPECT_EQ(game.log().find("LUA ERROR"), std::string::npos) << game.log();
+}
+
+} // namespace
