@@ -1,12 +1,15 @@
 #include "OSBasics.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstring>
 #include <dirent.h>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <zlib.h>
 
 #include "FacetLogger.h"
 
@@ -79,6 +82,177 @@ int64_t readUpTo(OSFILE* file, char* bytes, int64_t length) {
     return got;
 }
 
+// What a ZIP archive's central directory declares for one file.
+struct ZipEntryRecord {
+    uint32_t crc;
+    uint32_t size;
+};
+
+uint32_t little16(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t little32(const unsigned char* p) {
+    return little16(p) | little16(p + 2) << 16;
+}
+
+// The files of a ZIP archive on the disk by name, as its central directory declares them; empty
+// when the file is no ZIP archive this reader understands (no end record, ZIP64 or a directory that
+// runs outside the file), so that nothing is checked against it.
+std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, int64_t archiveSize) {
+    std::unordered_map<std::string, ZipEntryRecord> files;
+    // The end record is 22 bytes plus a comment of at most 65535.
+    const int64_t tailSize = std::min<int64_t>(archiveSize, 22 + 65535);
+    std::string tail(static_cast<size_t>(tailSize), '\0');
+    if (tailSize < 22 || fseeko(archive, archiveSize - tailSize, SEEK_SET) != 0 ||
+        std::fread(&tail[0], 1, tail.size(), archive) != tail.size())
+        return files;
+    const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
+    int64_t end = tailSize - 22;
+    while (end >= 0 && little32(t + end) != 0x06054b50) end--;
+    if (end < 0) return files;
+    const uint32_t count = little16(t + end + 10);
+    const uint32_t directorySize = little32(t + end + 12);
+    const uint32_t directoryOffset = little32(t + end + 16);
+    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF ||
+        static_cast<int64_t>(directoryOffset) + directorySize > archiveSize)
+        return files;
+    std::string directory(directorySize, '\0');
+    if (fseeko(archive, directoryOffset, SEEK_SET) != 0 ||
+        std::fread(&directory[0], 1, directory.size(), archive) != directory.size())
+        return files;
+    const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
+    size_t at = 0;
+    while (at + 46 <= directory.size() && little32(d + at) == 0x02014b50) {
+        const size_t nameLength = little16(d + at + 28);
+        const size_t recordLength = 46 + nameLength + little16(d + at + 30) + little16(d + at + 32);
+        if (at + recordLength > directory.size()) break;
+        const uint32_t size = little32(d + at + 24);
+        // ZIP64 sizes live in an extra field this reader does not follow.
+        if (size != 0xFFFFFFFF)
+            files.emplace(std::string(directory, at + 46, nameLength), ZipEntryRecord{little32(d + at + 16), size});
+        at += recordLength;
+    }
+    return files;
+}
+
+// The central directories read so far, by the archive's name on the search path; a directory is
+// read again when its archive's file changed.
+struct ZipDirectoryCache {
+    struct Archive {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        struct timespec modified;
+        std::unordered_map<std::string, ZipEntryRecord> files;
+    };
+    std::mutex lock;
+    std::map<std::string, Archive> archives;
+};
+
+ZipDirectoryCache& zipDirectories() {
+    static ZipDirectoryCache cache;
+    return cache;
+}
+
+// The name as the archive stores it: no leading "/", no empty parts.
+std::string archiveEntryName(const char* name) {
+    std::string path;
+    for (const char* p = name; *p; p++)
+        if (*p != '/' || (!path.empty() && path.back() != '/')) path += *p;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Whether the bytes read for a file of the search path are what its ZIP archive declares; true
+// when the file comes from a folder or an archive that declares nothing for it. Sets why otherwise.
+bool matchesArchiveDirectory(const char* name, const char* bytes, int64_t length, std::string& why) {
+    const char* archiveName = PHYSFS_getRealDir(name);
+    if (!archiveName) return true;
+    struct stat info;
+    if (stat(archiveName, &info) != 0 || !S_ISREG(info.st_mode)) return true;
+    ZipEntryRecord declared;
+    {
+        ZipDirectoryCache& cache = zipDirectories();
+        std::lock_guard<std::mutex> guard(cache.lock);
+        ZipDirectoryCache::Archive& archive = cache.archives[archiveName];
+        if (archive.device != info.st_dev || archive.inode != info.st_ino || archive.size != info.st_size ||
+            archive.modified.tv_sec != info.st_mtim.tv_sec || archive.modified.tv_nsec != info.st_mtim.tv_nsec) {
+            archive.files.clear();
+            if (FILE* stream = std::fopen(archiveName, "rb")) {
+                archive.files = readZipDirectory(stream, info.st_size);
+                std::fclose(stream);
+            }
+            archive.device = info.st_dev;
+            archive.inode = info.st_ino;
+            archive.size = info.st_size;
+            archive.modified = info.st_mtim;
+        }
+        auto found = archive.files.find(archiveEntryName(name));
+        if (found == archive.files.end()) return true;
+        declared = found->second;
+    }
+    if (length != declared.size) {
+        why = std::to_string(length) + " bytes arrived where its archive " + archiveName + " declares " +
+              std::to_string(declared.size);
+        return false;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (int64_t done = 0; done < length;) {
+        const uInt step = static_cast<uInt>(std::min<int64_t>(length - done, 1 << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes + done), step);
+        done += step;
+    }
+    if (crc != declared.crc) {
+        why = std::string("its bytes are not the ones its archive ") + archiveName +
+              " declares (their CRC-32 differs): the entry is damaged";
+        return false;
+    }
+    return true;
+}
+
+// The length of a file that may be read whole, the file rewound to its start; -1 and the reason
+// when it cannot be taken or is more than one buffer of the engine's 32-bit sizes holds.
+int64_t readableLength(OSFILE* file, std::string& why) {
+    const int64_t length = wholeLength(file);
+    if (length < 0 || !rewindWhole(file)) {
+        why = "its length cannot be taken";
+        return -1;
+    }
+    // The buffer's size, with the zero after the last byte, must fit the engine's 32-bit sizes.
+    if (length >= INT32_MAX) {
+        why = std::to_string(length) + " bytes are more than one buffer holds";
+        return -1;
+    }
+    return length;
+}
+
+// Reads the file's length bytes into place and checks them against the archive they come from.
+bool readExactly(OSFILE* file, char* bytes, int64_t length, std::string& why) {
+    const int64_t got = readUpTo(file, bytes, length);
+    if (got != length) {
+        why = std::to_string(got) + " of its " + std::to_string(length) +
+              " bytes arrived (the file is damaged or was cut short)";
+        return false;
+    }
+    return file->fileType != OSFILE::TYPE_ARCHIVE ||
+           matchesArchiveDirectory(file->fileName.c_str(), bytes, length, why);
+}
+
+// A record for a handle of the search path; null for a null handle.
+OSFILE* archiveFile(PHYSFS_File* handle, const String& filename) {
+    if (!handle) return nullptr;
+    OSFILE* file = new OSFILE();
+    file->fileType = OSFILE::TYPE_ARCHIVE;
+    file->physFSFile = handle;
+    file->fileName = filename;
+    return file;
+}
+
+bool isReadable(const OSFILE* file) {
+    return file && (file->fileType == OSFILE::TYPE_DISK || file->fileType == OSFILE::TYPE_ARCHIVE);
+}
+
 } // namespace
 
 void OSFILE::debugDump() {
@@ -126,15 +300,8 @@ OSFILE* OSBasics::open(const String& filename, const String& opts) {
             handle = PHYSFS_openWrite(filename.c_str());
         else
             handle = PHYSFS_openRead(filename.c_str());
-        if (!handle) {
-            std::printf("Error opening file from archive (%s)\n", filename.c_str());
-            return nullptr;
-        }
-        OSFILE* file = new OSFILE();
-        file->fileType = OSFILE::TYPE_ARCHIVE;
-        file->physFSFile = handle;
-        file->fileName = filename;
-        return file;
+        if (!handle) std::printf("Error opening file from archive (%s)\n", filename.c_str());
+        return archiveFile(handle, filename);
     }
 
     FILE* stream = std::fopen(filename.c_str(), opts.c_str());
@@ -238,36 +405,56 @@ int32_t OSBasics::tell(OSFILE* file) {
 
 char* OSBasics::readWholeFile(OSFILE* file, int32_t& size) {
     size = 0;
-    if (!file || (file->fileType != OSFILE::TYPE_DISK && file->fileType != OSFILE::TYPE_ARCHIVE))
-        return nullptr;
-    const char* name = file->fileName.c_str();
-    const int64_t length = wholeLength(file);
-    if (length < 0 || !rewindWhole(file)) {
-        Facet::Logger::log("Could not read %s: its length cannot be taken\n", name);
-        return nullptr;
+    if (!isReadable(file)) return nullptr;
+    std::string why;
+    const int64_t length = readableLength(file, why);
+    char* bytes = nullptr;
+    if (length >= 0) {
+        bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+        if (!bytes) why = "no memory for " + std::to_string(length) + " bytes";
     }
-    // The buffer's size, with the zero after the last byte, must fit the engine's 32-bit sizes.
-    if (length >= INT32_MAX) {
-        Facet::Logger::log("Could not read %s: %" PRId64 " bytes are more than one buffer holds\n", name,
-                           length);
-        return nullptr;
-    }
-    char* bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (!bytes) {
-        Facet::Logger::log("Could not read %s: no memory for %" PRId64 " bytes\n", name, length);
-        return nullptr;
-    }
-    const int64_t got = readUpTo(file, bytes, length);
-    if (got != length) {
-        Facet::Logger::log("Could not read %s: %" PRId64 " of its %" PRId64
-                           " bytes arrived (the file is damaged or was cut short)\n",
-                           name, got, length);
+    if (bytes && !readExactly(file, bytes, length, why)) {
         delete[] bytes;
+        bytes = nullptr;
+    }
+    if (!bytes) {
+        Facet::Logger::log("Could not read %s: %s\n", file->fileName.c_str(), why.c_str());
         return nullptr;
     }
     bytes[length] = 0;
     size = static_cast<int32_t>(length);
     return bytes;
+}
+
+bool OSBasics::readWholeFile(OSFILE* file, std::string& bytes, std::string* refusal) {
+    bytes.clear();
+    if (!isReadable(file)) return false;
+    std::string why;
+    const int64_t length = readableLength(file, why);
+    bool read = false;
+    if (length >= 0) {
+        try {
+            // Room for a few bytes more, so that a reader that ends the text with padding (the
+            // XML parser does) keeps it in place instead of copying it.
+            bytes.reserve(static_cast<size_t>(length) + 16);
+            bytes.resize(static_cast<size_t>(length));
+            read = readExactly(file, &bytes[0], length, why);
+        } catch (const std::bad_alloc&) {
+            why = "no memory for " + std::to_string(length) + " bytes";
+        }
+    }
+    if (read) return true;
+    std::string().swap(bytes);
+    if (refusal)
+        *refusal = why;
+    else
+        Facet::Logger::log("Could not read %s: %s\n", file->fileName.c_str(), why.c_str());
+    return false;
+}
+
+OSFILE* OSBasics::openFromSearchPath(const String& filename) {
+    if (searchPathItem(filename.c_str()) != SearchPathItem::File) return nullptr;
+    return archiveFile(PHYSFS_openRead(filename.c_str()), filename);
 }
 
 bool OSBasics::writeAndClose(OSFILE* file, const void* bytes, uint32_t size) {

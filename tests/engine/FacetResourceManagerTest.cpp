@@ -132,6 +132,7 @@ TEST_F(FacetResourceManagerTest, MountsFoldersAndArchivesByContent) {
     size_t at = log.find(failure);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_GT(log.size(), at + failure.size() + 1) << "the archive layer's reason follows: " << log;
+    EXPECT_NE(log.find("(missing.zip)\n", at), std::string::npos) << "the line names the archive: " << log;
 
     resources->removeArchive("mod");
     EXPECT_FALSE(PHYSFS_exists("inmod.txt"));
