@@ -95,13 +95,7 @@ void room_auto::insert() {
     Facet::Object overlay;
     items_reported = 0;
     items_unreported = 0;
-    size_t start = 0;
-    while (start <= files.size()) {
-        size_t end = files.find_first_of("\n\r,", start);
-        if (end == std::string::npos) end = files.size();
-        if (end > start) loadFromFile(overlay, files.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const std::string& item : room_list_items(files)) loadFromFile(overlay, item);
     if (items_unreported > 0)
         report_content_problem("Room list: " + std::to_string(items_unreported) +
                                " more items that cannot be used were skipped");
@@ -451,6 +445,18 @@ void loadTreeEntry(Facet::ObjectEntry& entry, const std::string& path, int depth
 }
 
 } // namespace
+
+std::vector<std::string> room_list_items(const std::string& files) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= files.size()) {
+        size_t end = files.find_first_of("\n\r,", start);
+        if (end == std::string::npos) end = files.size();
+        if (end > start) items.push_back(files.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
 
 content_read read_search_path_file(const std::string& path, std::string& bytes, std::string& refusal) {
     bytes.clear();

@@ -203,6 +203,9 @@ public:
     std::string file;
 };
 
+// The items of a room list in order: the text between line feeds, carriage returns and commas,
+// empty items skipped, nothing trimmed.
+std::vector<std::string> room_list_items(const std::string& files);
 // How a whole-file read of game content went.
 enum class content_read { read, missing, refused };
 // The whole file of the archive search path only (never the disk), through the file layer's

@@ -86,6 +86,10 @@ int64_t readUpTo(OSFILE* file, char* bytes, int64_t length) {
 struct ZipEntryRecord {
     uint32_t crc;
     uint32_t size;
+    uint32_t compressedSize;
+    uint32_t method;
+    // Where the entry's local header starts; its data lies between there and the directory.
+    uint32_t offset;
 };
 
 uint32_t little16(const unsigned char* p) {
@@ -99,7 +103,8 @@ uint32_t little32(const unsigned char* p) {
 // The files of a ZIP archive on the disk by name, as its central directory declares them; empty
 // when the file is no ZIP archive this reader understands (no end record, ZIP64 or a directory that
 // runs outside the file), so that nothing is checked against it.
-std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, int64_t archiveSize) {
+std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, int64_t archiveSize,
+                                                                  uint32_t& directoryStart) {
     std::unordered_map<std::string, ZipEntryRecord> files;
     // The end record is 22 bytes plus a comment of at most 65535.
     const int64_t tailSize = std::min<int64_t>(archiveSize, 22 + 65535);
@@ -117,6 +122,7 @@ std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, 
     if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF ||
         static_cast<int64_t>(directoryOffset) + directorySize > archiveSize)
         return files;
+    directoryStart = directoryOffset;
     std::string directory(directorySize, '\0');
     if (fseeko(archive, directoryOffset, SEEK_SET) != 0 ||
         std::fread(&directory[0], 1, directory.size(), archive) != directory.size())
@@ -129,8 +135,12 @@ std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, 
         if (at + recordLength > directory.size()) break;
         const uint32_t size = little32(d + at + 24);
         // ZIP64 sizes live in an extra field this reader does not follow.
-        if (size != 0xFFFFFFFF)
-            files.emplace(std::string(directory, at + 46, nameLength), ZipEntryRecord{little32(d + at + 16), size});
+        const uint32_t compressedSize = little32(d + at + 20);
+        const uint32_t offset = little32(d + at + 42);
+        if (size != 0xFFFFFFFF && compressedSize != 0xFFFFFFFF && offset != 0xFFFFFFFF)
+            files.emplace(std::string(directory, at + 46, nameLength),
+                          ZipEntryRecord{little32(d + at + 16), size, compressedSize, little16(d + at + 10),
+                                         offset});
         at += recordLength;
     }
     return files;
@@ -144,6 +154,7 @@ struct ZipDirectoryCache {
         ino_t inode;
         off_t size;
         struct timespec modified;
+        uint32_t directoryStart;
         std::unordered_map<std::string, ZipEntryRecord> files;
     };
     std::mutex lock;
@@ -164,39 +175,67 @@ std::string archiveEntryName(const char* name) {
     return path;
 }
 
-// Whether the bytes read for a file of the search path are what its ZIP archive declares; true
-// when the file comes from a folder or an archive that declares nothing for it. Sets why otherwise.
-bool matchesArchiveDirectory(const char* name, const char* bytes, int64_t length, std::string& why) {
-    const char* archiveName = PHYSFS_getRealDir(name);
-    if (!archiveName) return true;
+// What the ZIP archive a file of the search path comes from declares for it, with the archive's
+// name and where its central directory starts; false when it comes from a folder or an archive
+// that declares nothing for it.
+bool archiveRecord(const char* name, ZipEntryRecord& record, std::string& archiveName, uint32_t& directoryStart) {
+    const char* realName = PHYSFS_getRealDir(name);
+    if (!realName) return false;
     struct stat info;
-    if (stat(archiveName, &info) != 0 || !S_ISREG(info.st_mode)) return true;
-    ZipEntryRecord declared;
-    {
-        ZipDirectoryCache& cache = zipDirectories();
-        std::lock_guard<std::mutex> guard(cache.lock);
-        ZipDirectoryCache::Archive& archive = cache.archives[archiveName];
-        if (archive.device != info.st_dev || archive.inode != info.st_ino || archive.size != info.st_size ||
-            archive.modified.tv_sec != info.st_mtim.tv_sec || archive.modified.tv_nsec != info.st_mtim.tv_nsec) {
-            archive.files.clear();
-            if (FILE* stream = std::fopen(archiveName, "rb")) {
-                archive.files = readZipDirectory(stream, info.st_size);
-                std::fclose(stream);
-            }
-            archive.device = info.st_dev;
-            archive.inode = info.st_ino;
-            archive.size = info.st_size;
-            archive.modified = info.st_mtim;
+    if (stat(realName, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    ZipDirectoryCache& cache = zipDirectories();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    ZipDirectoryCache::Archive& archive = cache.archives[realName];
+    if (archive.device != info.st_dev || archive.inode != info.st_ino || archive.size != info.st_size ||
+        archive.modified.tv_sec != info.st_mtim.tv_sec || archive.modified.tv_nsec != info.st_mtim.tv_nsec) {
+        archive.files.clear();
+        archive.directoryStart = 0;
+        if (FILE* stream = std::fopen(realName, "rb")) {
+            archive.files = readZipDirectory(stream, info.st_size, archive.directoryStart);
+            std::fclose(stream);
         }
-        auto found = archive.files.find(archiveEntryName(name));
-        if (found == archive.files.end()) return true;
-        declared = found->second;
+        archive.device = info.st_dev;
+        archive.inode = info.st_ino;
+        archive.size = info.st_size;
+        archive.modified = info.st_mtim;
     }
-    if (length != declared.size) {
-        why = std::to_string(length) + " bytes arrived where its archive " + archiveName + " declares " +
-              std::to_string(declared.size);
-        return false;
-    }
+    auto found = archive.files.find(archiveEntryName(name));
+    if (found == archive.files.end()) return false;
+    record = found->second;
+    archiveName = realName;
+    directoryStart = archive.directoryStart;
+    return true;
+}
+
+// Deflate writes at least two bits for every 258 bytes it restores.
+constexpr int64_t kLargestDeflateRatio = 1032;
+
+// Whether an archive entry of that length can be what its archive declares, judged before any of
+// it is read or room for it is made: the length the directory gives, data that lies inside the
+// archive before its directory, stored data as long as the file and deflated data that could
+// inflate to it. Sets why otherwise.
+bool plausibleArchiveEntry(const char* name, int64_t length, std::string& why) {
+    ZipEntryRecord declared;
+    std::string archiveName;
+    uint32_t directoryStart;
+    if (!archiveRecord(name, declared, archiveName, directoryStart)) return true;
+    const int64_t compressed = declared.compressedSize;
+    bool plausible = length == declared.size && declared.offset + compressed <= directoryStart;
+    if (declared.method == 0) plausible = plausible && compressed == length;
+    if (declared.method == 8) plausible = plausible && length <= compressed * kLargestDeflateRatio + 1024;
+    if (!plausible)
+        why = std::to_string(length) + " bytes cannot come from the " + std::to_string(compressed) +
+              " its archive " + archiveName + " holds for it: the entry is damaged";
+    return plausible;
+}
+
+// Whether the bytes read for a file of the search path are what its ZIP archive declares (their
+// CRC-32); true when the archive declares nothing for it. Sets why otherwise.
+bool matchesArchiveDirectory(const char* name, const char* bytes, int64_t length, std::string& why) {
+    ZipEntryRecord declared;
+    std::string archiveName;
+    uint32_t directoryStart;
+    if (!archiveRecord(name, declared, archiveName, directoryStart)) return true;
     uLong crc = crc32(0L, Z_NULL, 0);
     for (int64_t done = 0; done < length;) {
         const uInt step = static_cast<uInt>(std::min<int64_t>(length - done, 1 << 30));
@@ -204,7 +243,7 @@ bool matchesArchiveDirectory(const char* name, const char* bytes, int64_t length
         done += step;
     }
     if (crc != declared.crc) {
-        why = std::string("its bytes are not the ones its archive ") + archiveName +
+        why = "its bytes are not the ones its archive " + archiveName +
               " declares (their CRC-32 differs): the entry is damaged";
         return false;
     }
@@ -224,6 +263,8 @@ int64_t readableLength(OSFILE* file, std::string& why) {
         why = std::to_string(length) + " bytes are more than one buffer holds";
         return -1;
     }
+    if (file->fileType == OSFILE::TYPE_ARCHIVE && !plausibleArchiveEntry(file->fileName.c_str(), length, why))
+        return -1;
     return length;
 }
 
