@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 #include <physfs.h>
 
@@ -218,7 +219,13 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     if (debugMode) terminal->inject_global("_DEBUG", 1);
 
     std::string firstRoom = readFirstRoomList("media/init.txt");
-    room_auto* room = new room_auto(firstRoom, false);
+    room_auto* room;
+    try {
+        room = new room_auto(firstRoom, false);
+    } catch (const std::bad_alloc&) {
+        report_content_problem("Room list media/init.txt cannot be kept: not enough memory; the first room is empty");
+        room = new room_auto(std::string(), false);
+    }
     room->insert();
 }
 

@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include <new>
+
 #include <physfs.h>
 
 #include <tinyxml.h>
@@ -95,7 +97,14 @@ void room_auto::insert() {
     Facet::Object overlay;
     items_reported = 0;
     items_unreported = 0;
-    for (const std::string& item : room_list_items(files)) loadFromFile(overlay, item);
+    std::vector<std::string> items;
+    try {
+        items = room_list_items(files);
+    } catch (const std::bad_alloc&) {
+        report_content_problem("Room list of " + std::to_string(files.size()) +
+                               " bytes cannot be taken apart: not enough memory; the room is empty");
+    }
+    for (const std::string& item : items) loadFromFile(overlay, item);
     if (items_unreported > 0)
         report_content_problem("Room list: " + std::to_string(items_unreported) +
                                " more items that cannot be used were skipped");
@@ -123,7 +132,14 @@ void room_auto::loadFromFile(Facet::Object& overlay, const std::string& item) {
     if (item.find('\0') != std::string::npos) {
         report_item("Room list item " + printable_name(item) + " holds a zero byte; skipped");
     } else if (endsWith(item, ".xml")) {
-        if (overlay.loadFromXML(item)) return;
+        bool loaded = false;
+        try {
+            loaded = overlay.loadFromXML(item);
+        } catch (const std::bad_alloc&) {
+            report_item("Room file " + printable_name(item) + " cannot be loaded: not enough memory; skipped");
+            return;
+        }
+        if (loaded) return;
         OSFILE* file = OSBasics::open(item, "rb");
         OSBasics::close(file);
         report_item("Room file " + printable_name(item) +
@@ -157,7 +173,14 @@ void room_auto::loadSvgFromFile(Facet::Object& overlay, const std::string& file,
         return;
     }
     Facet::XMLDocument document;
-    if (!document.LoadText(std::move(text))) {
+    bool parsed = false;
+    try {
+        parsed = document.LoadText(std::move(text));
+    } catch (const std::bad_alloc&) {
+        report_item("Room file " + name + " cannot be parsed: not enough memory; skipped");
+        return;
+    }
+    if (!parsed) {
         report_item("Room file " + name +
                     (document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY
                          ? std::string(" is empty; skipped")
@@ -170,7 +193,11 @@ void room_auto::loadSvgFromFile(Facet::Object& overlay, const std::string& file,
     }
     roomloader loader(this, &overlay, target);
     loader.use_pagecolor = pagecolor;
-    loader.loadDocument(&document, file);
+    try {
+        loader.loadDocument(&document, file);
+    } catch (const std::bad_alloc&) {
+        report_item("Room file " + name + " cannot be loaded whole: not enough memory");
+    }
 }
 
 void room_auto::loadFromOverlay(Facet::Object& overlay) {
@@ -439,7 +466,7 @@ void loadTreeEntry(Facet::ObjectEntry& entry, const std::string& path, int depth
         else
             held += bytes;
     } catch (const std::bad_alloc&) {
-        report_content_problem("Overlay file " + printable_name(path) + " cannot be read: no memory for it; skipped");
+        report_content_problem("Overlay file " + printable_name(path) + " cannot be read: not enough memory; skipped");
         entry.type = Facet::ObjectEntry::UNTYPED;
     }
 }
@@ -493,7 +520,12 @@ std::string printable_name(const std::string& name) {
 void loadFromTree(Facet::ObjectEntry& entry, const std::string& path) {
     if (path.empty()) return;
     bool tooDeep = false;
-    loadTreeEntry(entry, path, 0, tooDeep);
+    try {
+        loadTreeEntry(entry, path, 0, tooDeep);
+    } catch (const std::bad_alloc&) {
+        report_content_problem("Overlay folder " + printable_name(path) +
+                               " cannot be loaded whole: not enough memory");
+    }
     if (tooDeep)
         report_content_problem("Overlay folder " + printable_name(path) + " holds folders nested deeper than " +
                                std::to_string(kDeepestOverlayFolder) + " levels; their contents are skipped");

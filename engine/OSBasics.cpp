@@ -185,6 +185,8 @@ bool archiveRecord(const char* name, ZipEntryRecord& record, std::string& archiv
     if (stat(realName, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     ZipDirectoryCache& cache = zipDirectories();
     std::lock_guard<std::mutex> guard(cache.lock);
+    // A game mounts a handful of archives; a program that mounts many in turn reads them again.
+    if (cache.archives.size() >= 64 && !cache.archives.count(realName)) cache.archives.clear();
     ZipDirectoryCache::Archive& archive = cache.archives[realName];
     if (archive.device != info.st_dev || archive.inode != info.st_ino || archive.size != info.st_size ||
         archive.modified.tv_sec != info.st_mtim.tv_sec || archive.modified.tv_nsec != info.st_mtim.tv_nsec) {

@@ -7,49 +7,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include <physfs.h>
 
-#include "FacetCoreServices.h"
 #include "FacetObject.h"
-#include "FacetTemplateApp.h"
-#include "FuzzScratch.h"
-#include "StubRenderer.h"
+#include "RoomFuzzHost.h"
 #include "program.h"
-#include "terminal.h"
-
-namespace {
-
-// The services with a stub renderer, the archive layer and a Lua host whose start-up modules are
-// empty files in the scratch folder (the interpreter finds them in the working directory).
-bool setUp() {
-    Facet::CoreServices* services = Facet::CoreServices::getInstance();
-    auto* renderer = new FacetTest::StubRenderer();
-    renderer->Resize(640, 480);
-    services->setRenderer(renderer);
-    app::surface_width = 640;
-    app::surface_height = 480;
-    if (!PHYSFS_isInit() && !PHYSFS_init(nullptr)) return false;
-    char previous[4096];
-    if (!getcwd(previous, sizeof previous)) return false;
-    if (chdir(FacetFuzz::scratchFolder().c_str()) != 0) return false;
-    for (const char* module : {"class", "Facet", "defaults", "project_util"}) {
-        FILE* file = std::fopen((std::string(module) + ".lua").c_str(), "w");
-        if (file) std::fclose(file);
-    }
-    auto* lua = new terminal_auto();
-    lua->init_interpreter();
-    return chdir(previous) == 0;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = setUp();
-    static const std::string archive = FacetFuzz::scratchPath("mod.zip");
-    if (!ready || !FacetFuzz::writeScratchFile(archive, data, size)) return 0;
-    if (!PHYSFS_mount(archive.c_str(), nullptr, 1)) return 0;
+    static const bool ready = FacetFuzz::setUpRoomHost() && (PHYSFS_isInit() || PHYSFS_init(nullptr));
+    if (!ready) return 0;
+    // A new name for each input: the file layer keeps what it read of an archive's directory by
+    // name for as long as the file looks unchanged, and files rewritten in quick succession can.
+    static unsigned long inputs = 0;
+    const std::string archive = FacetFuzz::scratchPath(("mod-" + std::to_string(inputs++) + ".zip").c_str());
+    if (!FacetFuzz::writeScratchFile(archive, data, size)) return 0;
+    if (!PHYSFS_mount(archive.c_str(), nullptr, 1)) {
+        std::remove(archive.c_str());
+        return 0;
+    }
     std::string list;
     std::string refusal;
     read_search_path_file("media/init.txt", list, refusal);
@@ -59,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::Clear(overlay);
     delete room;
     PHYSFS_unmount(archive.c_str());
+    std::remove(archive.c_str());
     return 0;
 }
