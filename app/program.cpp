@@ -97,6 +97,7 @@ void room_auto::insert() {
     Facet::Object overlay;
     items_reported = 0;
     items_unreported = 0;
+    loading_list = true;
     std::vector<std::string> items;
     try {
         items = room_list_items(files);
@@ -105,6 +106,7 @@ void room_auto::insert() {
                                " bytes cannot be taken apart: not enough memory; the room is empty");
     }
     for (const std::string& item : items) loadFromFile(overlay, item);
+    loading_list = false;
     if (items_unreported > 0)
         report_content_problem("Room list: " + std::to_string(items_unreported) +
                                " more items that cannot be used were skipped");
@@ -119,7 +121,7 @@ void room_auto::insert() {
 }
 
 void room_auto::report_item(const std::string& text) {
-    if (items_reported < kItemsReported) {
+    if (!loading_list || items_reported < kItemsReported) {
         items_reported++;
         report_content_problem(text);
     } else {

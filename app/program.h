@@ -128,11 +128,12 @@ public:
     std::unordered_set<Facet::Entity*> pressed;
 
 private:
-    // Reports an unusable item of the room list being loaded (report_content_problem); after
-    // kItemsReported lines the rest are only counted, and insert reports their number at the end,
-    // so that a list of many bad names cannot flood the log.
+    // Reports an unusable room file (report_content_problem). While insert loads the room list,
+    // after kItemsReported lines the rest are only counted, and insert reports their number at the
+    // end, so that a list of many bad names cannot flood the log.
     void report_item(const std::string& text);
     static constexpr int kItemsReported = 20;
+    bool loading_list = false;
     int items_reported = 0;
     int items_unreported = 0;
 
