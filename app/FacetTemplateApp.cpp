@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include <physfs.h>
 
@@ -120,16 +121,23 @@ std::string readTextAndClose(FILE* file) {
     return textModeLineEnds(text);
 }
 
-// The whole file from the archive search path only; empty when it is not there.
-std::string readFromSearchPath(const char* name) {
+// The room list that starts the game, from the archive search path only. Empty, with a line
+// naming the file, when it is missing, cannot be read or is empty.
+std::string readFirstRoomList(const char* name) {
     std::string text;
-    PHYSFS_File* file = PHYSFS_openRead(name);
-    if (!file) return text;
-    char buffer[4096];
-    PHYSFS_sint64 got;
-    while ((got = PHYSFS_readBytes(file, buffer, sizeof(buffer))) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    PHYSFS_close(file);
+    std::string refusal;
+    switch (read_search_path_file(name, text, refusal)) {
+    case content_read::read:
+        if (text.empty()) report_content_problem(std::string("Room list ") + name + " is empty; the first room is empty");
+        break;
+    case content_read::missing:
+        report_content_problem(std::string("Room list ") + name + " is missing; the first room is empty");
+        break;
+    case content_read::refused:
+        report_content_problem(std::string("Room list ") + name + " cannot be read: " + refusal +
+                               "; the first room is empty");
+        break;
+    }
     return text;
 }
 
@@ -223,8 +231,14 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     terminal->inject_global("max_height", terminal->max_height);
     if (debugMode) terminal->inject_global("_DEBUG", 1);
 
-    std::string firstRoom = readFromSearchPath("media/init.txt");
-    room_auto* room = new room_auto(firstRoom, false);
+    std::string firstRoom = readFirstRoomList("media/init.txt");
+    room_auto* room;
+    try {
+        room = new room_auto(firstRoom, false);
+    } catch (const std::bad_alloc&) {
+        report_content_problem("Room list media/init.txt cannot be kept: not enough memory; the first room is empty");
+        room = new room_auto(std::string(), false);
+    }
     room->insert();
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 #include <physfs.h>
@@ -18,6 +19,8 @@
 #include "FacetScene.h"
 #include "FacetScreen.h"
 #include "FacetScreenEntity.h"
+#include "FacetXMLDocument.h"
+#include "OSBasics.h"
 #include "dos.h"
 #include "terminal.h"
 
@@ -29,6 +32,8 @@ namespace {
 // Whether the archive search path holds a folder of that name.
 bool isSearchPathFolder(const std::string& path) {
     PHYSFS_Stat stat;
+    // A name with a zero byte would be taken as the part before it (the empty name is the root).
+    if (path.find('\0') != std::string::npos) return false;
     if (!PHYSFS_isInit() || !PHYSFS_stat(path.c_str(), &stat)) return false;
     return stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
@@ -94,13 +99,21 @@ void room_auto::insert() {
     _singleton = this;
     if (fake) return;
     Facet::Object overlay;
-    size_t start = 0;
-    while (start <= files.size()) {
-        size_t end = files.find_first_of("\n\r,", start);
-        if (end == std::string::npos) end = files.size();
-        if (end > start) loadFromFile(overlay, files.substr(start, end - start));
-        start = end + 1;
+    items_reported = 0;
+    items_unreported = 0;
+    loading_list = true;
+    std::vector<std::string> items;
+    try {
+        items = room_list_items(files);
+    } catch (const std::bad_alloc&) {
+        report_content_problem("Room list of " + std::to_string(files.size()) +
+                               " bytes cannot be taken apart: not enough memory; the room is empty");
     }
+    for (const std::string& item : items) loadFromFile(overlay, item);
+    loading_list = false;
+    if (items_unreported > 0)
+        report_content_problem("Room list: " + std::to_string(items_unreported) +
+                               " more items that cannot be used were skipped");
     app::Clear(overlay);
     terminal_auto* lua = terminal_auto::singleton();
     if (!onLoad.empty() && lua) {
@@ -111,23 +124,86 @@ void room_auto::insert() {
     onLoad.clear();
 }
 
+void room_auto::report_item(const std::string& text) {
+    if (!loading_list || items_reported < kItemsReported) {
+        items_reported++;
+        report_content_problem(text);
+    } else {
+        items_unreported++;
+    }
+}
+
 void room_auto::loadFromFile(Facet::Object& overlay, const std::string& item) {
-    if (endsWith(item, ".xml")) {
-        overlay.loadFromXML(item);
+    // The file layer takes names as C strings: a name with a zero byte would name another file.
+    if (item.find('\0') != std::string::npos) {
+        report_item("Room list item " + printable_name(item) + " holds a zero byte; skipped");
+    } else if (endsWith(item, ".xml")) {
+        bool loaded = false;
+        try {
+            loaded = overlay.loadFromXML(item);
+        } catch (const std::bad_alloc&) {
+            report_item("Room file " + printable_name(item) + " cannot be loaded: not enough memory; skipped");
+            return;
+        }
+        if (loaded) return;
+        OSFILE* file = OSBasics::open(item, "rb");
+        OSBasics::close(file);
+        report_item("Room file " + printable_name(item) +
+                    (file ? " cannot be read as an overlay file; skipped" : " is missing; skipped"));
     } else if (endsWith(item, ".svg")) {
         screen_has_class("Screen");
         loadSvgFromFile(overlay, item, screen, screen_class, true);
     } else if (isSearchPathFolder(item)) {
         loadFromTree(overlay, item);
         loadFromOverlay(overlay);
+    } else {
+        report_item("Room list item " + printable_name(item) +
+                    " is no drawing, overlay file or overlay folder on the search path; skipped");
     }
 }
 
 void room_auto::loadSvgFromFile(Facet::Object& overlay, const std::string& file, Facet::Screen* target,
                                 const std::string&, bool pagecolor) {
+    const std::string name = printable_name(file);
+    OSFILE* handle = file.find('\0') == std::string::npos ? OSBasics::open(file, "rb") : nullptr;
+    if (!handle) {
+        report_item("Room file " + name + " is missing; skipped");
+        return;
+    }
+    std::string text;
+    std::string refusal;
+    bool read = OSBasics::readWholeFile(handle, text, &refusal);
+    OSBasics::close(handle);
+    if (!read) {
+        report_item("Room file " + name + " cannot be read: " + refusal + "; skipped");
+        return;
+    }
+    Facet::XMLDocument document;
+    bool parsed = false;
+    try {
+        parsed = document.LoadText(std::move(text));
+    } catch (const std::bad_alloc&) {
+        report_item("Room file " + name + " cannot be parsed: not enough memory; skipped");
+        return;
+    }
+    if (!parsed) {
+        report_item("Room file " + name +
+                    (document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY
+                         ? std::string(" is empty; skipped")
+                         : std::string(" cannot be parsed: ") + document.ErrorDesc() + "; skipped"));
+        return;
+    }
+    if (!document.FirstChild("svg")) {
+        report_item("Room file " + name + " holds no svg element; skipped");
+        return;
+    }
     roomloader loader(this, &overlay, target);
     loader.use_pagecolor = pagecolor;
-    loader.load(file);
+    try {
+        loader.loadDocument(&document, file);
+    } catch (const std::bad_alloc&) {
+        report_item("Room file " + name + " cannot be loaded whole: not enough memory");
+    }
 }
 
 void room_auto::loadFromOverlay(Facet::Object& overlay) {
@@ -349,35 +425,116 @@ bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void loadFromTree(Facet::ObjectEntry& entry, const std::string& path) {
-    if (path.empty()) return;
+namespace {
+
+// Fills the entry from the file or folder at path, depth folders below where the tree began.
+// Each level of a folder costs a look-up of the whole path by the archive layer, so the depth is
+// bounded along with the stack.
+void loadTreeEntry(Facet::ObjectEntry& entry, const std::string& path, int depth, bool& tooDeep) {
     std::string name = path;
     getBaseName(name);
     entry.name = name;
     if (isSearchPathFolder(path)) {
         entry.type = Facet::ObjectEntry::CONTAINER;
+        if (depth >= kDeepestOverlayFolder) {
+            tooDeep = true;
+            return;
+        }
         char** list = PHYSFS_enumerateFiles(path.c_str());
         for (char** item = list; item && *item; item++) {
             auto* child = new Facet::ObjectEntry();
-            loadFromTree(*child, path + "/" + *item);
+            loadTreeEntry(*child, path + "/" + *item, depth + 1, tooDeep);
             entry.addChild(child);
         }
         PHYSFS_freeList(list);
         return;
     }
     entry.type = Facet::ObjectEntry::STRING;
-    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(path.c_str()) : nullptr;
-    if (!file) {
+    std::string bytes;
+    std::string refusal;
+    switch (read_search_path_file(path, bytes, refusal)) {
+    case content_read::read:
+        break;
+    case content_read::refused:
+        report_content_problem("Overlay file " + printable_name(path) + " cannot be read: " + refusal +
+                               "; skipped");
+        entry.type = Facet::ObjectEntry::UNTYPED;
+        return;
+    case content_read::missing:
         entry.type = Facet::ObjectEntry::UNTYPED;
         return;
     }
-    std::string bytes = entry.stringVal.getSTLString();
-    char buffer[1024];
-    PHYSFS_sint64 got;
-    while ((got = PHYSFS_readBytes(file, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<size_t>(got));
-    PHYSFS_close(file);
-    entry.stringVal = Facet::String(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    // The bytes are appended to what the entry held.
+    std::string& held = entry.stringVal.contents;
+    try {
+        if (held.empty())
+            held.swap(bytes);
+        else
+            held += bytes;
+    } catch (const std::bad_alloc&) {
+        report_content_problem("Overlay file " + printable_name(path) + " cannot be read: not enough memory; skipped");
+        entry.type = Facet::ObjectEntry::UNTYPED;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> room_list_items(const std::string& files) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= files.size()) {
+        size_t end = files.find_first_of("\n\r,", start);
+        if (end == std::string::npos) end = files.size();
+        if (end > start) items.push_back(files.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+content_read read_search_path_file(const std::string& path, std::string& bytes, std::string& refusal) {
+    bytes.clear();
+    if (path.find('\0') != std::string::npos) return content_read::missing;
+    OSFILE* file = OSBasics::openFromSearchPath(path);
+    if (!file) return content_read::missing;
+    bool read = OSBasics::readWholeFile(file, bytes, &refusal);
+    OSBasics::close(file);
+    return read ? content_read::read : content_read::refused;
+}
+
+void report_content_problem(const std::string& text) {
+    Facet::Logger::log("%s\n", text.c_str());
+    if (terminal_auto* lua = terminal_auto::singleton()) lua->log_entry(text);
+}
+
+std::string printable_name(const std::string& name) {
+    const size_t kLongest = 200;
+    std::string shown;
+    for (size_t i = 0; i < name.size() && i < kLongest; i++) {
+        unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (byte < 32 || byte == 127) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += name[i];
+        }
+    }
+    if (name.size() > kLongest) shown += "...";
+    return shown;
+}
+
+void loadFromTree(Facet::ObjectEntry& entry, const std::string& path) {
+    if (path.empty()) return;
+    bool tooDeep = false;
+    try {
+        loadTreeEntry(entry, path, 0, tooDeep);
+    } catch (const std::bad_alloc&) {
+        report_content_problem("Overlay folder " + printable_name(path) +
+                               " cannot be loaded whole: not enough memory");
+    }
+    if (tooDeep)
+        report_content_problem("Overlay folder " + printable_name(path) + " holds folders nested deeper than " +
+                               std::to_string(kDeepestOverlayFolder) + " levels; their contents are skipped");
 }
 
 void loadFromTree(Facet::Object& object, const std::string& path) {

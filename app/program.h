@@ -93,7 +93,11 @@ public:
     void add_update_function(const std::string& code);
     // Starts listening for mouse presses and releases, once.
     void needClickHandler();
+    // Loads one item of the room list by its kind; an item that cannot be used is reported (see
+    // report_item) and skipped.
     void loadFromFile(Facet::Object& overlay, const std::string& item);
+    // Loads a drawing onto the screen; a drawing that is missing, cannot be read, is empty or
+    // cannot be parsed is reported and skipped.
     void loadSvgFromFile(Facet::Object& overlay, const std::string& file, Facet::Screen* screen,
                          const std::string& screenClass, bool pagecolor);
     void loadFromOverlay(Facet::Object& overlay);
@@ -124,6 +128,15 @@ public:
     std::unordered_set<Facet::Entity*> pressed;
 
 private:
+    // Reports an unusable room file (report_content_problem). While insert loads the room list,
+    // after kItemsReported lines the rest are only counted, and insert reports their number at the
+    // end, so that a list of many bad names cannot flood the log.
+    void report_item(const std::string& text);
+    static constexpr int kItemsReported = 20;
+    bool loading_list = false;
+    int items_reported = 0;
+    int items_unreported = 0;
+
     // Runs the click handlers of the entities under the pointer (press) or under it and pressed
     // (release), over the table as it was when the event came.
     void runClickHandlers(double x, double y, bool down);
@@ -167,6 +180,10 @@ public:
     virtual bool addStoredFunc(handler_map& table, Facet::Entity* key, TiXmlElement* element,
                                const std::string& name);
 
+    // Loads the drawing of a parsed document under its file's name; false when it holds no
+    // drawing that fits the surface.
+    bool loadDocument(TiXmlNode* document, const std::string& name) { return loadDocumentRoot(document, name); }
+
     // The attribute "facet:" + name, else the overlay's entity.<id>.<name> string, else null.
     const char* Attribute(TiXmlElement* element, std::string name);
 
@@ -192,6 +209,22 @@ public:
     bool unreadable = false;
 };
 
+// The items of a room list in order: the text between line feeds, carriage returns and commas,
+// empty items skipped, nothing trimmed.
+std::vector<std::string> room_list_items(const std::string& files);
+// How a whole-file read of game content went.
+enum class content_read { read, missing, refused };
+// The whole file of the archive search path only (never the disk), through the file layer's
+// bounded reader, which also checks an archive entry against its archive's directory. missing when
+// it is no file there (or the name holds a zero byte); refused, with the reason in refusal, when it
+// is there but cannot be read whole. bytes holds the file only when read.
+content_read read_search_path_file(const std::string& path, std::string& bytes, std::string& refusal);
+// Writes one line about game content that cannot be used to standard error and, once the console
+// exists, to "debug_log.txt".
+void report_content_problem(const std::string& text);
+// A file name as a log line shows it: bytes below 32 and 127 as \xNN, cut after 200 bytes.
+std::string printable_name(const std::string& name);
+
 // One candidate help file's text: what filedump gives for the path.
 std::string help_attempt(const std::string& path);
 // The whole file from the archive search path only, up to its first zero byte; empty when missing.
@@ -214,8 +247,11 @@ void strip_whitespace(std::string& text);
 void getBaseName(std::string& path);
 bool endsWith(const std::string& s, const std::string& suffix);
 // Fills the entry from a file (a string entry holding its bytes) or folder (a container of its
-// items) of the archive search path, named by the base name.
+// items) of the archive search path, named by the base name. A file that cannot be read whole (too
+// big, damaged) becomes an untyped entry with a line naming it; folders nested deeper than
+// kDeepestOverlayFolder below the path stay empty, with one line naming the path.
 void loadFromTree(Facet::ObjectEntry& entry, const std::string& path);
+constexpr int kDeepestOverlayFolder = 64;
 void loadFromTree(Facet::Object& object, const std::string& path);
 
 namespace app {

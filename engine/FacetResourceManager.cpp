@@ -94,8 +94,8 @@ void ResourceManager::addArchive(const String& path) {
     if (PHYSFS_mount(path.c_str(), nullptr, 1)) {
         Logger::log("Added archive: %s\n", path.c_str());
     } else {
-        Logger::log("Error adding archive to resource manager... %s\n",
-                    PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+        Logger::log("Error adding archive to resource manager... %s (%s)\n",
+                    PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()), path.c_str());
     }
 }
 

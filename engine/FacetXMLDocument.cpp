@@ -119,29 +119,36 @@ bool XMLDocument::LoadFile(OSFILE* file, TiXmlEncoding encoding) {
     location.Clear();
     hasUTF8Signature = false;
 
-    int32_t length;
-    std::unique_ptr<char[]> buffer(OSBasics::readWholeFile(file, length));
-    if (buffer && length == 0) {
-        SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
-    }
-    if (!buffer) {
+    std::string text;
+    if (!OSBasics::readWholeFile(file, text)) {
         SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
+    return LoadText(std::move(text), encoding);
+}
 
-    // CR LF and lone CR become LF; the text ends at the first zero byte.
-    std::string text;
-    text.reserve(static_cast<size_t>(length) + kParserPadding);
-    for (const char* in = buffer.get(); *in; in++) {
-        if (*in == '\r') {
-            text.push_back('\n');
-            if (in[1] == '\n') in++;
+bool XMLDocument::LoadText(std::string text, TiXmlEncoding encoding) {
+    ClearError();
+    Clear();
+    location.Clear();
+    hasUTF8Signature = false;
+    if (text.empty()) {
+        SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+
+    // CR LF and lone CR become LF; the text ends at the first zero byte. Folded in place, so that a
+    // large document is held once, not twice, before it is parsed.
+    size_t kept = 0;
+    for (size_t in = 0; in < text.size() && text[in]; in++) {
+        if (text[in] == '\r') {
+            text[kept++] = '\n';
+            if (in + 1 < text.size() && text[in + 1] == '\n') in++;
         } else {
-            text.push_back(*in);
+            text[kept++] = text[in];
         }
     }
-    buffer.reset();
+    text.resize(kept);
 
     // The library notes the signature only when it detects the encoding itself.
     hasUTF8Signature = encoding == TIXML_ENCODING_UNKNOWN && text.compare(0, 3, kUTF8Signature) == 0;

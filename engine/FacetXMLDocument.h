@@ -30,6 +30,10 @@ public:
     bool LoadFile(const char* filename, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     // The same from a handle already open; the caller closes it.
     bool LoadFile(OSFILE* file, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+    // What LoadFile does with a whole file's bytes once read: folds the line ends, cuts the text at
+    // its first zero byte and parses it. False with the library's error set (an empty document or
+    // the parse error).
+    bool LoadText(std::string bytes, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
     // Parses text held in memory, guarded against the parser reading past the end of a UTF-8
     // sequence cut off by the end of the text. False with the library's error set.
     bool ParseText(std::string text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <zlib.h>
 
 #include "FacetLogger.h"
 
@@ -84,6 +88,220 @@ int64_t readUpTo(OSFILE* file, char* bytes, int64_t length) {
     return got;
 }
 
+// What a ZIP archive's central directory declares for one file.
+struct ZipEntryRecord {
+    uint32_t crc;
+    uint32_t size;
+    uint32_t compressedSize;
+    uint32_t method;
+    // Where the entry's local header starts; its data lies between there and the directory.
+    uint32_t offset;
+};
+
+uint32_t little16(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t little32(const unsigned char* p) {
+    return little16(p) | little16(p + 2) << 16;
+}
+
+// The files of a ZIP archive on the disk by name, as its central directory declares them; empty
+// when the file is no ZIP archive this reader understands (no end record, ZIP64 or a directory that
+// runs outside the file), so that nothing is checked against it.
+std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, int64_t archiveSize,
+                                                                  uint32_t& directoryStart) {
+    std::unordered_map<std::string, ZipEntryRecord> files;
+    // The end record is 22 bytes plus a comment of at most 65535.
+    const int64_t tailSize = std::min<int64_t>(archiveSize, 22 + 65535);
+    std::string tail(static_cast<size_t>(tailSize), '\0');
+    if (tailSize < 22 || fseeko(archive, archiveSize - tailSize, SEEK_SET) != 0 ||
+        std::fread(&tail[0], 1, tail.size(), archive) != tail.size())
+        return files;
+    const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
+    int64_t end = tailSize - 22;
+    while (end >= 0 && little32(t + end) != 0x06054b50) end--;
+    if (end < 0) return files;
+    const uint32_t count = little16(t + end + 10);
+    const uint32_t directorySize = little32(t + end + 12);
+    const uint32_t directoryOffset = little32(t + end + 16);
+    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF ||
+        static_cast<int64_t>(directoryOffset) + directorySize > archiveSize)
+        return files;
+    directoryStart = directoryOffset;
+    std::string directory(directorySize, '\0');
+    if (fseeko(archive, directoryOffset, SEEK_SET) != 0 ||
+        std::fread(&directory[0], 1, directory.size(), archive) != directory.size())
+        return files;
+    const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
+    size_t at = 0;
+    while (at + 46 <= directory.size() && little32(d + at) == 0x02014b50) {
+        const size_t nameLength = little16(d + at + 28);
+        const size_t recordLength = 46 + nameLength + little16(d + at + 30) + little16(d + at + 32);
+        if (at + recordLength > directory.size()) break;
+        const uint32_t size = little32(d + at + 24);
+        // ZIP64 sizes live in an extra field this reader does not follow.
+        const uint32_t compressedSize = little32(d + at + 20);
+        const uint32_t offset = little32(d + at + 42);
+        if (size != 0xFFFFFFFF && compressedSize != 0xFFFFFFFF && offset != 0xFFFFFFFF)
+            files.emplace(std::string(directory, at + 46, nameLength),
+                          ZipEntryRecord{little32(d + at + 16), size, compressedSize, little16(d + at + 10),
+                                         offset});
+        at += recordLength;
+    }
+    return files;
+}
+
+// The central directories read so far, by the archive's name on the search path; a directory is
+// read again when its archive's file changed.
+struct ZipDirectoryCache {
+    struct Archive {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        struct timespec modified;
+        uint32_t directoryStart;
+        std::unordered_map<std::string, ZipEntryRecord> files;
+    };
+    std::mutex lock;
+    std::map<std::string, Archive> archives;
+};
+
+ZipDirectoryCache& zipDirectories() {
+    static ZipDirectoryCache cache;
+    return cache;
+}
+
+// The name as the archive stores it: no leading "/", no empty parts.
+std::string archiveEntryName(const char* name) {
+    std::string path;
+    for (const char* p = name; *p; p++)
+        if (*p != '/' || (!path.empty() && path.back() != '/')) path += *p;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// What the ZIP archive a file of the search path comes from declares for it, with the archive's
+// name and where its central directory starts; false when it comes from a folder or an archive
+// that declares nothing for it.
+bool archiveRecord(const char* name, ZipEntryRecord& record, std::string& archiveName, uint32_t& directoryStart) {
+    const char* realName = PHYSFS_getRealDir(name);
+    if (!realName) return false;
+    struct stat info;
+    if (stat(realName, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    ZipDirectoryCache& cache = zipDirectories();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    // A game mounts a handful of archives; a program that mounts many in turn reads them again.
+    if (cache.archives.size() >= 64 && !cache.archives.count(realName)) cache.archives.clear();
+    ZipDirectoryCache::Archive& archive = cache.archives[realName];
+    if (archive.device != info.st_dev || archive.inode != info.st_ino || archive.size != info.st_size ||
+        archive.modified.tv_sec != info.st_mtim.tv_sec || archive.modified.tv_nsec != info.st_mtim.tv_nsec) {
+        archive.files.clear();
+        archive.directoryStart = 0;
+        if (FILE* stream = std::fopen(realName, "rb")) {
+            archive.files = readZipDirectory(stream, info.st_size, archive.directoryStart);
+            std::fclose(stream);
+        }
+        archive.device = info.st_dev;
+        archive.inode = info.st_ino;
+        archive.size = info.st_size;
+        archive.modified = info.st_mtim;
+    }
+    auto found = archive.files.find(archiveEntryName(name));
+    if (found == archive.files.end()) return false;
+    record = found->second;
+    archiveName = realName;
+    directoryStart = archive.directoryStart;
+    return true;
+}
+
+// Deflate writes at least two bits for every 258 bytes it restores.
+constexpr int64_t kLargestDeflateRatio = 1032;
+
+// Whether an archive entry of that length can be what its archive declares, judged before any of
+// it is read or room for it is made: the length the directory gives, data that lies inside the
+// archive before its directory, stored data as long as the file and deflated data that could
+// inflate to it. Sets why otherwise.
+bool plausibleArchiveEntry(const char* name, int64_t length, std::string& why) {
+    ZipEntryRecord declared;
+    std::string archiveName;
+    uint32_t directoryStart;
+    if (!archiveRecord(name, declared, archiveName, directoryStart)) return true;
+    const int64_t compressed = declared.compressedSize;
+    bool plausible = length == declared.size && declared.offset + compressed <= directoryStart;
+    if (declared.method == 0) plausible = plausible && compressed == length;
+    if (declared.method == 8) plausible = plausible && length <= compressed * kLargestDeflateRatio + 1024;
+    if (!plausible)
+        why = std::to_string(length) + " bytes cannot come from the " + std::to_string(compressed) +
+              " its archive " + archiveName + " holds for it: the entry is damaged";
+    return plausible;
+}
+
+// Whether the bytes read for a file of the search path are what its ZIP archive declares (their
+// CRC-32); true when the archive declares nothing for it. Sets why otherwise.
+bool matchesArchiveDirectory(const char* name, const char* bytes, int64_t length, std::string& why) {
+    ZipEntryRecord declared;
+    std::string archiveName;
+    uint32_t directoryStart;
+    if (!archiveRecord(name, declared, archiveName, directoryStart)) return true;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (int64_t done = 0; done < length;) {
+        const uInt step = static_cast<uInt>(std::min<int64_t>(length - done, 1 << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes + done), step);
+        done += step;
+    }
+    if (crc != declared.crc) {
+        why = "its bytes are not the ones its archive " + archiveName +
+              " declares (their CRC-32 differs): the entry is damaged";
+        return false;
+    }
+    return true;
+}
+
+// The length of a file that may be read whole, the file rewound to its start; -1 and the reason
+// when it cannot be taken or is more than one buffer of the engine's 32-bit sizes holds.
+int64_t readableLength(OSFILE* file, std::string& why) {
+    const int64_t length = wholeLength(file);
+    if (length < 0 || !rewindWhole(file)) {
+        why = "its length cannot be taken";
+        return -1;
+    }
+    // The buffer's size, with the zero after the last byte, must fit the engine's 32-bit sizes.
+    if (length >= INT32_MAX) {
+        why = std::to_string(length) + " bytes are more than one buffer holds";
+        return -1;
+    }
+    if (file->fileType == OSFILE::TYPE_ARCHIVE && !plausibleArchiveEntry(file->fileName.c_str(), length, why))
+        return -1;
+    return length;
+}
+
+// Reads the file's length bytes into place and checks them against the archive they come from.
+bool readExactly(OSFILE* file, char* bytes, int64_t length, std::string& why) {
+    const int64_t got = readUpTo(file, bytes, length);
+    if (got != length) {
+        why = std::to_string(got) + " of its " + std::to_string(length) +
+              " bytes arrived (the file is damaged or was cut short)";
+        return false;
+    }
+    return file->fileType != OSFILE::TYPE_ARCHIVE ||
+           matchesArchiveDirectory(file->fileName.c_str(), bytes, length, why);
+}
+
+// A record for a handle of the search path; null for a null handle.
+OSFILE* archiveFile(PHYSFS_File* handle, const String& filename) {
+    if (!handle) return nullptr;
+    OSFILE* file = new OSFILE();
+    file->fileType = OSFILE::TYPE_ARCHIVE;
+    file->physFSFile = handle;
+    file->fileName = filename;
+    return file;
+}
+
+bool isReadable(const OSFILE* file) {
+    return file && (file->fileType == OSFILE::TYPE_DISK || file->fileType == OSFILE::TYPE_ARCHIVE);
+}
+
 } // namespace
 
 void OSFILE::debugDump() {
@@ -131,15 +349,8 @@ OSFILE* OSBasics::open(const String& filename, const String& opts) {
             handle = PHYSFS_openWrite(filename.c_str());
         else
             handle = PHYSFS_openRead(filename.c_str());
-        if (!handle) {
-            std::printf("Error opening file from archive (%s)\n", filename.c_str());
-            return nullptr;
-        }
-        OSFILE* file = new OSFILE();
-        file->fileType = OSFILE::TYPE_ARCHIVE;
-        file->physFSFile = handle;
-        file->fileName = filename;
-        return file;
+        if (!handle) std::printf("Error opening file from archive (%s)\n", filename.c_str());
+        return archiveFile(handle, filename);
     }
 
     FILE* stream = std::fopen(filename.c_str(), opts.c_str());
@@ -243,36 +454,56 @@ int32_t OSBasics::tell(OSFILE* file) {
 
 char* OSBasics::readWholeFile(OSFILE* file, int32_t& size) {
     size = 0;
-    if (!file || (file->fileType != OSFILE::TYPE_DISK && file->fileType != OSFILE::TYPE_ARCHIVE))
-        return nullptr;
-    const char* name = file->fileName.c_str();
-    const int64_t length = wholeLength(file);
-    if (length < 0 || !rewindWhole(file)) {
-        Facet::Logger::log("Could not read %s: its length cannot be taken\n", name);
-        return nullptr;
+    if (!isReadable(file)) return nullptr;
+    std::string why;
+    const int64_t length = readableLength(file, why);
+    char* bytes = nullptr;
+    if (length >= 0) {
+        bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+        if (!bytes) why = "no memory for " + std::to_string(length) + " bytes";
     }
-    // The buffer's size, with the zero after the last byte, must fit the engine's 32-bit sizes.
-    if (length >= INT32_MAX) {
-        Facet::Logger::log("Could not read %s: %" PRId64 " bytes are more than one buffer holds\n", name,
-                           length);
-        return nullptr;
-    }
-    char* bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (!bytes) {
-        Facet::Logger::log("Could not read %s: no memory for %" PRId64 " bytes\n", name, length);
-        return nullptr;
-    }
-    const int64_t got = readUpTo(file, bytes, length);
-    if (got != length) {
-        Facet::Logger::log("Could not read %s: %" PRId64 " of its %" PRId64
-                           " bytes arrived (the file is damaged or was cut short)\n",
-                           name, got, length);
+    if (bytes && !readExactly(file, bytes, length, why)) {
         delete[] bytes;
+        bytes = nullptr;
+    }
+    if (!bytes) {
+        Facet::Logger::log("Could not read %s: %s\n", file->fileName.c_str(), why.c_str());
         return nullptr;
     }
     bytes[length] = 0;
     size = static_cast<int32_t>(length);
     return bytes;
+}
+
+bool OSBasics::readWholeFile(OSFILE* file, std::string& bytes, std::string* refusal) {
+    bytes.clear();
+    if (!isReadable(file)) return false;
+    std::string why;
+    const int64_t length = readableLength(file, why);
+    bool read = false;
+    if (length >= 0) {
+        try {
+            // Room for a few bytes more, so that a reader that ends the text with padding (the
+            // XML parser does) keeps it in place instead of copying it.
+            bytes.reserve(static_cast<size_t>(length) + 16);
+            bytes.resize(static_cast<size_t>(length));
+            read = readExactly(file, &bytes[0], length, why);
+        } catch (const std::bad_alloc&) {
+            why = "no memory for " + std::to_string(length) + " bytes";
+        }
+    }
+    if (read) return true;
+    std::string().swap(bytes);
+    if (refusal)
+        *refusal = why;
+    else
+        Facet::Logger::log("Could not read %s: %s\n", file->fileName.c_str(), why.c_str());
+    return false;
+}
+
+OSFILE* OSBasics::openFromSearchPath(const String& filename) {
+    if (searchPathItem(filename.c_str()) != SearchPathItem::File) return nullptr;
+    return archiveFile(PHYSFS_openRead(filename.c_str()), filename);
 }
 
 bool OSBasics::writeAndClose(OSFILE* file, const void* bytes, uint32_t size) {

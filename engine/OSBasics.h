@@ -80,8 +80,17 @@ public:
     // The whole file from its start, in a new[] buffer one byte longer than the file with a zero
     // after the last byte; size is set to the file's length. Null, with size 0 and a log line
     // naming the file, when the length cannot be taken, does not fit the 32-bit sizes the engine
-    // uses, the buffer cannot be allocated or fewer bytes arrive (a damaged archive entry).
+    // uses, the buffer cannot be allocated, fewer bytes arrive (a damaged archive entry) or, for a
+    // file of a ZIP archive, the bytes are not what the archive's directory declares (their length
+    // or their CRC-32), as when a damaged entry's read runs on into the bytes after it.
     static char* readWholeFile(OSFILE* file, int32_t& size);
+    // The same into a string, for readers that keep the text as one: bytes holds the whole file, or
+    // is empty when false is returned. The refusal's reason (without the file's name) goes to
+    // *refusal when one is given, so that the caller can write its own line; else it is logged.
+    static bool readWholeFile(OSFILE* file, std::string& bytes, std::string* refusal = nullptr);
+    // Opens a file of the archive search path only, for reading; the disk is never tried. Null, with
+    // nothing logged, when the name is no file there.
+    static OSFILE* openFromSearchPath(const Facet::String& filename);
     // Writes all the bytes, then closes (and releases) the file. True only when every byte was
     // written and the close succeeded, so a lost write is never taken for success.
     static bool writeAndClose(OSFILE* file, const void* bytes, uint32_t size);

@@ -118,11 +118,14 @@ TEST_F(FacetResourceManagerTest, MountsFoldersAndArchivesByContent) {
     FacetTest::ZipWriter zip;
     zip.addFile("inpak.txt", "p");
     ASSERT_TRUE(zip.writeTo(folder.path() + "/default.pak"));
+    const std::string whole = zip.bytes();
+    folder.writeFile("cut.pak", whole.substr(0, whole.size() / 2));
 
     testing::internal::CaptureStderr();
     resources->addArchive("mod");
     resources->addArchive("default.pak");
     resources->addArchive("missing.zip");
+    resources->addArchive(folder.path() + "/cut.pak");
     std::string log = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(PHYSFS_exists("inmod.txt"));
@@ -132,6 +135,8 @@ TEST_F(FacetResourceManagerTest, MountsFoldersAndArchivesByContent) {
     size_t at = log.find(failure);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_GT(log.size(), at + failure.size() + 1) << "the archive layer's reason follows: " << log;
+    for (const std::string& name : {std::string("missing.zip"), folder.path() + "/cut.pak"})
+        EXPECT_NE(log.find("(" + name + ")\n", at), std::string::npos) << "the line names the archive: " << log;
 
     resources->removeArchive("mod");
     EXPECT_FALSE(PHYSFS_exists("inmod.txt"));

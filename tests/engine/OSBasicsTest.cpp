@@ -245,6 +245,10 @@ TEST_F(OSBasicsSearchPath, AWholeFileReadFailsWithTheNameWhenNotEveryByteCanBeRe
     zip.addFile("whole.bin", bytes, ZipWriter::Method::Deflated);
     zip.addDamagedFile("cut.bin", bytes, ZipWriter::Damage::Cut);
     zip.addDamagedFile("bad-block.bin", bytes, ZipWriter::Damage::BadBlock);
+    // Declares 40 bytes more than it stores: a read runs on into the next entry's header.
+    zip.addOverstatedFile("overstated.txt", "return 1\n", 40);
+    zip.addZeros("bomb.bin", 3000000000u);
+    zip.addFile("after.txt", std::string(100, 'a'));
     writeArchive("x.pak", zip);
     mount("x.pak");
     writeSparseFile(folder, "huge.bin");
@@ -267,7 +271,9 @@ TEST_F(OSBasicsSearchPath, AWholeFileReadFailsWithTheNameWhenNotEveryByteCanBeRe
     for (const Case& c : {Case{"huge.bin", OSFILE::TYPE_DISK, "4294967396 bytes"},
                           Case{"huge-in-folder.bin", OSFILE::TYPE_ARCHIVE, "4294967396 bytes"},
                           Case{"cut.bin", OSFILE::TYPE_ARCHIVE, "damaged"},
-                          Case{"bad-block.bin", OSFILE::TYPE_ARCHIVE, "damaged"}}) {
+                          Case{"bad-block.bin", OSFILE::TYPE_ARCHIVE, "damaged"},
+                          Case{"overstated.txt", OSFILE::TYPE_ARCHIVE, "CRC-32"},
+                          Case{"bomb.bin", OSFILE::TYPE_ARCHIVE, "3000000000 bytes"}}) {
         file = OSBasics::open(c.name, "rb");
         ASSERT_NE(file, nullptr) << c.name;
         EXPECT_EQ(file->fileType, c.fileType) << c.name;
@@ -280,7 +286,24 @@ TEST_F(OSBasicsSearchPath, AWholeFileReadFailsWithTheNameWhenNotEveryByteCanBeRe
         EXPECT_EQ(size, 0) << c.name;
         EXPECT_NE(log.find(std::string("Could not read ") + c.name), std::string::npos) << log;
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+
+        // The string form gives the reason to the caller instead of logging it.
+        file = OSBasics::open(c.name, "rb");
+        std::string text = "old";
+        std::string refusal;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(OSBasics::readWholeFile(file, text, &refusal)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        OSBasics::close(file);
+        EXPECT_EQ(text, "") << c.name;
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.name << ": " << refusal;
     }
+
+    file = OSBasics::openFromSearchPath("after.txt");
+    std::string text;
+    EXPECT_TRUE(OSBasics::readWholeFile(file, text)) << "an entry after a damaged one reads whole";
+    OSBasics::close(file);
+    EXPECT_EQ(text, std::string(100, 'a'));
 }
 
 TEST(OSBasics, DiskListingIsSortedFiltersHiddenNamesAndKeepsTheWorkingDirectory) {

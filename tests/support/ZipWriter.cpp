@@ -67,6 +67,36 @@ void ZipWriter::addDamagedFile(const std::string& name, const std::string& bytes
     }
 }
 
+void ZipWriter::addZeros(const std::string& name, uint32_t size) {
+    const uint32_t kChunk = 1 << 20;
+    // After a full flush the deflater starts afresh, so each flushed chunk's bytes stand alone and
+    // the same bytes may follow each other; an empty final block ends the stream.
+    const std::string chunk = deflateRaw(std::string(kChunk, '\0'), Z_FULL_FLUSH);
+    const std::string rest = deflateRaw(std::string(size % kChunk, '\0'), Z_FULL_FLUSH);
+    const std::string zeros(kChunk, '\0');
+    const uLong chunkCrc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(zeros.data()), kChunk);
+    Entry entry;
+    entry.name = name;
+    entry.crc = crc32(0L, Z_NULL, 0);
+    for (uint32_t i = 0; i < size / kChunk; i++) {
+        entry.stored += chunk;
+        entry.crc = crc32_combine(entry.crc, chunkCrc, kChunk);
+    }
+    entry.stored += rest;
+    entry.crc = crc32_combine(entry.crc, crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(zeros.data()), size % kChunk),
+                              size % kChunk);
+    entry.stored += std::string("\x03\x00", 2);
+    entry.size = size;
+    entry.method = 8;
+    entries.push_back(entry);
+}
+
+void ZipWriter::addOverstatedFile(const std::string& name, const std::string& bytes, uint32_t extra) {
+    addFile(name, bytes, Method::Stored);
+    entries.back().size += extra;
+    entries.back().overstated = extra;
+}
+
 void ZipWriter::addFolder(const std::string& name) {
     Entry entry;
     entry.name = name.empty() || name.back() == '/' ? name : name + "/";
@@ -89,7 +119,7 @@ std::string ZipWriter::bytes() const {
         put16(out, kDosTime);
         put16(out, kDosDate);
         put32(out, static_cast<uint32_t>(entry.crc));
-        put32(out, static_cast<uint32_t>(entry.stored.size()));
+        put32(out, static_cast<uint32_t>(entry.stored.size() + entry.overstated));
         put32(out, static_cast<uint32_t>(entry.size));
         put16(out, static_cast<uint32_t>(entry.name.size()));
         put16(out, 0);
@@ -104,7 +134,7 @@ std::string ZipWriter::bytes() const {
         put16(central, kDosTime);
         put16(central, kDosDate);
         put32(central, static_cast<uint32_t>(entry.crc));
-        put32(central, static_cast<uint32_t>(entry.stored.size()));
+        put32(central, static_cast<uint32_t>(entry.stored.size() + entry.overstated));
         put32(central, static_cast<uint32_t>(entry.size));
         put16(central, static_cast<uint32_t>(entry.name.size()));
         put16(central, 0);                   // extra field length

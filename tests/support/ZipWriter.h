@@ -3,6 +3,7 @@
 // the archive search path that such fixtures are mounted on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ public:
     // Adds a deflated entry whose data is damaged halfway, while its headers still give the whole
     // file's sizes and CRC-32, as an archive damaged after it was written does.
     void addDamagedFile(const std::string& name, const std::string& bytes, Damage damage);
+    // Adds a deflated entry of size zero bytes, made of one compressed megabyte repeated, so that an
+    // entry that inflates to gigabytes takes milliseconds and about a thousandth of its size to build.
+    void addZeros(const std::string& name, uint32_t size);
+    // Adds a stored entry whose headers declare extra bytes more than it holds (its CRC-32 is the
+    // bytes'), so that a reader trusting them runs on into what follows it in the archive.
+    void addOverstatedFile(const std::string& name, const std::string& bytes, uint32_t extra);
     // Adds an explicit folder entry ("name/"); folders are also implied by file paths.
     void addFolder(const std::string& name);
 
@@ -35,6 +42,8 @@ private:
         unsigned long crc;
         size_t size;
         unsigned short method;
+        // Declared beyond the stored bytes.
+        uint32_t overstated = 0;
     };
     std::vector<Entry> entries;
 };
