@@ -516,6 +516,29 @@ TEST_F(ScreenTest, DeletedEntitiesLeaveTheScreenAndTheFocus) {
     EXPECT_EQ(screen.focusedChild, &b);
 }
 
+TEST_F(ScreenTest, EntitiesDeletedOneAfterAnotherLeaveEveryScreenThatListsThem) {
+    // Deleted in a row with no read between, one of them listed by two screens and twice by one;
+    // a new entity (perhaps at a freed address) then added is kept.
+    Screen first, second;
+    auto* a = new Probe("A", log);
+    auto* b = new Probe("B", log);
+    Probe c("C", log);
+    first.addChild(a);
+    first.addChild(b);
+    first.addChild(&c);
+    first.addChild(b);
+    second.addChild(b);
+    delete a;
+    delete b;
+    auto* d = new Probe("D", log);
+    first.addChild(d);
+    EXPECT_EQ(order(first), (std::vector<std::string>{"root", "C", "D"}));
+    EXPECT_EQ(zindexes(first), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order(second), (std::vector<std::string>{"root"}));
+    delete d;
+    EXPECT_EQ(order(first), (std::vector<std::string>{"root", "C"}));
+}
+
 TEST_F(ScreenTest, ListenerMayDeleteTheClickedEntityOrTheScreenDuringAPress) {
     {
         Screen screen;
