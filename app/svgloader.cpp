@@ -344,25 +344,29 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
             return shape;
         }
     }
-    std::vector<svgcommand> commands = cmdparse(attributeText(element, "d"));
-    if (!finiteCommands(commands)) {
-        logSkipped(element, "path data with a number that is not finite");
-        return nullptr;
-    }
     std::vector<cpVect> points;
-    for (const svgcommand& command : commands) {
-        const std::string& n = command.name;
-        bool absolute = n == "M" || n == "L" || n == "C" || n == "S";
-        bool relative = n == "m" || n == "l" || n == "c" || n == "s";
-        if (!absolute && !relative) continue;
-        size_t skip = (n == "C" || n == "c") ? 4 : (n == "S" || n == "s") ? 2 : 0;
-        for (size_t i = skip; i + 1 < command.args.size(); i += skip + 2) {
-            cpVect pair = cpv(command.args[i], command.args[i + 1]);
-            if (relative) pair = cpvadd(points.empty() ? cpvzero : points.back(), pair);
-            points.push_back(pair);
+    {
+        // The parsed commands go before the mesh is built: a long path would hold both at once.
+        std::vector<svgcommand> commands = cmdparse(attributeText(element, "d"));
+        if (!finiteCommands(commands)) {
+            logSkipped(element, "path data with a number that is not finite");
+            return nullptr;
+        }
+        for (const svgcommand& command : commands) {
+            const std::string& n = command.name;
+            bool absolute = n == "M" || n == "L" || n == "C" || n == "S";
+            bool relative = n == "m" || n == "l" || n == "c" || n == "s";
+            if (!absolute && !relative) continue;
+            size_t skip = (n == "C" || n == "c") ? 4 : (n == "S" || n == "s") ? 2 : 0;
+            for (size_t i = skip; i + 1 < command.args.size(); i += skip + 2) {
+                cpVect pair = cpv(command.args[i], command.args[i + 1]);
+                if (relative) pair = cpvadd(points.empty() ? cpvzero : points.back(), pair);
+                points.push_back(pair);
+            }
         }
     }
     if (points.size() <= 2) return nullptr;
+    points.shrink_to_fit();
     cpVect centroid = cpvzero;
     for (cpVect& point : points) {
         point = t.apply(point);
@@ -384,6 +388,7 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
     bool reverse = points.size() - positive > positive;
     auto* mesh = new Facet::ScreenMesh(points.size() == 3 ? kTriangles : kTriangleFan);
     auto* polygon = new Facet::Polygon();
+    polygon->vertices.reserve(points.size());
     for (size_t i = 0; i < points.size(); i++) {
         const cpVect& p = points[reverse ? points.size() - 1 - i : i];
         polygon->addVertex(p.x, p.y, 0);

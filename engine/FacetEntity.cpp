@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <unordered_set>
 
 #include "FacetLogger.h"
 #include "FacetRenderer.h"
@@ -39,11 +41,23 @@ Entity::~Entity() {
                               child->listedBy.end());
     }
     if (ownsChildren) {
-        for (Entity* child : ownChildren) delete child;
+        deleteOwned(ownChildren);
     } else {
         for (Entity* child : ownChildren) {
             if (child && child->parentEntity == this) child->parentEntity = nullptr;
         }
+    }
+}
+
+void Entity::deleteOwned(const std::vector<Entity*>& entities) {
+    // A mark on each entity first, so that a delete that takes another one with it is seen.
+    std::unordered_set<Entity*> seen;
+    std::deque<LifeMark> marks;
+    for (Entity* entity : entities) {
+        if (entity && seen.insert(entity).second) marks.emplace_back(entity);
+    }
+    for (LifeMark& mark : marks) {
+        if (mark.alive) delete mark.entity;
     }
 }
 

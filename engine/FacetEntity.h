@@ -141,6 +141,14 @@ public:
         bool alive;
     };
 
+    // The rule of every owner of entities (an owning entity, screen or scene): deletes each entity of
+    // the list once, in list order. One listed twice, or deleted meanwhile with an entity deleted
+    // before it (an owning parent, an emitter and its bodies), is not touched again. Nulls are skipped.
+    static void deleteOwned(const std::vector<Entity*>& entities);
+    template <class E> static void deleteOwned(const std::vector<E*>& entities) {
+        deleteOwned(std::vector<Entity*>(entities.begin(), entities.end()));
+    }
+
     // A token that expires when the entity is destroyed: whoever keeps a pointer to an entity it does
     // not own (a line following it) keeps the token beside it and tests it before each use.
     std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }

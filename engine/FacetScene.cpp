@@ -1,7 +1,6 @@
 #include "FacetScene.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 #include "FacetCamera.h"
@@ -64,18 +63,9 @@ Scene::~Scene() {
     std::weak_ptr<const void> cameraLifetime;
     if (defaultCamera) cameraLifetime = defaultCamera->getLifetime();
     if (ownsChildren) {
-        // An entity listed twice is deleted once, and one that an earlier entity deleted with its
-        // own children is not touched again: each is deleted only while its lifetime token holds.
         std::vector<SceneEntity*> owned;
         owned.swap(entities);
-        std::unordered_set<SceneEntity*> seen;
-        std::vector<std::pair<SceneEntity*, std::weak_ptr<const void>>> pending;
-        for (SceneEntity* entity : owned) {
-            if (entity && seen.insert(entity).second) pending.emplace_back(entity, entity->getLifetime());
-        }
-        for (auto& entry : pending) {
-            if (!entry.second.expired()) delete entry.first;
-        }
+        Entity::deleteOwned(owned);
     }
     CoreServices::getInstance()->getSceneManager()->removeScene(this);
     if (ownsCamera && defaultCamera && !cameraLifetime.expired()) delete defaultCamera;

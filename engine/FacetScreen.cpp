@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "FacetCore.h"
 #include "FacetCoreServices.h"
@@ -47,7 +46,7 @@ Screen::Screen()
     : enabled(true), processTouchEventsAsMouse(false), ownsChildren(false), snapToPixelsByDefault(false),
       useNormalizedCoordinates(false), yCoordinateSize(1.0), rootEntity(nullptr), renderer(nullptr),
       focusedChild(nullptr), screenShaderMaterial(nullptr), filterTexture(nullptr), filterShaderOn(false),
-      activeWalk(nullptr) {
+      activeWalk(nullptr), numbered(true), numberedAt(ZIndex::writesOutsideScreens()) {
     liveScreens().push_back(this);
     CoreServices::getInstance()->getScreenManager()->addScreen(this);
     rootEntity = new ScreenEntity();
@@ -55,27 +54,27 @@ Screen::Screen()
 }
 
 Screen::~Screen() {
-    for (InputWalk* walk = activeWalk; walk; walk = walk->outer) walk->screenAlive = false;
+    for (Walk* walk = activeWalk; walk; walk = walk->outer) walk->screenAlive = false;
     std::vector<Screen*>& screens = liveScreens();
     screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
 
     // Emptied first: the entities deleted below must not find themselves in this screen.
+    compact();
     std::vector<ScreenEntity*> leaving;
     leaving.swap(children);
+    for (ScreenEntity* child : leaving) {
+        if (!child) continue;
+        std::vector<Screen*>& listing = child->listingScreens;
+        listing.erase(std::remove(listing.begin(), listing.end(), this), listing.end());
+    }
     ScreenEntity* root = rootEntity;
     rootEntity = nullptr;
     focusedChild = nullptr;
     if (ownsChildren) {
-        // The root entity is the screen's even when it was taken out of the children. A child listed
-        // twice is deleted once, and one that an earlier child deleted with itself (an owning parent,
-        // an emitter and its bodies) is not touched again: each is deleted only while it lives.
-        if (root && std::find(leaving.begin(), leaving.end(), root) == leaving.end()) delete root;
-        std::unordered_set<ScreenEntity*> seen;
-        std::vector<std::pair<ScreenEntity*, std::weak_ptr<const void>>> pending;
-        for (ScreenEntity* child : leaving)
-            if (child && seen.insert(child).second) pending.emplace_back(child, child->getLifetime());
-        for (auto& entry : pending)
-            if (!entry.second.expired()) delete entry.first;
+        // The root entity is the screen's even when it was taken out of the children.
+        if (root && std::find(leaving.begin(), leaving.end(), root) == leaving.end())
+            leaving.insert(leaving.begin(), root);
+        Entity::deleteOwned(leaving);
     } else {
         // The children outlive the screen: they must not keep notifying it.
         for (ScreenEntity* child : leaving) {
@@ -91,13 +90,64 @@ Screen::~Screen() {
 }
 
 void Screen::entityDestroyed(ScreenEntity* entity) {
+    // Every screen hears of it (a derived screen may keep records of entities it does not list); a
+    // screen that does not list the entity answers in constant time.
     for (Screen* screen : liveScreens()) screen->entityGone(entity);
 }
 
 void Screen::entityGone(ScreenEntity* entity) {
-    children.erase(std::remove(children.begin(), children.end(), entity), children.end());
     if (focusedChild == entity) focusedChild = nullptr;
     if (rootEntity == entity) rootEntity = nullptr;
+    const std::vector<Screen*>& listing = entity->listingScreens;
+    if (std::find(listing.begin(), listing.end(), this) == listing.end()) return;
+    numbered = false;
+    if (activeWalk)
+        eraseChild(entity);
+    else
+        departed.push_back(entity);
+}
+
+void Screen::compact() const {
+    if (departed.empty()) return;
+    std::sort(departed.begin(), departed.end());
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [this](ScreenEntity* child) {
+                                      return std::binary_search(departed.begin(), departed.end(), child);
+                                  }),
+                   children.end());
+    departed.clear();
+}
+
+void Screen::eraseChildAt(size_t index) {
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    for (Walk* walk = activeWalk; walk; walk = walk->outer) {
+        if (walk->cursor && index < *walk->cursor) --*walk->cursor;
+    }
+}
+
+void Screen::eraseChild(ScreenEntity* entity) {
+    std::vector<Screen*>& listing = entity->listingScreens;
+    auto mine = std::remove(listing.begin(), listing.end(), this);
+    if (mine == listing.end()) return;
+    listing.erase(mine, listing.end());
+    compact();
+    numbered = false;
+    // From the back, so that each erased position is still right for the cursors.
+    for (size_t i = children.size(); i-- > 0;) {
+        if (children[i] == entity) eraseChildAt(i);
+    }
+}
+
+void Screen::setZIndex(ScreenEntity* entity, int value) {
+    if (entity->zindex.value == value) return;
+    entity->zindex.value = value;
+    for (Screen* other : entity->listingScreens) {
+        if (other != this) other->numbered = false;
+    }
+}
+
+bool Screen::isNumbered() const {
+    return numbered && departed.empty() && numberedAt == ZIndex::writesOutsideScreens();
 }
 
 ScreenEntity* Screen::addChild(ScreenEntity* entity) {
@@ -106,10 +156,21 @@ ScreenEntity* Screen::addChild(ScreenEntity* entity) {
 
 ScreenEntity* Screen::addEntity(ScreenEntity* entity) {
     if (!entity) return nullptr;
+    compact();
+    std::vector<Screen*>& listing = entity->listingScreens;
+    // Appended to children numbered 1 to n, a new entity is numbered n + 1 and the sort would move
+    // nothing: the same result as the general path below, without its passes over the list.
+    const bool append = isNumbered() && std::find(listing.begin(), listing.end(), this) == listing.end();
     children.push_back(entity);
+    listing.push_back(this);
     entity->setRenderer(renderer);
     for (int code : kScreenEventCodes) entity->addEventListener(this, code);
-    entity->zindex = getHighestZIndex() + 1;
+    if (append) {
+        setZIndex(entity, static_cast<int>(children.size()));
+        entity->setDefaultScreenOptions(snapToPixelsByDefault);
+        return entity;
+    }
+    setZIndex(entity, getHighestZIndex() + 1);
     entity->setDefaultScreenOptions(snapToPixelsByDefault);
     sortChildren();
     return entity;
@@ -118,7 +179,7 @@ ScreenEntity* Screen::addEntity(ScreenEntity* entity) {
 ScreenEntity* Screen::removeChild(ScreenEntity* entity) {
     if (!entity) return nullptr;
     for (int code : kScreenEventCodes) entity->removeEventListener(this, code);
-    children.erase(std::remove(children.begin(), children.end(), entity), children.end());
+    eraseChild(entity);
     if (focusedChild == entity) focusedChild = nullptr;
 
     // An entity that leaves the screen takes no keys any more: the focus it (or an entity below it)
@@ -147,8 +208,10 @@ void Screen::setRenderer(Renderer* renderer) {
 }
 
 int Screen::getHighestZIndex() const {
+    compact();
+    if (isNumbered()) return std::max(1, static_cast<int>(children.size()));
     int highest = 1;
-    for (ScreenEntity* child : children) highest = std::max(highest, child->zindex);
+    for (ScreenEntity* child : children) highest = std::max(highest, static_cast<int>(child->zindex));
     return highest;
 }
 
@@ -157,34 +220,39 @@ bool Screen::cmpZindex(const ScreenEntity* a, const ScreenEntity* b) {
 }
 
 void Screen::sortChildren() {
+    compact();
     // An entity just added is numbered above the rest, so the list is usually in order already.
     if (!std::is_sorted(children.begin(), children.end(), cmpZindex))
         std::stable_sort(children.begin(), children.end(), cmpZindex);
-    for (size_t i = 0; i < children.size(); i++) children[i]->zindex = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < children.size(); i++) setZIndex(children[i], static_cast<int>(i) + 1);
+    numbered = true;
+    numberedAt = ZIndex::writesOutsideScreens();
 }
 
 void Screen::handleEvent(Event* event) {
     static const String kScreenEventType("ScreenEvent");
     if (event->getEventType() != kScreenEventType) return;
+    compact();
     for (size_t i = 0; i < children.size(); i++) {
         ScreenEntity* child = children[i];
         if (static_cast<EventDispatcher*>(child) != event->getDispatcher()) continue;
         switch (event->getEventCode()) {
         case ScreenEvent::ENTITY_MOVE_TOP:
-            child->zindex = getHighestZIndex() + 1;
+            setZIndex(child, getHighestZIndex() + 1);
             break;
         case ScreenEvent::ENTITY_MOVE_BOTTOM:
-            child->zindex = 0;
+            setZIndex(child, 0);
             break;
         case ScreenEvent::ENTITY_MOVE_UP:
-            child->zindex += 1;
+            setZIndex(child, child->zindex + 1);
             break;
         case ScreenEvent::ENTITY_MOVE_DOWN:
-            child->zindex -= 1;
+            setZIndex(child, child->zindex - 1);
             break;
         default:
             continue;
         }
+        numbered = false;
         sortChildren();
     }
 }
@@ -199,7 +267,8 @@ void Screen::handleInputEvent(InputEvent* event) {
     // A listener reached through an entry point may remove or delete entities, or delete this screen:
     // positions past the end are skipped, an entity is read after its call only while it lives, and
     // the walk ends when the screen is gone.
-    InputWalk walk{true, activeWalk};
+    compact();
+    Walk walk{true, nullptr, activeWalk};
     activeWalk = &walk;
     const size_t count = children.size();
     for (size_t n = count; n-- > 0;) {
@@ -250,6 +319,7 @@ void Screen::handleInputEvent(InputEvent* event) {
 }
 
 ScreenEntity* Screen::getEntityAt(double x, double y) {
+    compact();
     for (size_t n = children.size(); n-- > 0;) {
         if (children[n]->hitTest(x, y)) return children[n];
     }
@@ -261,31 +331,40 @@ void Screen::Shutdown() {}
 void Screen::Update() {}
 
 void Screen::Render() {
+    Walk walk{true, nullptr, activeWalk};
+    activeWalk = &walk;
     Update();
-    if (!renderer) return;
-    renderer->loadIdentity();
-    renderer->translate2D(screenOffset.x, screenOffset.y);
-    if (rootEntity) renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
-    for (size_t i = 0; i < children.size(); i++) {
-        ScreenEntity* child = children[i];
-        if (child->hasFocus && child != focusedChild && child->isFocusable()) {
-            if (focusedChild) {
-                focusedChild->hasFocus = false;
-                focusedChild->onLoseFocus();
+    if (!walk.screenAlive) return;
+    if (renderer) {
+        renderer->loadIdentity();
+        renderer->translate2D(screenOffset.x, screenOffset.y);
+        if (rootEntity) renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
+        compact();
+        size_t next = 0;
+        walk.cursor = &next;
+        while (next < children.size()) {
+            ScreenEntity* child = children[next++];
+            Entity::LifeMark mark(child);
+            if (child->hasFocus && child != focusedChild && child->isFocusable()) {
+                if (focusedChild) {
+                    focusedChild->hasFocus = false;
+                    focusedChild->onLoseFocus();
+                }
+                focusedChild = child;
+                child->onGainFocus();
+                if (!walk.screenAlive) return;
+                if (!mark.alive) continue;
             }
-            focusedChild = child;
-            child->onGainFocus();
+            // An update may delete the child (a listener finishing an effect), another child or
+            // the screen.
+            child->doUpdates();
+            if (!walk.screenAlive) return;
+            if (!mark.alive) continue;
+            child->updateEntityMatrix();
+            child->transformAndRender();
         }
-        // An update may delete the child (a listener finishing an effect); it has then left the list.
-        Entity::LifeMark mark(child);
-        child->doUpdates();
-        if (!mark.alive) {
-            i--;
-            continue;
-        }
-        child->updateEntityMatrix();
-        child->transformAndRender();
     }
+    activeWalk = walk.outer;
 }
 
 void Screen::setScreenShader(const String& materialName) {

@@ -46,14 +46,18 @@ public:
     virtual ScreenEntity* removeChild(ScreenEntity* entity);
 
     // Called by a screen entity's destructor: every screen forgets the entity, so a top-level child
-    // deleted without removeChild is never drawn or offered input again.
+    // deleted without removeChild is never drawn or offered input again. Only the screens that list
+    // the entity touch their child lists, so deleting n entities costs O(n) in all.
     static void entityDestroyed(ScreenEntity* entity);
 
     // Null for an index outside the list.
     ScreenEntity* getChild(int index) const {
         return index >= 0 && index < getNumChildren() ? children[index] : nullptr;
     }
-    int getNumChildren() const { return static_cast<int>(children.size()); }
+    int getNumChildren() const {
+        compact();
+        return static_cast<int>(children.size());
+    }
     ScreenEntity* getRootEntity() const { return rootEntity; }
 
     void setScreenOffset(double x, double y);
@@ -79,7 +83,9 @@ public:
     virtual void Shutdown();
     // Per-frame logic of derived screens; runs first in Render.
     virtual void Update();
-    // Update, then the children in z-order under the offset and the root entity's matrix.
+    // Update, then the children in z-order under the offset and the root entity's matrix. An update
+    // may delete or remove any child, or the screen: the walk goes on with the child after the one
+    // updated (as the list then stands) and ends at once when the screen is gone.
     virtual void Render();
 
     // Draws the screen through the material of that name: one binding per shader of the material,
@@ -106,6 +112,8 @@ protected:
     // What this screen does when a screen entity is deleted: takes it out of the children and forgets
     // it as the focused child or the root.
     virtual void entityGone(ScreenEntity* entity);
+    // Takes out of the children the entities deleted since the last call (see departed).
+    void compact() const;
 
     bool useNormalizedCoordinates;
     double yCoordinateSize;
@@ -116,8 +124,8 @@ protected:
     Renderer* renderer;
     // The top-level child that last took the focus while the screen was drawn; forgotten when removed.
     ScreenEntity* focusedChild;
-    // Borrowed unless ownsChildren is set; the root entity is always owned.
-    std::vector<ScreenEntity*> children;
+    // Borrowed unless ownsChildren is set; the root entity is always owned. Read it after compact().
+    mutable std::vector<ScreenEntity*> children;
     // Borrowed from the resource manager.
     Material* screenShaderMaterial;
     // Owned, made by the first filter set-up.
@@ -127,13 +135,34 @@ protected:
     bool filterShaderOn;
 
 private:
-    // One record per input walk in progress, innermost first; the destructor clears screenAlive on
-    // each, so a walk whose listener deleted the screen stops without touching it.
-    struct InputWalk {
+    // One record per walk over the children in progress (drawing, input), innermost first. The
+    // destructor clears screenAlive on each, so a walk whose callee deleted the screen stops without
+    // touching it; a drawing walk's cursor (the position after the child being updated) moves back
+    // when a child before it leaves the list.
+    struct Walk {
         bool screenAlive;
-        InputWalk* outer;
+        size_t* cursor;
+        Walk* outer;
     };
-    InputWalk* activeWalk;
+    // Takes the child at index out of the list, keeping every walk's cursor on the same next child.
+    void eraseChildAt(size_t index);
+    // Every occurrence of entity out of the list and its listing of this screen; nothing when this
+    // screen does not list it.
+    void eraseChild(ScreenEntity* entity);
+    // Writes a number the screen gives; another screen that lists the entity must renumber.
+    void setZIndex(ScreenEntity* entity, int value);
+    // Whether the children carry 1 to n in order, as the last numbering left them.
+    bool isNumbered() const;
+
+    Walk* activeWalk;
+    // Deleted entities still in the children, taken out by compact() before the list is next read:
+    // deleting n children one by one then costs one pass instead of n. Only outside walks; a walk
+    // sees each deletion at once.
+    mutable std::vector<ScreenEntity*> departed;
+    // Set by a numbering (sortChildren) and kept by appends; cleared by anything else that changes
+    // the numbers. numberedAt holds ZIndex's outside write count at the numbering.
+    bool numbered;
+    unsigned long numberedAt;
     Lifetime lifetime;
 };
 

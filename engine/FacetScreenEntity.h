@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "FacetEntity.h"
 #include "FacetEventDispatcher.h"
@@ -17,6 +18,34 @@
 #include "FacetVector2.h"
 
 namespace Facet {
+
+class Screen;
+
+// The z-index of a screen entity: an int in every use. Every write made outside the screens (a script,
+// a direct assignment) is counted, so that a screen can tell in constant time whether its children
+// still carry the numbers 1 to n it gave them.
+class ZIndex {
+public:
+    ZIndex(int value = 0) : value(value) {}
+    ZIndex(const ZIndex& other) = default;
+    ZIndex& operator=(const ZIndex& other) { return *this = other.value; }
+    ZIndex& operator=(int newValue) {
+        value = newValue;
+        ++outsideWrites;
+        return *this;
+    }
+    ZIndex& operator+=(int delta) { return *this = value + delta; }
+    ZIndex& operator-=(int delta) { return *this = value - delta; }
+    operator int() const { return value; }
+
+    // The number of writes made outside the screens so far.
+    static unsigned long writesOutsideScreens() { return outsideWrites; }
+
+private:
+    friend class Screen;
+    int value;
+    static inline unsigned long outsideWrites = 0;
+};
 
 class ScreenEntity : public Entity, public EventDispatcher {
 public:
@@ -139,7 +168,7 @@ public:
 
     bool hasFocus;
     bool blockMouseInput;
-    int zindex;
+    ZIndex zindex;
     bool snapToPixels;
     bool processInputEvents;
     double width;
@@ -156,6 +185,11 @@ public:
     int lastClickTime;
 
 private:
+    friend class Screen;
+    // The screens whose child lists hold this entity, once per occurrence: only they are told when
+    // it is deleted, and a screen can tell at once whether it lists the entity.
+    std::vector<Screen*> listingScreens;
+
     // The point handed to hooks: (x + 2 adj.x, y + 2 adj.y) through the inverse concatenated matrix,
     // moved by half the hit box in mode 0.
     Vector2 localPoint(double x, double y, const Vector2& adjust);

@@ -431,6 +431,29 @@ TEST(FacetEntityTest, AnOwningParentDeletesItsChildrenWhoUnlinkNothing) {
     delete root; // the leak checker of the sanitizer build sees anything left
 }
 
+TEST(FacetEntityTest, AnOwningEntityDeletesEachChildOnce) {
+    // Listed twice, and owned by an owning sibling listed before it (ASan reports a second delete).
+    struct Counted : Entity {
+        explicit Counted(int& deletions) : deletions(deletions) {}
+        ~Counted() override { deletions++; }
+        int& deletions;
+    };
+    int deletions = 0;
+    auto* root = new Entity();
+    root->ownsChildren = true;
+    auto* twice = new Counted(deletions);
+    auto* sibling = new Counted(deletions);
+    auto* shared = new Counted(deletions);
+    sibling->ownsChildren = true;
+    sibling->addChild(shared);
+    root->addChild(twice);
+    root->addChild(sibling);
+    root->addChild(twice);
+    root->addChild(shared);
+    delete root;
+    EXPECT_EQ(deletions, 3);
+}
+
 TEST(FacetEntityTest, ChildListQueriesAndRemoval) {
     Entity parent, a, b, stranger;
     parent.addChild(&a);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FacetCoreInput.h"
@@ -196,6 +198,91 @@ TEST_F(ScreenTest, ZOrderRequestsMoveTheSenderAndRenumberTheChildren) {
     EXPECT_FALSE(Screen::cmpZindex(&a, &a));
 }
 
+TEST_F(ScreenTest, OrderAndNumbersFollowTheSortAfterEveryChangeOfTheChildren) {
+    // Random additions (some of entities already listed), removals, deletions, numbers written
+    // directly, z-order requests and sorts, each checked against the rule itself: an added entity
+    // is numbered one above the highest number, then a stable sort by number renumbers 1 to n.
+    constexpr int kEntities = 12;
+    constexpr int kRoot = kEntities;
+    Screen screen;
+    std::vector<ScreenEntity*> real(kEntities);
+    for (ScreenEntity*& entity : real) entity = new ScreenEntity();
+    real.push_back(screen.getRootEntity());
+    std::vector<int> model{kRoot}; // indexes into real, bottom to top
+    std::vector<int> number(kEntities + 1, 0);
+    number[kRoot] = 1;
+    auto sortModel = [&] {
+        std::stable_sort(model.begin(), model.end(), [&](int a, int b) { return number[a] < number[b]; });
+        for (size_t i = 0; i < model.size(); i++) number[model[i]] = static_cast<int>(i) + 1;
+    };
+    auto highest = [&] {
+        int value = 1;
+        for (int index : model) value = std::max(value, number[index]);
+        return value;
+    };
+    auto realOrder = [&] {
+        std::vector<int> order;
+        for (int i = 0; i < screen.getNumChildren(); i++)
+            order.push_back(static_cast<int>(std::find(real.begin(), real.end(), screen.getChild(i)) - real.begin()));
+        return order;
+    };
+
+    std::mt19937 random(7);
+    for (int step = 0; step < 3000; step++) {
+        const int index = static_cast<int>(random() % kEntities);
+        const int action = static_cast<int>(random() % 8);
+        const auto listed = std::count(model.begin(), model.end(), index);
+        switch (action) {
+        case 0:
+        case 1:
+        case 2:
+            screen.addChild(real[index]);
+            model.push_back(index);
+            number[index] = highest() + 1;
+            sortModel();
+            break;
+        case 3:
+            screen.removeChild(real[index]);
+            model.erase(std::remove(model.begin(), model.end(), index), model.end());
+            break;
+        case 4:
+            delete real[index];
+            real[index] = new ScreenEntity();
+            model.erase(std::remove(model.begin(), model.end(), index), model.end());
+            number[index] = 0;
+            break;
+        case 5:
+            number[index] = static_cast<int>(random() % 20) - 5;
+            real[index]->zindex = number[index];
+            break;
+        case 6: {
+            // As the screen walks its children by position: each time it meets the sender, the
+            // move and a sort (which may bring the sender to a later position, to be met again).
+            // Only from an entity listed once: one listed k times has k registrations, each a walk.
+            if (listed != 1) break;
+            const int code = static_cast<int>(random() % 4);
+            real[index]->dispatchEvent(new ScreenEvent(), code);
+            for (size_t i = 0; i < model.size(); i++) {
+                if (model[i] != index) continue;
+                const int moved[] = {highest() + 1, 0, number[index] + 1, number[index] - 1};
+                number[index] = moved[code];
+                sortModel();
+            }
+            break;
+        }
+        default:
+            screen.sortChildren();
+            sortModel();
+            break;
+        }
+        ASSERT_EQ(realOrder(), model) << "step " << step << ", action " << action;
+        for (int i = 0; i <= kEntities; i++)
+            ASSERT_EQ(real[i]->zindex, number[i]) << "step " << step << ", entity " << i;
+        ASSERT_EQ(screen.getHighestZIndex(), highest()) << "step " << step;
+    }
+    for (int i = 0; i < kEntities; i++) delete real[i];
+}
+
 TEST_F(ScreenTest, PressesAndReleasesStopAtAHitEnabledEntityThatBlocksInput) {
     struct Case {
         bool blocks;
@@ -315,6 +402,45 @@ TEST_F(ScreenTest, RenderUpdatesThenDrawsEachChildInZOrderUnderTheOffsetAndTheRo
               "multModelviewMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 0, 1)");
 }
 
+TEST_F(ScreenTest, AnUpdateMayDeleteTheScreenOrAnEarlierSiblingWhileDrawing) {
+    // A probe whose update runs a function once.
+    struct Acting : Probe {
+        using Probe::Probe;
+        void Update() override {
+            Probe::Update();
+            if (act) std::exchange(act, nullptr)();
+        }
+        std::function<void()> act;
+    };
+    {
+        // The walk ends with the screen (ASan reports a read of the freed child list).
+        auto* screen = new Screen();
+        Acting a("A", log), b("B", log), c("C", log);
+        screen->addChild(&a);
+        screen->addChild(&b);
+        screen->addChild(&c);
+        b.act = [&] { delete screen; };
+        screen->Render();
+        EXPECT_EQ(log, (std::vector<std::string>{"A update", "A render", "B update"}));
+    }
+    {
+        // The sibling after the one whose update deleted an earlier one is still updated and drawn.
+        log.clear();
+        Screen screen;
+        auto* a = new Probe("A", log);
+        Acting b("B", log);
+        Probe c("C", log);
+        screen.addChild(a);
+        screen.addChild(&b);
+        screen.addChild(&c);
+        b.act = [&] { delete a; };
+        screen.Render();
+        EXPECT_EQ(log, (std::vector<std::string>{"A update", "A render", "B update", "B render", "C update",
+                                                 "C render"}));
+        EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "B", "C"}));
+    }
+}
+
 TEST_F(ScreenTest, DrawingHandsTheScreenFocusToAFocusableChildThatHasTheFocusFlag) {
     InspectableScreen screen;
     Probe a("A", log), b("B", log), c("C", log);
@@ -388,6 +514,29 @@ TEST_F(ScreenTest, DeletedEntitiesLeaveTheScreenAndTheFocus) {
     screen.Render();
     offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
     EXPECT_EQ(screen.focusedChild, &b);
+}
+
+TEST_F(ScreenTest, EntitiesDeletedOneAfterAnotherLeaveEveryScreenThatListsThem) {
+    // Deleted in a row with no read between, one of them listed by two screens and twice by one;
+    // a new entity (perhaps at a freed address) then added is kept.
+    Screen first, second;
+    auto* a = new Probe("A", log);
+    auto* b = new Probe("B", log);
+    Probe c("C", log);
+    first.addChild(a);
+    first.addChild(b);
+    first.addChild(&c);
+    first.addChild(b);
+    second.addChild(b);
+    delete a;
+    delete b;
+    auto* d = new Probe("D", log);
+    first.addChild(d);
+    EXPECT_EQ(order(first), (std::vector<std::string>{"root", "C", "D"}));
+    EXPECT_EQ(zindexes(first), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order(second), (std::vector<std::string>{"root"}));
+    delete d;
+    EXPECT_EQ(order(first), (std::vector<std::string>{"root", "C"}));
 }
 
 TEST_F(ScreenTest, ListenerMayDeleteTheClickedEntityOrTheScreenDuringAPress) {

@@ -1,0 +1,65 @@
+// The cost of many top-level entities on one screen, at n and 4n: adding them one by one (as a room
+// of sibling elements is loaded), and deleting them one by one, first added first (as a room is
+// closed). Linear work gives the same time per entity at both sizes.
+// Runs on the engine alone: the screen's renderer draws nothing.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "FacetCoreServices.h"
+#include "FacetScreen.h"
+#include "FacetScreenEntity.h"
+
+namespace {
+
+void perEntity(benchmark::State& state, int count) {
+    state.counters["ns/entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::vector<Facet::ScreenEntity*> makeEntities(int count) {
+    std::vector<Facet::ScreenEntity*> entities(static_cast<size_t>(count));
+    for (Facet::ScreenEntity*& entity : entities) entity = new Facet::ScreenEntity();
+    return entities;
+}
+
+void BM_ScreenAddSiblings(benchmark::State& state) {
+    Facet::CoreServices::getInstance();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* screen = new Facet::Screen();
+        screen->ownsChildren = true;
+        std::vector<Facet::ScreenEntity*> entities = makeEntities(count);
+        state.ResumeTiming();
+        for (Facet::ScreenEntity* entity : entities) screen->addEntity(entity);
+        benchmark::DoNotOptimize(screen->getHighestZIndex());
+        state.PauseTiming();
+        delete screen;
+        state.ResumeTiming();
+    }
+    perEntity(state, count);
+}
+BENCHMARK(BM_ScreenAddSiblings)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScreenDeleteSiblings(benchmark::State& state) {
+    Facet::CoreServices::getInstance();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* screen = new Facet::Screen();
+        std::vector<Facet::ScreenEntity*> entities = makeEntities(count);
+        for (Facet::ScreenEntity* entity : entities) screen->addEntity(entity);
+        state.ResumeTiming();
+        for (Facet::ScreenEntity* entity : entities) delete entity;
+        benchmark::DoNotOptimize(screen->getNumChildren());
+        state.PauseTiming();
+        delete screen;
+        state.ResumeTiming();
+    }
+    perEntity(state, count);
+}
+BENCHMARK(BM_ScreenDeleteSiblings)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
