@@ -38,6 +38,10 @@ Matrix4 currentMatrix(GLenum which) {
 // The renderer whose collected draws flushPendingDraws() draws.
 OpenGLRenderer* liveRenderer = nullptr;
 
+// The screen clears take the stencil along although nothing uses it: clearing depth alone out of a
+// packed depth-stencil buffer is a masked read-modify-write of every pixel, with it a plain fill.
+constexpr GLbitfield kScreenClearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
 // Collected vertices drawn with one call at most; more start a new batch.
 constexpr int kBatchVertices = 65536;
 
@@ -353,13 +357,16 @@ void OpenGLRenderer::Resize(int xRes, int yRes) {
 
 void OpenGLRenderer::BeginRender() {
     synchronize();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(kScreenClearMask);
     glLoadIdentity();
     currentTexture = nullptr;
 }
 
 void OpenGLRenderer::EndRender() {
     synchronize();
+    // A swap need not hand the frame to the GL (an offscreen surface's swap does nothing): without a
+    // flush a software rasteriser keeps binning frame after frame into one growing scene.
+    glFlush();
 }
 
 Cubemap* OpenGLRenderer::createCubemap(Texture* t0, Texture* t1, Texture* t2, Texture* t3, Texture* t4,
@@ -571,7 +578,7 @@ void OpenGLRenderer::setClearColor(double r, double g, double b) {
 
 void OpenGLRenderer::clearScreen() {
     synchronize();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(kScreenClearMask);
 }
 
 void OpenGLRenderer::translate2D(double x, double y) {
