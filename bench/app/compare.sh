@@ -19,13 +19,6 @@ THREADS="${THREADS:-4 8}" STARTUP_RUNS="${STARTUP_RUNS:-20}" IDLE_RUNS="${IDLE_R
 LOVE="${LOVE:-love}"
 command -v "$LOVE" > /dev/null || { echo "the peer ($LOVE) is not installed" >&2; exit 1; }
 
-# The probes are overlay folders added to the sample's first room through the game's "mod" folder.
-with_probe() { # DIR PROBE
-  game_copy "$1"
-  mkdir -p "$1/mod/media" "$1/mod/probe"
-  printf 'media/rooms/start.svg\nmedia/rooms/start\nprobe\n' > "$1/mod/media/init.txt"
-  cp "$HERE/probes/$2/onUpdate.lua" "$1/mod/probe/"
-}
 with_probe "$OUT/startup-game" startup
 with_probe "$OUT/idle-game" idle
 
