@@ -12,6 +12,7 @@
 #include "FacetEventDispatcher.h"
 #include "FacetLogger.h"
 #include "FacetResourceManager.h"
+#include "FacetSoundManager.h"
 #include "program.h"
 #include "terminal.h"
 #include "win32/FacetView.h"
@@ -244,5 +245,8 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
 
 bool FacetTemplateApp::Update() {
     run_automata();
-    return app::cor ? app::cor->Update() : false;
+    const bool running = app::cor ? app::cor->Update() : false;
+    // The program ends after the last frame without deleting anything; the sound device is closed.
+    if (!running && app::cor) app::cor->getServices()->getSoundManager()->closeAL();
+    return running;
 }

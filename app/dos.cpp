@@ -495,11 +495,17 @@ void TypeScene::Render(Facet::Camera*) {
                 renderer->createTexture(static_cast<unsigned int>(plane->w), static_cast<unsigned int>(rows),
                                         reinterpret_cast<char*>(plane->pixels.data()), true, false, 1);
         renderer->setTextureFilteringMode(filtering);
+        planeShows = false;
+        if (planeTexture) {
+            size_t uploaded = static_cast<size_t>(plane->w) * static_cast<size_t>(rows);
+            planeShows = std::any_of(plane->pixels.begin(), plane->pixels.begin() + uploaded,
+                                     [](uint32_t pixel) { return channel(pixel, 3) != 0; });
+        }
         if (!planeMesh) planeMesh = new Facet::Mesh(0);
         plane->gfx_dirty = false;
     }
     if (planeMesh && planeAt != current()) place_plane();
-    if (planeTexture) {
+    if (planeTexture && planeShows) {
         renderer->setVertexColor(1, 1, 1, 1);
         renderer->setTexture(planeTexture);
         renderer->pushDataArrayForMesh(planeMesh, Facet::RenderDataArray::VERTEX_DATA_ARRAY);

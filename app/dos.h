@@ -196,8 +196,9 @@ private:
 };
 
 // Draws its display, when that is the shown one, as flat textured quads over the frame: one quad per
-// cell that is not a space, from the glyph atlas, then the pixel plane on top. Registered with the
-// scene manager as an ordinary scene.
+// cell that is not a space, from the glyph atlas, then the pixel plane on top. A plane whose pixels
+// are all fully transparent would leave every colour as it is, so it is not drawn. Registered with
+// the scene manager as an ordinary scene.
 class TypeScene : public Facet::Scene {
 public:
     TypeScene(type_automaton* display, bool virtualScene);
@@ -229,6 +230,8 @@ private:
     static Placement current();
     void place_plane();
 
+    // Whether the uploaded plane has a pixel that is not fully transparent; found at each upload.
+    bool planeShows = false;
     Placement glyphsAt{-1, 0, 0};
     Placement planeAt{-1, 0, 0};
 };

@@ -9,6 +9,10 @@ SoundManager::SoundManager() : device(nullptr), context(nullptr) {
 }
 
 SoundManager::~SoundManager() {
+    closeAL();
+}
+
+void SoundManager::closeAL() {
     if (context) {
         alcSuspendContext(context);
         alcMakeContextCurrent(nullptr);

@@ -19,6 +19,10 @@ public:
     // Opens the default device, creates a context, makes it current and resets the listener. On
     // failure whatever was made is released and forgotten; only a missing device is logged.
     void initAL();
+    // Makes no context current and releases the context and the device, once; the destructor does
+    // the same. For a process that ends without deleting the core services: the library then closes
+    // a device it still knows of with a complaint.
+    void closeAL();
 
     void setListenerPosition(Vector3 position);
     void setListenerOrientation(Vector3 orientation, Vector3 upVector);

@@ -23,3 +23,12 @@ stats() {
 game_copy() {
   rm -rf "$1" && mkdir -p "$1" && cp -r "$GAME/." "$1/"
 }
+
+# with_probe DIR PROBE: a scratch copy of the sample game whose first room gains the probe's overlay
+# folder (bench/app/probes/PROBE) through the game's "mod" folder.
+with_probe() {
+  game_copy "$1"
+  mkdir -p "$1/mod/media" "$1/mod/probe"
+  printf 'media/rooms/start.svg\nmedia/rooms/start\nprobe\n' > "$1/mod/media/init.txt"
+  cp "$HERE/probes/$2/onUpdate.lua" "$1/mod/probe/"
+}

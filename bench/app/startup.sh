@@ -6,14 +6,6 @@
 . "$(dirname "$0")/common.sh"
 RUNS="${RUNS:-30}"
 
-# The probes are overlay folders added to the sample's first room through the game's "mod" folder.
-with_probe() { # DIR PROBE
-  game_copy "$1"
-  mkdir -p "$1/mod/media" "$1/mod/probe"
-  printf 'media/rooms/start.svg\nmedia/rooms/start\nprobe\n' > "$1/mod/media/init.txt"
-  cp "$HERE/probes/$2/onUpdate.lua" "$1/mod/probe/"
-}
-
 with_probe "$OUT/startup-game" startup
 (cd "$OUT/startup-game" && hyperfine -N --warmup 3 --runs "$RUNS" --export-csv "$OUT/startup.csv" "$BIN") \
   | tee "$OUT/startup.txt"

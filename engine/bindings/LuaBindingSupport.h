@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <type_traits>
@@ -64,11 +65,23 @@ inline void luaArgumentError(lua_State* L, int index, const char* key, const cha
     luaL_error(L, "bad argument #%d to '%s' (%s)", index, key, message);
 }
 
+// The error for an argument of another type than expected; kept off the callers' common path.
+[[noreturn]] __attribute__((cold, noinline)) inline void luaArgTypeError(lua_State* L, int index, int type,
+                                                                         const char* key) {
+    lua_pushfstring(L, "%s expected, got %s", lua_typename(L, type), luaL_typename(L, index));
+    luaArgumentError(L, index, key, lua_tostring(L, -1));
+    std::abort(); // not reached: the error does not return
+}
+
 inline void luaCheckArg(lua_State* L, int index, int type, const char* key) {
-    if (lua_type(L, index) != type) {
-        lua_pushfstring(L, "%s expected, got %s", lua_typename(L, type), luaL_typename(L, index));
-        luaArgumentError(L, index, key, lua_tostring(L, -1));
-    }
+    if (lua_type(L, index) != type) luaArgTypeError(L, index, type, key);
+}
+
+// A required number argument, checked and read in one step: a string that reads as a number is
+// refused like any other type.
+inline lua_Number luaNumberArg(lua_State* L, int index, const char* key) {
+    if (__builtin_expect(lua_type(L, index) != LUA_TNUMBER, 0)) luaArgTypeError(L, index, LUA_TNUMBER, key);
+    return lua_tonumber(L, index);
 }
 
 // An object argument whose table row names its class: converts only to a pointer to that class, which

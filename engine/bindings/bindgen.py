@@ -288,7 +288,14 @@ def read_args(entry):
     write into them: the script never sees that), and the list of names to pass."""
     lines, names = [], []
     for index, arg in entry.positions():
-        expr = arg.read_optional(index) if arg.optional else arg.read(index)
+        if arg.optional:
+            expr = arg.read_optional(index)
+        elif arg.kind == "number":
+            expr = "n%d" % index
+        elif arg.kind == "integer":
+            expr = "luaNumberToInt32(n%d)" % index
+        else:
+            expr = arg.read(index)
         name = "a%d" % index
         lines.append("        auto %s = %s;" % (name, expr))
         names.append(name)
@@ -306,6 +313,9 @@ def checks(entry, self_check):
             continue
         if arg.kind in ("object", "value"):
             lines.append("    luaCheckAddress(L, %d, \"%s\");" % (index, entry.key))
+        elif arg.kind in ("number", "integer"):
+            # Checked and read in one step; read_args converts the number it holds.
+            lines.append("    const lua_Number n%d = luaNumberArg(L, %d, \"%s\");" % (index, index, entry.key))
         else:
             lines.append("    luaCheckArg(L, %d, %s, \"%s\");" % (index, arg.lua_type(), entry.key))
     return lines

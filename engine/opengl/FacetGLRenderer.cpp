@@ -4,6 +4,8 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -38,6 +40,10 @@ Matrix4 currentMatrix(GLenum which) {
 // The renderer whose collected draws flushPendingDraws() draws.
 OpenGLRenderer* liveRenderer = nullptr;
 
+// The screen clears take the stencil along although nothing uses it: clearing depth alone out of a
+// packed depth-stencil buffer is a masked read-modify-write of every pixel, with it a plain fill.
+constexpr GLbitfield kScreenClearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
 // Collected vertices drawn with one call at most; more start a new batch.
 constexpr int kBatchVertices = 65536;
 
@@ -67,6 +73,68 @@ void OpenGLRenderer::flushPendingDraws() {
     if (!liveRenderer) return;
     liveRenderer->flushBatch();
     liveRenderer->applied.known = 0;
+}
+
+OpenGLRenderer::ModelviewStack::ModelviewStack() : levels(1) {
+    loadIdentity();
+}
+
+void OpenGLRenderer::ModelviewStack::loadIdentity() {
+    std::array<float, 16>& m = levels[depth];
+    for (int i = 0; i < 16; i++) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+}
+
+void OpenGLRenderer::ModelviewStack::load(const double* m) {
+    for (int i = 0; i < 16; i++) levels[depth][i] = static_cast<float>(m[i]);
+}
+
+void OpenGLRenderer::ModelviewStack::multiply(const double* m) {
+    float b[16];
+    for (int i = 0; i < 16; i++) b[i] = static_cast<float>(m[i]);
+    multiplyFloats(b);
+}
+
+void OpenGLRenderer::ModelviewStack::multiplyFloats(const float* b) {
+    // top = top * b, in the order of GL's own single-precision product.
+    const std::array<float, 16> a = levels[depth];
+    float* p = levels[depth].data();
+    for (int i = 0; i < 4; i++) {
+        const float a0 = a[i], a1 = a[4 + i], a2 = a[8 + i], a3 = a[12 + i];
+        for (int j = 0; j < 4; j++)
+            p[4 * j + i] = a0 * b[4 * j] + a1 * b[4 * j + 1] + a2 * b[4 * j + 2] + a3 * b[4 * j + 3];
+    }
+}
+
+void OpenGLRenderer::ModelviewStack::translate(float x, float y, float z) {
+    float* m = levels[depth].data();
+    for (int i = 0; i < 4; i++) m[12 + i] = m[i] * x + m[4 + i] * y + m[8 + i] * z + m[12 + i];
+}
+
+void OpenGLRenderer::ModelviewStack::scale(float x, float y, float z) {
+    float* m = levels[depth].data();
+    for (int i = 0; i < 4; i++) {
+        m[i] *= x;
+        m[4 + i] *= y;
+        m[8 + i] *= z;
+    }
+}
+
+void OpenGLRenderer::ModelviewStack::rotateZ(float degrees) {
+    const float s = std::sin(static_cast<float>(degrees * M_PI / 180.0));
+    const float c = std::cos(static_cast<float>(degrees * M_PI / 180.0));
+    const float r[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    multiplyFloats(r);
+}
+
+void OpenGLRenderer::ModelviewStack::push(int maxDepth) {
+    if (depth + 1 >= static_cast<size_t>(maxDepth)) return;
+    if (depth + 1 == levels.size()) levels.emplace_back();
+    levels[depth + 1] = levels[depth];
+    depth++;
+}
+
+void OpenGLRenderer::ModelviewStack::pop() {
+    if (depth > 0) depth--;
 }
 
 bool OpenGLRenderer::DrawState::same(const DrawState& o, int field) const {
@@ -205,9 +273,7 @@ void OpenGLRenderer::applyField(int field, const DrawState& state) {
 
 void OpenGLRenderer::flushBatch() {
     if (batch.vertices == 0) return;
-    GLfloat modelview[16];
     glMatrixMode(GL_MODELVIEW);
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glLoadIdentity();
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -222,13 +288,10 @@ void OpenGLRenderer::flushBatch() {
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
-    glLoadMatrixf(modelview);
+    glLoadMatrixf(modelview.top());
     // Drawing from a colour array leaves the current colour undefined.
     glColor4fv(vertexColor);
     batch.vertices = 0;
-    batch.positions.clear();
-    batch.texcoords.clear();
-    batch.colors.clear();
 }
 
 bool OpenGLRenderer::batchable(unsigned int primitive) {
@@ -266,17 +329,14 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
     const RenderDataArray* texcoords = pushed[RenderDataArray::TEXCOORD_DATA_ARRAY];
     const RenderDataArray* colors = pushed[RenderDataArray::COLOR_DATA_ARRAY];
     const int count = vertices->count;
-    // Fans become separate triangles, so that a batch holds one kind of primitive.
-    std::vector<int> order;
-    unsigned int kind = primitive;
-    if (primitive == GL_TRIANGLE_FAN) {
-        kind = GL_TRIANGLES;
-        for (int i = 1; i + 1 < count; i++) order.insert(order.end(), {0, i, i + 1});
-    } else {
-        const int per = primitive == GL_QUADS ? 4 : 3;
-        for (int i = 0; i < count - count % per; i++) order.push_back(i);
-    }
-    if (order.empty()) return;
+    // Fans become separate triangles, so that a batch holds one kind of primitive: the k-th vertex
+    // taken is vertexAt(k), of `taken` in all.
+    const bool fan = primitive == GL_TRIANGLE_FAN;
+    const unsigned int kind = fan ? GL_TRIANGLES : primitive;
+    const int per = primitive == GL_QUADS ? 4 : 3;
+    const int taken = fan ? 3 * std::max(count - 2, 0) : count - count % per;
+    auto vertexAt = [fan](int k) { return fan ? (k % 3 == 0 ? 0 : k / 3 + k % 3) : k; };
+    if (taken == 0) return;
 
     // The state the draw needs: what GL holds, with what was recorded since.
     DrawState target = applied;
@@ -287,7 +347,7 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
         if ((target.known & (1u << field)) && !batch.state.same(target, field)) sameState = false;
     const bool textured = texcoords != nullptr;
     if (batch.vertices > 0 && (batch.primitive != kind || !sameState || batch.textured != textured ||
-                               batch.vertices + static_cast<int>(order.size()) > kBatchVertices))
+                               batch.vertices + taken > kBatchVertices))
         flushBatch();
     applyWanted();
     if (batch.vertices == 0) {
@@ -296,24 +356,34 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
         batch.textured = textured;
     }
 
-    GLfloat m[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const float* m = modelview.top();
     const int components = vertices->componentCount;
-    for (int i : order) {
-        const float* v = vertices->data + static_cast<size_t>(i) * components;
+    const size_t first = static_cast<size_t>(batch.vertices);
+    const size_t last = first + static_cast<size_t>(taken);
+    // The arrays keep their capacity from batch to batch: no allocation once they have grown.
+    if (batch.positions.size() < 4 * last) batch.positions.resize(4 * last);
+    if (batch.colors.size() < 4 * last) batch.colors.resize(4 * last);
+    if (textured && batch.texcoords.size() < 2 * last) batch.texcoords.resize(2 * last);
+    float* position = batch.positions.data() + 4 * first;
+    float* colour = batch.colors.data() + 4 * first;
+    float* texcoord = textured ? batch.texcoords.data() + 2 * first : nullptr;
+    for (int k = 0; k < taken; k++) {
+        const size_t i = static_cast<size_t>(vertexAt(k));
+        const float* v = vertices->data + i * components;
         const float x = v[0], y = v[1], z = components > 2 ? v[2] : 0.0f;
-        batch.positions.insert(batch.positions.end(), {m[0] * x + m[4] * y + m[8] * z + m[12],
-                                                       m[1] * x + m[5] * y + m[9] * z + m[13],
-                                                       m[2] * x + m[6] * y + m[10] * z + m[14],
-                                                       m[3] * x + m[7] * y + m[11] * z + m[15]});
-        if (textured) {
-            const float* t = texcoords->data + static_cast<size_t>(i) * 2;
-            batch.texcoords.insert(batch.texcoords.end(), {t[0], t[1]});
+        *position++ = m[0] * x + m[4] * y + m[8] * z + m[12];
+        *position++ = m[1] * x + m[5] * y + m[9] * z + m[13];
+        *position++ = m[2] * x + m[6] * y + m[10] * z + m[14];
+        *position++ = m[3] * x + m[7] * y + m[11] * z + m[15];
+        if (texcoord) {
+            const float* t = texcoords->data + i * 2;
+            *texcoord++ = t[0];
+            *texcoord++ = t[1];
         }
-        const float* c = colors ? colors->data + static_cast<size_t>(i) * 4 : vertexColor;
-        batch.colors.insert(batch.colors.end(), {c[0], c[1], c[2], c[3]});
+        const float* c = colors ? colors->data + i * 4 : vertexColor;
+        for (int channel = 0; channel < 4; channel++) *colour++ = c[channel];
     }
-    batch.vertices += static_cast<int>(order.size());
+    batch.vertices += taken;
 }
 
 void OpenGLRenderer::drawPushedNow(unsigned int primitive) {
@@ -353,13 +423,17 @@ void OpenGLRenderer::Resize(int xRes, int yRes) {
 
 void OpenGLRenderer::BeginRender() {
     synchronize();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(kScreenClearMask);
     glLoadIdentity();
+    modelview.loadIdentity();
     currentTexture = nullptr;
 }
 
 void OpenGLRenderer::EndRender() {
     synchronize();
+    // A swap need not hand the frame to the GL (an offscreen surface's swap does nothing): without a
+    // flush a software rasteriser keeps binning frame after frame into one growing scene.
+    glFlush();
 }
 
 Cubemap* OpenGLRenderer::createCubemap(Texture* t0, Texture* t1, Texture* t2, Texture* t3, Texture* t4,
@@ -493,6 +567,7 @@ void OpenGLRenderer::resetViewport() {
 void OpenGLRenderer::loadIdentity() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    modelview.loadIdentity();
 }
 
 void OpenGLRenderer::setOrthoMode(double xSize, double ySize) {
@@ -511,6 +586,7 @@ void OpenGLRenderer::setOrthoMode(double xSize, double ySize) {
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    modelview.loadIdentity();
     screenMode = true;
 }
 
@@ -530,6 +606,7 @@ void OpenGLRenderer::_setOrthoMode(double orthoSizeX, double orthoSizeY) {
     glGetDoublev(GL_PROJECTION_MATRIX, savedOrthoProjection);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    modelview.loadIdentity();
 }
 
 void OpenGLRenderer::setPerspectiveMode() {
@@ -545,6 +622,7 @@ void OpenGLRenderer::setPerspectiveMode() {
         orthoMode = false;
     }
     glLoadIdentity();
+    modelview.loadIdentity();
     glGetDoublev(GL_PROJECTION_MATRIX, savedPerspectiveProjection);
     currentTexture = nullptr;
 }
@@ -571,19 +649,22 @@ void OpenGLRenderer::setClearColor(double r, double g, double b) {
 
 void OpenGLRenderer::clearScreen() {
     synchronize();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(kScreenClearMask);
 }
 
 void OpenGLRenderer::translate2D(double x, double y) {
     glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), 0.0f);
+    modelview.translate(static_cast<GLfloat>(x), static_cast<GLfloat>(y), 0.0f);
 }
 
 void OpenGLRenderer::rotate2D(double angle) {
     glRotatef(static_cast<GLfloat>(angle), 0.0f, 0.0f, 1.0f);
+    modelview.rotateZ(static_cast<GLfloat>(angle));
 }
 
 void OpenGLRenderer::scale2D(Vector2* scale) {
     glScalef(static_cast<GLfloat>(scale->x), static_cast<GLfloat>(scale->y), 1.0f);
+    modelview.scale(static_cast<GLfloat>(scale->x), static_cast<GLfloat>(scale->y), 1.0f);
 }
 
 void OpenGLRenderer::setVertexColor(double r, double g, double b, double a) {
@@ -703,24 +784,33 @@ void OpenGLRenderer::disableArrays() {
 }
 
 void OpenGLRenderer::translate3D(Vector3* position) {
-    glTranslatef(static_cast<GLfloat>(position->x), static_cast<GLfloat>(position->y),
-                 static_cast<GLfloat>(position->z));
+    translate3D(position->x, position->y, position->z);
 }
 
 void OpenGLRenderer::translate3D(double x, double y, double z) {
     glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
+    modelview.translate(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
 }
 
 void OpenGLRenderer::scale3D(Vector3* scale) {
     glScalef(static_cast<GLfloat>(scale->x), static_cast<GLfloat>(scale->y), static_cast<GLfloat>(scale->z));
+    modelview.scale(static_cast<GLfloat>(scale->x), static_cast<GLfloat>(scale->y),
+                    static_cast<GLfloat>(scale->z));
 }
 
 void OpenGLRenderer::pushMatrix() {
     glPushMatrix();
+    if (maxModelviewDepth <= 0) {
+        glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &maxModelviewDepth);
+        // Without a context the query leaves it unset: the least depth GL guarantees.
+        if (maxModelviewDepth <= 0) maxModelviewDepth = 32;
+    }
+    modelview.push(maxModelviewDepth);
 }
 
 void OpenGLRenderer::popMatrix() {
     glPopMatrix();
+    modelview.pop();
 }
 
 void OpenGLRenderer::setLineSmooth(bool val) {
@@ -775,10 +865,12 @@ void OpenGLRenderer::setFogProperties(int fogMode, Color color, double density, 
 
 void OpenGLRenderer::multModelviewMatrix(Matrix4 m) {
     glMultMatrixd(&m.m[0][0]);
+    modelview.multiply(&m.m[0][0]);
 }
 
 void OpenGLRenderer::setModelviewMatrix(Matrix4 m) {
     glLoadMatrixd(&m.m[0][0]);
+    modelview.load(&m.m[0][0]);
 }
 
 void OpenGLRenderer::setBlendingMode(int blendingMode) {

@@ -4,6 +4,7 @@
 // lets it fetch its entry points; from then on it runs on the main thread with that context current.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "FacetRenderer.h"
@@ -170,6 +171,32 @@ protected:
     void setArrayPointer(RenderDataArray* array);
     // Disables the client arrays a draw used and forgets the vertex count.
     void disableArrays();
+
+    // The model-view matrix stack as GL holds it (column-major floats, computed as GL computes them),
+    // so that collected draws transform their vertices without reading GL back. Every model-view
+    // call of the renderer goes to GL and here alike; a push beyond GL's stack depth and a pop of the
+    // last matrix are ignored, as GL ignores them.
+    class ModelviewStack {
+    public:
+        ModelviewStack();
+        const float* top() const { return levels[depth].data(); }
+        void loadIdentity();
+        void load(const double* m);
+        void multiply(const double* m);
+        void translate(float x, float y, float z);
+        void scale(float x, float y, float z);
+        void rotateZ(float degrees);
+        void push(int maxDepth);
+        void pop();
+
+    private:
+        void multiplyFloats(const float* b);
+        std::vector<std::array<float, 16>> levels;
+        size_t depth = 0;
+    };
+    ModelviewStack modelview;
+    // GL's model-view stack depth, read once a context is current (0: not yet known).
+    int maxModelviewDepth = 0;
 
     bool screenMode = false;
     DrawState wanted;

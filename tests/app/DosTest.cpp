@@ -420,6 +420,28 @@ TEST_F(DisplayOnStub, GlyphQuadsAtThePlacement) {
     EXPECT_EQ(type_automaton::singleton(), nullptr);
 }
 
+TEST_F(DisplayOnStub, APlaneWithoutAVisiblePixelIsNotDrawn) {
+    type_automaton* display = new type_automaton();
+    display->insert();
+    auto planeDraws = [&] {
+        renderer.calls.clear();
+        display->displayScene()->Render();
+        int draws = 0;
+        for (const FacetTest::RendererCall& call : renderer.calls) draws += call.name == "drawArrays";
+        return draws;
+    };
+    // No cell but spaces, so any draw is the plane's.
+    EXPECT_EQ(planeDraws(), 0) << "a cleared plane";
+    display->pxset(5, 5, true);
+    EXPECT_EQ(planeDraws(), 1) << "one pixel on";
+    EXPECT_EQ(planeDraws(), 1) << "and on the next frame, without an upload";
+    display->pxset(5, 5, false);
+    EXPECT_EQ(planeDraws(), 0) << "the pixel off again: white with alpha 0";
+    display->pxfill(0x01000000, 279, 191, 1, 1);
+    EXPECT_EQ(planeDraws(), 1) << "the last pixel, black with alpha 1";
+    delete display;
+}
+
 TEST_F(DisplayOnStub, AtlasLoadGivesBackTheFilteringMode) {
     renderer.setTextureFilteringMode(1);
     type_automaton* display = new type_automaton();

@@ -1,5 +1,6 @@
 #include "GameRun.h"
 
+#include <AL/alc.h>
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <fcntl.h>
@@ -99,6 +100,8 @@ void GameRun::child() {
     FacetTemplateApp* application = new FacetTemplateApp(view);
     WPARAM lastWParam = 0;
     auto finish = [&](int status) {
+        // What the program left of its sound device when it ended by itself.
+        writeFile("sound-at-exit.txt", alcGetCurrentContext() ? "open" : "closed");
         std::fflush(nullptr);
         _exit(status);
     };

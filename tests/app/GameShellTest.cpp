@@ -179,6 +179,7 @@ TEST(GameShell, EscapeReloadsTheRoomInDebugModeAndQuitsOtherwise) {
     plain.frames(2).key(SDLK_ESCAPE).frames(5);
     EXPECT_EQ(plain.run(), 0) << plain.errors();
     EXPECT_EQ(plain.log(), "onLoad\n");
+    EXPECT_EQ(plain.folder.readFile("sound-at-exit.txt"), "closed") << "the program closes its sound device";
 }
 
 TEST(GameShell, ConsoleTooSmallForOneRowPrintsNothing) {

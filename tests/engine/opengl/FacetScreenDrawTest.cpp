@@ -266,3 +266,47 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
         if (std::memcmp(&frames[0][i], &frames[1][i], 4) != 0) differing++;
     EXPECT_EQ(differing, 0);
 }
+
+// The collected draws place their vertices with the renderer's own copy of the model-view stack: a
+// chain of nested shapes deeper than GL's stack (whose pushes beyond it GL ignores, and whose pops
+// then undo too much) lands where the same draws made one by one land.
+TEST_F(ScreenDrawTest, CollectedDrawsFollowAModelviewStackDeeperThanGLKeeps) {
+    GLint maxDepth = 0;
+    glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &maxDepth);
+    const int levels = maxDepth + 6;
+    std::vector<unsigned char> frames[2];
+    for (bool collect : {true, false}) {
+        renderer->collectDraws = collect;
+        Screen screen;
+        std::vector<std::unique_ptr<ScreenShape>> chain, siblings;
+        for (int i = 0; i < levels; i++) {
+            chain.push_back(rectangle(i == 0 ? 20 : 5, 4, 6, 6, i % 2, 1, 0.25 * (i % 4)));
+            if (i % 5 == 0) chain.back()->setRotation(3);
+            if (i % 7 == 3) chain.back()->setScale(1.05, 0.95);
+            if (i == 0)
+                screen.addChild(chain.back().get());
+            else
+                chain[i - 1]->addChild(chain.back().get());
+        }
+        // Siblings after a child are drawn with the matrix that the child's pop leaves.
+        for (int i = 3; i < levels; i += 4) {
+            siblings.push_back(rectangle(-8, 6, 4, 4, 1, 1, 1));
+            chain[i - 1]->addChild(siblings.back().get());
+        }
+        drawFrame();
+        Facet::OpenGLRenderer::flushPendingDraws();
+        frames[collect ? 0 : 1].resize(kWidth * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frames[collect ? 0 : 1].data());
+        for (int i = 3, k = 0; i < levels; i += 4, k++) chain[i - 1]->removeChild(siblings[k].get());
+        for (int i = levels - 1; i > 0; i--) chain[i - 1]->removeChild(chain[i].get());
+        screen.removeChild(chain.front().get());
+    }
+    renderer->collectDraws = true;
+    int drawn = 0, differing = 0;
+    for (size_t i = 0; i < frames[0].size(); i += 4) {
+        drawn += frames[1][i + 1] != 0;
+        if (std::memcmp(&frames[0][i], &frames[1][i], 4) != 0) differing++;
+    }
+    EXPECT_GT(drawn, 500) << "the chain shows";
+    EXPECT_EQ(differing, 0);
+}

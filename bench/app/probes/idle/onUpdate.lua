@@ -1,4 +1,4 @@
--- Idle probe: after 3 s prints the resident memory, after 10 s the frame count, and quits.
+-- Idle probe: prints the resident memory after 3 s and after 10 s, then the frame count, and quits.
 if idle_done then return end -- the update after quitting, before the loop ends
 local core = Facetcore.CoreServices_getCore(Facetcore.CoreServices_getInstance())
 local now = Facetcore.Core_getTicksFloat(core)
@@ -15,6 +15,7 @@ if not idle_reported and now - idle_start >= 3 then
     io.write(("idle_rss_kib %d\nidle_peak_rss_kib %d\n"):format(status("VmRSS"), status("VmHWM")))
 end
 if now - idle_start >= 10 then
+    io.write(("idle_rss10_kib %d\n"):format(status("VmRSS")))
     io.write(("idle_frames %d in %g s\n"):format(idle_frames, now - idle_start))
     io.flush()
     idle_done = true
