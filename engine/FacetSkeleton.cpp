@@ -184,7 +184,6 @@ Skeleton::~Skeleton() {
     // A bone deleted elsewhere is not deleted again.
     for (int i = 0; i < getNumBones(); i++) delete getBone(i);
     bones.clear();
-    boneLifetimes.clear();
     bonesEntity.reset();
 }
 
@@ -209,11 +208,12 @@ bool Skeleton::loadSkeleton(const String& fileName) {
     bonesEntity = std::make_unique<SceneEntity>();
     bonesEntity->visible = false;
     addChild(bonesEntity.get());
+    std::vector<Bone*> made;
     for (const BoneRecord& record : records) {
         Bone* bone = new Bone(record.name);
         bone->parentBoneId = record.parent;
-        bones.push_back(bone);
-        boneLifetimes.push_back(bone->getLifetime());
+        made.push_back(bone);
+        bones.emplace_back(bone);
         bone->setPosition(record.position[0], record.position[1], record.position[2]);
         bone->setRotationQuat(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
         bone->setScale(record.scale[0], record.scale[1], record.scale[2]);
@@ -228,12 +228,12 @@ bool Skeleton::loadSkeleton(const String& fileName) {
         bone->setRestMatrix(rest);
     }
 
-    for (Bone* bone : bones) {
+    for (Bone* bone : made) {
         if (bone->parentBoneId == -1) {
             bonesEntity->addChild(bone);
             continue;
         }
-        Bone* parent = bones[bone->parentBoneId];
+        Bone* parent = made[bone->parentBoneId];
         parent->addChildBone(bone);
         bone->setParentBone(parent);
         parent->addEntity(bone);
@@ -358,13 +358,13 @@ Bone* Skeleton::getBoneByName(const String& name) const {
 
 int Skeleton::getNumLiveBones() const {
     int live = 0;
-    for (const std::weak_ptr<const void>& lifetime : boneLifetimes) live += lifetime.expired() ? 0 : 1;
+    for (const Watched<Bone>& bone : bones) live += bone.get() ? 1 : 0;
     return live;
 }
 
 Bone* Skeleton::getBone(int index) const {
-    if (index < 0 || index >= getNumBones() || boneLifetimes[index].expired()) return nullptr;
-    return bones[index];
+    if (index < 0 || index >= getNumBones()) return nullptr;
+    return bones[index].get();
 }
 
 void Skeleton::bonesVisible(bool val) {
