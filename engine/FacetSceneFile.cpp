@@ -336,7 +336,7 @@ bool Scene::loadScene(const String& fileName) {
         if (object.type == OBJECT_MESH) {
             SceneMesh* mesh = object.mesh.release();
             mesh->setRenderer(renderer);
-            entities.push_back(mesh);
+            listEntity(mesh);
             staticGeometry.push_back(mesh);
             Resource* material = resources->getResource(Resource::RESOURCE_MATERIAL, object.materialName);
             if (material) mesh->setMaterial(static_cast<Material*>(material));
