@@ -12,6 +12,7 @@
 #include "FacetBezierCurve.h"
 #include "FacetBone.h"
 #include "FacetBoneTrack.h"
+#include "FacetLittleEndian.h"
 #include "FacetLogger.h"
 #include "FacetQuaternion.h"
 #include "FacetRandomGenerator.h"
@@ -43,14 +44,13 @@ int labelPixelSize(double size) {
 // Little-endian items from a file held in memory; every read says whether the bytes were there.
 class ByteReader {
 public:
-    ByteReader(const uint8_t* bytes, uint64_t size) : bytes(bytes), left(size) {}
+    ByteReader(const uint8_t* bytes, int32_t size) : bytes(bytes), left(size) {}
 
-    bool fits(uint64_t count) const { return count <= left; }
+    bool fits(uint64_t count) const { return bytesFit(count, left); }
 
     bool readUint32(uint32_t& out) {
         if (!fits(4)) return false;
-        out = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-              uint32_t(bytes[3]) << 24;
+        out = littleUint32(bytes);
         skip(4);
         return true;
     }
@@ -78,11 +78,11 @@ public:
 private:
     void skip(uint64_t count) {
         bytes += count;
-        left -= count;
+        left -= static_cast<int64_t>(count);
     }
 
     const uint8_t* bytes;
-    uint64_t left;
+    int64_t left;
 };
 
 // The whole file, or null when it cannot be opened (silently) or read (with the file layer's line).
@@ -196,7 +196,7 @@ bool Skeleton::loadSkeleton(const String& fileName) {
                     fileName.c_str());
         return false;
     }
-    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<uint64_t>(size));
+    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), size);
     std::vector<BoneRecord> records;
     const char* failure = "";
     if (!readBoneRecords(reader, records, failure)) {
@@ -257,7 +257,7 @@ bool Skeleton::addAnimation(const String& name, const String& fileName) {
     int32_t size;
     std::unique_ptr<char[]> bytes = readFile(fileName, size);
     if (!bytes) return false;
-    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<uint64_t>(size));
+    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), size);
     const char* failure = nullptr;
     float duration;
     uint32_t trackCount = 0;

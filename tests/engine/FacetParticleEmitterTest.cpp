@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -497,6 +498,37 @@ TEST_F(ParticleEmitterTest, ABodyDeletedElsewhereIsLeftAlone) {
     emitter->setParticleCount(1);
     emitter.reset();
     EXPECT_EQ(scene.getNumEntities(), 0);
+}
+
+TEST_F(ParticleEmitterTest, AnEmitterDeletedDuringTheScenesUpdatesSkipsNoLaterEntity) {
+    // Run under the sanitizers: the scene takes the emitter's bodies out together while its update
+    // walk stands behind them, and must go on with the entity after the one that deleted them.
+    struct Counted : Facet::SceneEntity {
+        void Update() override {
+            updates++;
+            if (onUpdate) onUpdate();
+        }
+        int updates = 0;
+        std::function<void()> onUpdate;
+    };
+    Facet::Scene scene;
+    auto* emitter = new SceneParticleEmitter("", &scene, 0, 0, 1.0, 3, Vector3(), Vector3(), Vector3(), Vector3());
+    scene.addEntity(emitter);
+    Counted killer;
+    Counted after;
+    scene.addEntity(&killer);
+    scene.addEntity(&after);
+    ASSERT_EQ(scene.getNumEntities(), 6);
+    killer.onUpdate = [&] {
+        delete emitter;
+        killer.onUpdate = nullptr;
+    };
+    scene.Render();
+    EXPECT_EQ(killer.updates, 1);
+    EXPECT_EQ(after.updates, 1) << "the entity after the deleted bodies is updated";
+    EXPECT_EQ(scene.getNumEntities(), 2);
+    scene.Render();
+    EXPECT_EQ(after.updates, 2);
 }
 
 TEST_F(ParticleEmitterTest, AnEmitterOutlivingItsSceneOrScreenLeavesItAlone) {
