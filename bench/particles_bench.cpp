@@ -103,9 +103,10 @@ template <class Emitter, class Holder> void deleteEmitters(benchmark::State& sta
     for (auto _ : state) {
         state.PauseTiming();
         auto holder = std::make_unique<Holder>();
-        auto* emitter = new Emitter("", holder.get(), Facet::Particle::BILLBOARD_PARTICLE,
-                                    Facet::ParticleEmitter::CONTINUOUS_EMITTER, 2.0, count, Facet::Vector3(0, 4, 0),
-                                    Facet::Vector3(0, 1, 0), Facet::Vector3(2, 1, 2), Facet::Vector3(1, 0, 1));
+        auto* emitter =
+            new Emitter("", holder.get(), Facet::Particle::BILLBOARD_PARTICLE,
+                        Facet::ParticleEmitter::CONTINUOUS_EMITTER, 2.0, count, Facet::Vector3(0, 4, 0),
+                        Facet::Vector3(0, 1, 0), Facet::Vector3(2, 1, 2), Facet::Vector3(1, 0, 1));
         holder->addEntity(emitter);
         state.ResumeTiming();
         delete emitter;

@@ -281,7 +281,8 @@ template <class Place, class Holder> PlacedParticleEmitter<Place, Holder>::~Plac
     takeOutBodies(container, particles);
 }
 
-template <class Place, class Holder> void PlacedParticleEmitter<Place, Holder>::addParticleBody(Entity* particleBody) {
+template <class Place, class Holder>
+void PlacedParticleEmitter<Place, Holder>::addParticleBody(Entity* particleBody) {
     auto* body = dynamic_cast<Place*>(particleBody);
     Holder* container = holder.get();
     if (container && body) container->addEntity(body);
@@ -292,7 +293,8 @@ template <class Place, class Holder> Matrix4 PlacedParticleEmitter<Place, Holder
     return this->getConcatenatedMatrix();
 }
 
-template <class Place, class Holder> void PlacedParticleEmitter<Place, Holder>::dispatchTriggerCompleteEvent() {
+template <class Place, class Holder>
+void PlacedParticleEmitter<Place, Holder>::dispatchTriggerCompleteEvent() {
     this->dispatchEvent(new Event(0), 0);
 }
 

@@ -512,7 +512,8 @@ TEST_F(ParticleEmitterTest, AnEmitterDeletedDuringTheScenesUpdatesSkipsNoLaterEn
         std::function<void()> onUpdate;
     };
     Facet::Scene scene;
-    auto* emitter = new SceneParticleEmitter("", &scene, 0, 0, 1.0, 3, Vector3(), Vector3(), Vector3(), Vector3());
+    auto* emitter =
+        new SceneParticleEmitter("", &scene, 0, 0, 1.0, 3, Vector3(), Vector3(), Vector3(), Vector3());
     scene.addEntity(emitter);
     Counted killer;
     Counted after;
