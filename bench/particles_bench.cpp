@@ -122,7 +122,7 @@ template <class Emitter, class Holder> void deleteEmitters(benchmark::State& sta
 void BM_SceneEmitterDelete(benchmark::State& state) {
     deleteEmitters<Facet::SceneParticleEmitter, Facet::Scene>(state);
 }
-BENCHMARK(BM_SceneEmitterDelete)->Arg(5000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneEmitterDelete)->Arg(20000)->Arg(80000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Adding to a screen sorts its children each time, so the pools are kept smaller.
 void BM_ScreenEmitterDelete(benchmark::State& state) {
