@@ -16,8 +16,10 @@
 #include "FacetResourceManager.h"
 #include "FacetScene.h"
 #include "FacetSceneEntity.h"
+#include "FacetSceneMesh.h"
 #include "FacetScreen.h"
 #include "FacetScreenEntity.h"
+#include "FacetScreenMesh.h"
 #include "FacetTimer.h"
 
 namespace Facet {
@@ -230,75 +232,74 @@ void ParticleEmitter::setAllAtOnce(bool val) {
     for (Particle* particle : particles) particle->life = val ? 0 : particle->lifespan * particleDraw();
 }
 
-void ParticleEmitter::setParticleVisibility(bool val) {
+template <class Set> void ParticleEmitter::forEachBody(Set set) {
     for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->visible = val;
+        if (Entity* body = liveBody(particle)) set(body);
+}
+
+void ParticleEmitter::setParticleVisibility(bool val) {
+    forEachBody([val](Entity* body) { body->visible = val; });
 }
 
 void ParticleEmitter::setAlphaTest(bool val) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->alphaTest = val;
+    forEachBody([val](Entity* body) { body->alphaTest = val; });
 }
 
 void ParticleEmitter::setDepthWrite(bool val) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->depthWrite = val;
+    forEachBody([val](Entity* body) { body->depthWrite = val; });
 }
 
 void ParticleEmitter::setDepthTest(bool val) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->depthTest = val;
+    forEachBody([val](Entity* body) { body->depthTest = val; });
 }
 
 void ParticleEmitter::setBillboardMode(bool mode) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->billboardMode = mode;
+    forEachBody([mode](Entity* body) { body->billboardMode = mode; });
 }
 
 void ParticleEmitter::setParticleBlendingMode(int mode) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->setBlendingMode(mode);
+    forEachBody([mode](Entity* body) { body->setBlendingMode(mode); });
 }
 
-template <class Place, class Holder>
-PlacedParticleEmitter<Place, Holder>::PlacedParticleEmitter(const String& imageFile, Holder* holder,
-                                                            Mesh* particleMesh, int particleType,
-                                                            int emitterType, double lifespan,
-                                                            unsigned int particleCount, Vector3 direction,
-                                                            Vector3 gravity, Vector3 deviation,
-                                                            Vector3 emitterRadius)
+template <class Place, class Holder, class PlaceMesh>
+PlacedParticleEmitter<Place, Holder, PlaceMesh>::PlacedParticleEmitter(
+    const String& imageFile, Holder* holder, int particleType, int emitterType, double lifespan,
+    unsigned int particleCount, Vector3 direction, Vector3 gravity, Vector3 deviation, Vector3 emitterRadius,
+    Mesh* particleMesh, PlaceMesh* emitterMesh)
     : ParticleEmitter(imageFile, particleMesh, particleType, emitterType, lifespan, particleCount, direction,
                       gravity, deviation, emitterRadius),
-      holder(holder) {
+      emitterMesh(emitterMesh), holder(holder) {
     isScreenEmitter = std::is_same<Holder, Screen>::value;
     createParticles();
 }
 
-template <class Place, class Holder> PlacedParticleEmitter<Place, Holder>::~PlacedParticleEmitter() {
+template <class Place, class Holder, class PlaceMesh>
+PlacedParticleEmitter<Place, Holder, PlaceMesh>::~PlacedParticleEmitter() {
     Holder* container = holder.get();
     if (!container) return;
     takeOut(container, this);
     takeOutBodies(container, particles);
 }
 
-template <class Place, class Holder>
-void PlacedParticleEmitter<Place, Holder>::addParticleBody(Entity* particleBody) {
+template <class Place, class Holder, class PlaceMesh>
+void PlacedParticleEmitter<Place, Holder, PlaceMesh>::addParticleBody(Entity* particleBody) {
     auto* body = dynamic_cast<Place*>(particleBody);
     Holder* container = holder.get();
     if (container && body) container->addEntity(body);
 }
 
-template <class Place, class Holder> Matrix4 PlacedParticleEmitter<Place, Holder>::getBaseMatrix() {
+template <class Place, class Holder, class PlaceMesh>
+Matrix4 PlacedParticleEmitter<Place, Holder, PlaceMesh>::getBaseMatrix() {
     this->rebuildTransformMatrix();
     return this->getConcatenatedMatrix();
 }
 
-template <class Place, class Holder>
-void PlacedParticleEmitter<Place, Holder>::dispatchTriggerCompleteEvent() {
+template <class Place, class Holder, class PlaceMesh>
+void PlacedParticleEmitter<Place, Holder, PlaceMesh>::dispatchTriggerCompleteEvent() {
     this->dispatchEvent(new Event(0), 0);
 }
 
-template class PlacedParticleEmitter<ScreenEntity, Screen>;
-template class PlacedParticleEmitter<SceneEntity, Scene>;
+template class PlacedParticleEmitter<ScreenEntity, Screen, ScreenMesh>;
+template class PlacedParticleEmitter<SceneEntity, Scene, SceneMesh>;
 
 } // namespace Facet

@@ -123,15 +123,25 @@ private:
     Particle* appendParticle();
     // The particles in use that the pool holds.
     size_t particlesInUse() const;
+    // Calls set with every body of the pool that still exists.
+    template <class Set> void forEachBody(Set set);
 };
 
 // A particle emitter that is itself an entity (Place: ScreenEntity or SceneEntity) and hands its
 // bodies to a container (Holder: Screen or Scene) that draws them: the one piece of both kinds.
 //
 // Ownership: the container is borrowed; once it is deleted the emitter leaves it alone (no bodies are
-// added, nothing is taken out on destruction). The bodies are the emitter's (ParticleEmitter).
-template <class Place, class Holder> class PlacedParticleEmitter : public Place, public ParticleEmitter {
+// added, nothing is taken out on destruction). The emitter mesh is borrowed and not used. The bodies
+// are the emitter's (ParticleEmitter).
+template <class Place, class Holder, class PlaceMesh>
+class PlacedParticleEmitter : public Place, public ParticleEmitter {
 public:
+    // The emitter part from the first ten arguments (the particle mesh in second place; a screen
+    // emitter's bodies move in the screen's plane), then the whole pool.
+    PlacedParticleEmitter(const String& imageFile, Holder* holder, int particleType, int emitterType,
+                          double lifespan, unsigned int particleCount, Vector3 direction, Vector3 gravity,
+                          Vector3 deviation, Vector3 emitterRadius, Mesh* particleMesh = nullptr,
+                          PlaceMesh* emitterMesh = nullptr);
     // Takes itself out of the container and the bodies with it (a scene takes them all out in one
     // pass; a screen forgets each as it is deleted), then deletes the bodies and the particles.
     ~PlacedParticleEmitter() override;
@@ -149,13 +159,9 @@ public:
     // The emitter part of this object, which does not lie at its start.
     ParticleEmitter* getEmitter() { return this; }
 
-protected:
-    // The emitter part from the arguments (a screen emitter's bodies move in the screen's plane), then
-    // the whole pool.
-    PlacedParticleEmitter(const String& imageFile, Holder* holder, Mesh* particleMesh, int particleType,
-                          int emitterType, double lifespan, unsigned int particleCount, Vector3 direction,
-                          Vector3 gravity, Vector3 deviation, Vector3 emitterRadius);
+    PlaceMesh* emitterMesh;
 
+protected:
     // Null without one, or once it has been deleted.
     Watched<Holder> holder;
 };
