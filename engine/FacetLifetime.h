@@ -2,15 +2,17 @@
 //
 // - Who deletes: every object has one owner, named in its class's header ("owns"); everyone else
 //   borrows it. A script may still delete a borrowed object at any time.
-// - A borrower that keeps a pointer across frames keeps a Watched<T>: it reads null once the object is
-//   deleted, and the borrower never touches a dangling pointer. An object that can be watched carries
-//   a Lifetime (entities, screens, scenes, bones, skeletons) and hands out its token by getLifetime().
+// - A borrower that keeps a pointer across frames keeps a Watched<T> (two followed together, a
+//   WatchedPair): it reads null once the object is deleted, so the borrower never touches a dangling
+//   pointer and never hands one out. An object that can be watched (every entity, screens, scenes)
+//   carries a Lifetime and hands out its token by getLifetime().
 // - A list that holds an object (an entity's children, a screen's children, a scene's entities, a
 //   bone's children) forgets it when it is deleted: the object's destructor reports to every list
 //   that holds it, so no list is ever walked past a deleted member.
 // - Code that calls out of itself (an Update, an input listener, a script handler) while the object
 //   it works on may be deleted by that call marks the call with Entity::LifeMark, and touches nothing
-//   of the object once the mark reads not alive. That is the only "still alive after this call" tool.
+//   of the object once the mark reads not alive. LifeMark is the tool for "still alive after this
+//   call"; a Watched or a token is not used for it.
 #pragma once
 
 #include <memory>
