@@ -1,8 +1,10 @@
 // Particle update cost: one continuous scene emitter with N live billboard particles (2 s life span,
 // some respawning every frame), one 30 fps frame of updateEmitter per iteration, the clock driven
 // from here. Plain motion; with colour and scale curves and noise motion on; and plain motion
-// followed by the matrix pass a scene makes over its entities before drawing. No window or GL
-// context is needed: the bodies are never drawn.
+// followed by the matrix pass a scene makes over its entities before drawing. Then the cost of
+// deleting an emitter with N particles on a scene and on a screen, at N and 4N in one run: linear
+// deletion shows as a ns/particle figure that stays put. No window or GL context is needed: the
+// bodies are never drawn.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,8 @@
 #include "FacetScene.h"
 #include "FacetSceneEntity.h"
 #include "FacetSceneParticleEmitter.h"
+#include "FacetScreen.h"
+#include "FacetScreenParticleEmitter.h"
 #include "FacetTimer.h"
 
 namespace {
@@ -90,5 +94,40 @@ void BM_SceneParticlesUpdateAndMatrices(benchmark::State& state) {
     runParticles(state, Work::MotionAndMatrices);
 }
 BENCHMARK(BM_SceneParticlesUpdateAndMatrices)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Made with the clock stopped; only the delete is measured.
+template <class Emitter, class Holder> void deleteEmitters(benchmark::State& state) {
+    services();
+    const unsigned int count = static_cast<unsigned int>(state.range(0));
+    Facet::RandomGenerator::seed(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto holder = std::make_unique<Holder>();
+        auto* emitter =
+            new Emitter("", holder.get(), Facet::Particle::BILLBOARD_PARTICLE,
+                        Facet::ParticleEmitter::CONTINUOUS_EMITTER, 2.0, count, Facet::Vector3(0, 4, 0),
+                        Facet::Vector3(0, 1, 0), Facet::Vector3(2, 1, 2), Facet::Vector3(1, 0, 1));
+        holder->addEntity(emitter);
+        state.ResumeTiming();
+        delete emitter;
+        state.PauseTiming();
+        holder.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ns/particle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SceneEmitterDelete(benchmark::State& state) {
+    deleteEmitters<Facet::SceneParticleEmitter, Facet::Scene>(state);
+}
+BENCHMARK(BM_SceneEmitterDelete)->Arg(20000)->Arg(80000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Adding to a screen sorts its children each time, so the pools are kept smaller.
+void BM_ScreenEmitterDelete(benchmark::State& state) {
+    deleteEmitters<Facet::ScreenParticleEmitter, Facet::Screen>(state);
+}
+BENCHMARK(BM_ScreenEmitterDelete)->Arg(2000)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,9 +13,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "FacetCore.h"
 #include "FacetCoreServices.h"
 #include "FacetSceneEntity.h"
+#include "TestCore.h"
 #include "physics/FacetPhysicsScene.h"
 
 namespace {
@@ -23,34 +23,10 @@ namespace {
 constexpr int kSide = 10;
 constexpr int kFrames = 300;
 
-// A core without a platform whose frame always lasts 17 ms, for the scene's step.
-class BenchCore : public Facet::Core {
+// The tests' core without a platform, its last frame fixed at 17 ms for the scene's step.
+class BenchCore : public FacetTest::TestCore {
 public:
-    BenchCore() : Facet::Core(640, 480, false, false, 0, 0, 60, -1) { elapsed = 17; }
-    bool Update() override { return true; }
-    void setCursor(int) override {}
-    void lockMutex(Facet::CoreMutex*) override {}
-    void unlockMutex(Facet::CoreMutex*) override {}
-    Facet::CoreMutex* createMutex() override { return nullptr; }
-    void copyStringToClipboard(const Facet::String&) override {}
-    Facet::String getClipboardString() override { return ""; }
-    std::vector<Facet::Rectangle> getVideoModes() override { return {}; }
-    void createFolder(const Facet::String&) override {}
-    void copyDiskItem(const Facet::String&, const Facet::String&) override {}
-    void moveDiskItem(const Facet::String&, const Facet::String&) override {}
-    void removeDiskItem(const Facet::String&) override {}
-    Facet::String openFolderPicker() override { return ""; }
-    std::vector<Facet::String> openFilePicker(std::vector<Facet::CoreFileExtension>, bool) override {
-        return {};
-    }
-    void setVideoMode(int, int, bool, bool, int, int) override {}
-    void resizeTo(int, int) override {}
-    void openURL(Facet::String) override {}
-    unsigned int getTicks() override { return 0; }
-    Facet::String executeExternalCommand(Facet::String) override { return ""; }
-
-protected:
-    void platformSleep(unsigned int) override {}
+    BenchCore() : FacetTest::TestCore(60) { elapsed = 17; }
 };
 
 BenchCore* core() {

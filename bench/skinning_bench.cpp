@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "FacetBone.h"
 #include "FacetCoreServices.h"
@@ -26,6 +26,7 @@
 #include "FacetSceneMesh.h"
 #include "FacetSkeleton.h"
 #include "FacetVertex.h"
+#include "SkeletonFileWriter.h"
 #include "opengl/FacetGLRenderer.h"
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
@@ -47,54 +48,21 @@ Facet::Win32Core* skinningCore() {
     return core;
 }
 
-void putUint32(std::string& bytes, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift);
-}
-
-void putFloat(std::string& bytes, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    putUint32(bytes, bits);
-}
-
 // A skeleton file of kBones bones, bone i the child of bone (i - 1) / 2, each one unit along x from
 // its parent and slightly turned; written to a temporary file whose name is returned.
 std::string writeSkeletonFile() {
-    std::string bytes;
-    putUint32(bytes, kBones);
+    std::vector<FacetTest::SkeletonFileWriter::BoneRecord> records(kBones);
     for (int i = 0; i < kBones; i++) {
-        const std::string name = "bone" + std::to_string(i);
-        putUint32(bytes, static_cast<uint32_t>(name.size()));
-        bytes += name;
-        if (i == 0) {
-            putUint32(bytes, 0);
-        } else {
-            putUint32(bytes, 1);
-            putUint32(bytes, static_cast<uint32_t>((i - 1) / 2));
-        }
+        FacetTest::SkeletonFileWriter::BoneRecord& record = records[i];
+        record.name = "bone" + std::to_string(i);
+        record.parent = i == 0 ? -1 : (i - 1) / 2;
+        record.position[0] = i ? 1.0f : 0.0f;
         const float turn = 0.1f * i;
-        const float pose[20] = {i ? 1.0f : 0.0f,
-                                0,
-                                0,
-                                1,
-                                1,
-                                1,
-                                std::cos(turn),
-                                0,
-                                0,
-                                std::sin(turn),
-                                -float(i),
-                                0,
-                                0,
-                                1,
-                                1,
-                                1,
-                                1,
-                                0,
-                                0,
-                                0};
-        for (float value : pose) putFloat(bytes, value);
+        record.rotation[0] = std::cos(turn);
+        record.rotation[3] = std::sin(turn);
+        record.restPosition[0] = -float(i);
     }
+    const std::string bytes = FacetTest::SkeletonFileWriter().skeleton(records).bytes;
     char name[] = "/tmp/skinning-bench-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();

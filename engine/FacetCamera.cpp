@@ -25,9 +25,7 @@ Renderer* servicesRenderer() {
 Camera::Camera(Scene* parentScene)
     : frustumCulling(true), orthoSizeX(0), orthoSizeY(0), exposureLevel(1.0), orthoMode(false),
       fov(45.0), frustumPlanes{}, parentScene(parentScene), fovChanged(false), screenShaderMaterial(nullptr),
-      screenColorTexture(nullptr), screenDepthTexture(nullptr), postFilterActive(false) {
-    if (parentScene) parentSceneLifetime = parentScene->getLifetime();
-}
+      screenColorTexture(nullptr), screenDepthTexture(nullptr), postFilterActive(false) {}
 
 Camera::~Camera() {
     for (ShaderBinding* binding : filterShaderBindings) delete binding;
@@ -42,9 +40,7 @@ void Camera::setFOV(double fov) {
 }
 
 void Camera::setParentScene(Scene* scene) {
-    parentScene = scene;
-    parentSceneLifetime.reset();
-    if (scene) parentSceneLifetime = scene->getLifetime();
+    parentScene.reset(scene);
 }
 
 void Camera::setOrthoMode(bool mode, double orthoSizeX, double orthoSizeY) {
@@ -165,7 +161,7 @@ void Camera::drawFilter(Texture* targetTexture, double targetTextureWidth, doubl
     }
 
     renderer->bindFrameBufferTexture(colorTexture);
-    if (parentScene && !parentSceneLifetime.expired()) parentScene->Render(this);
+    if (Scene* scene = parentScene.get()) scene->Render(this);
     renderer->unbindFramebuffers();
 
     for (unsigned int i = 0; i < material->getNumShaders() && i < filterShaderBindings.size(); i++) {

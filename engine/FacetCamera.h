@@ -9,9 +9,9 @@
 // parent scene are borrowed.
 #pragma once
 
-#include <memory>
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetSceneEntity.h"
 #include "FacetString.h"
 #include "FacetVector3.h"
@@ -48,7 +48,8 @@ public:
     double getOrthoSizeX() const { return orthoSizeX; }
     double getOrthoSizeY() const { return orthoSizeY; }
     void setParentScene(Scene* scene);
-    Scene* getParentScene() const { return parentScene; }
+    // Null once the scene is deleted: the camera may outlive the scene it was made for.
+    Scene* getParentScene() const { return parentScene.get(); }
 
     // Field of view (when set), exposure, then the camera matrix and the inverse world matrix onto the
     // renderer's model-view matrix.
@@ -96,7 +97,7 @@ protected:
     // (a, b, c, d) of each plane, in the order of the PLANE_ constants; 0 until buildFrustrumPlanes.
     double frustumPlanes[6][4];
     // Borrowed.
-    Scene* parentScene;
+    Watched<Scene> parentScene;
     bool fovChanged;
     // Borrowed from the resource manager.
     Material* screenShaderMaterial;
@@ -106,10 +107,6 @@ protected:
     // Owned, one per shader of the filter material.
     std::vector<ShaderBinding*> filterShaderBindings;
     bool postFilterActive;
-
-private:
-    // Expires with parentScene: the camera may outlive the scene it was made for.
-    std::weak_ptr<const void> parentSceneLifetime;
 };
 
 } // namespace Facet

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "FacetLittleEndian.h"
 #include "FacetLogger.h"
 #include "FacetPolygon.h"
 #include "FacetVertex.h"
@@ -128,18 +129,11 @@ bool encodeMesh(const std::vector<Polygon*>& polygons, int32_t meshType, std::ve
 // Reads a mesh block from an open file, knowing how many bytes are left when the file can say.
 class BlockReader {
 public:
-    explicit BlockReader(OSFILE* file) : file(file), remaining(-1) {
-        int32_t start = OSBasics::tell(file);
-        if (start < 0) return;
-        OSBasics::seek(file, 0, SEEK_END);
-        int32_t end = OSBasics::tell(file);
-        OSBasics::seek(file, start, SEEK_SET);
-        if (OSBasics::tell(file) == start && end >= start) remaining = end - start;
-    }
+    explicit BlockReader(OSFILE* file) : file(file), remaining(bytesToEnd(file)) {}
 
     // Whether that many bytes can still follow; always, when the length is unknown (reads then
     // stop at the end of the file).
-    bool fits(uint64_t bytes) const { return remaining < 0 || bytes <= static_cast<uint64_t>(remaining); }
+    bool fits(uint64_t bytes) const { return bytesFit(bytes, remaining); }
 
     bool read(uint8_t* out, uint32_t size) {
         if (!fits(size) || OSBasics::read(out, size, 1, file) != 1) return false;

@@ -1,5 +1,6 @@
 #include "FacetParticle.h"
 
+#include "FacetEntity.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
 #include "FacetRenderDataArray.h"
@@ -43,7 +44,7 @@ Mesh* billboardMesh() {
 } // namespace
 
 Particle::Particle(int particleType, bool isScreenParticle, Material* material, Texture* texture, Mesh* mesh)
-    : particleBody(nullptr), life(0), lifespan(0), brightnessDeviation(0), perlinPosX(0), perlinPosY(0),
+    : life(0), lifespan(0), brightnessDeviation(0), perlinPosX(0), perlinPosY(0),
       perlinPosZ(0) {
     if (isScreenParticle)
         createScreenParticle(particleType, texture, mesh);
@@ -54,17 +55,12 @@ Particle::Particle(int particleType, bool isScreenParticle, Material* material, 
     perlinPosZ = particleDraw();
 }
 
-void Particle::setBody(Entity* body) {
-    particleBody = body;
-    bodyLifetime = body ? body->getLifetime() : std::weak_ptr<const void>();
-}
-
 void Particle::createScreenParticle(int particleType, Texture* texture, Mesh* mesh) {
     (void)particleType;
     (void)mesh;
     ScreenShape* shape = new ScreenShape(ScreenShape::SHAPE_RECTANGLE, 10, 10, 0, 0);
     shape->setTexture(texture);
-    setBody(shape);
+    particleBody.reset(shape);
 }
 
 void Particle::createSceneParticle(int particleType, Material* material, Mesh* mesh) {
@@ -83,7 +79,7 @@ void Particle::createSceneParticle(int particleType, Material* material, Mesh* m
         if (mesh && mesh->getMeshType() == kTriangleMesh) body->cacheToVertexBuffer(true);
         body->setMaterial(material);
     }
-    setBody(body);
+    particleBody.reset(body);
 }
 
 void Particle::Reset(bool continuous) {

@@ -7,8 +7,7 @@
 // an emitter shares it.
 #pragma once
 
-#include <memory>
-
+#include "FacetLifetime.h"
 #include "FacetRandomGenerator.h"
 #include "FacetVector3.h"
 
@@ -40,16 +39,16 @@ public:
     void createScreenParticle(int particleType, Texture* texture, Mesh* mesh);
     // Type 0: a billboard quad on the mesh all billboard particles share; type 1: a scene mesh on the
     // given mesh (drawn from a vertex buffer when it is a triangle mesh). Any other type makes no body
-    // (particleBody is null and the emitter skips it).
+    // (getBody is null and the emitter skips it).
     void createSceneParticle(int particleType, Material* material, Mesh* mesh);
     // Continuous: an age past the life span keeps its overshoot; otherwise the age restarts at 0. The
     // noise coordinates are drawn anew.
     void Reset(bool continuous);
 
-    // Whether the body exists and has not been deleted by whoever it was given to.
-    bool bodyAlive() const { return particleBody && !bodyLifetime.expired(); }
+    // The body; null without one, or once whoever it was given to has deleted it (so the emitter
+    // never deletes one twice).
+    Entity* getBody() const { return particleBody.get(); }
 
-    Entity* particleBody;
     Vector3 velVector;
     Vector3 dirVector;
     Vector3 deviation;
@@ -61,10 +60,7 @@ public:
     double perlinPosZ;
 
 private:
-    void setBody(Entity* body);
-
-    // Expires when the body is deleted, so the emitter never deletes one twice.
-    std::weak_ptr<const void> bodyLifetime;
+    Watched<Entity> particleBody;
 };
 
 } // namespace Facet

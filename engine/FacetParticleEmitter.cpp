@@ -1,9 +1,12 @@
 #include "FacetParticleEmitter.h"
 
 #include <cmath>
+#include <type_traits>
+#include <unordered_set>
 
 #include "FacetCoreServices.h"
 #include "FacetEntity.h"
+#include "FacetEvent.h"
 #include "FacetLogger.h"
 #include "FacetMaterial.h"
 #include "FacetMaterialManager.h"
@@ -11,6 +14,12 @@
 #include "FacetPerlin.h"
 #include "FacetResource.h"
 #include "FacetResourceManager.h"
+#include "FacetScene.h"
+#include "FacetSceneEntity.h"
+#include "FacetSceneMesh.h"
+#include "FacetScreen.h"
+#include "FacetScreenEntity.h"
+#include "FacetScreenMesh.h"
 #include "FacetTimer.h"
 
 namespace Facet {
@@ -26,7 +35,28 @@ double normalisedLife(double life, double lifespan) {
 // The particle's body while it lives: a body deleted elsewhere (a scene that owned it, a script) is
 // left alone.
 Entity* liveBody(const Particle* particle) {
-    return particle->bodyAlive() ? particle->particleBody : nullptr;
+    return particle->getBody();
+}
+
+// What differs between the two containers: how the emitter itself and its bodies leave them.
+void takeOut(Screen* screen, ScreenEntity* emitter) {
+    screen->removeChild(emitter);
+}
+
+void takeOut(Scene* scene, SceneEntity* emitter) {
+    scene->removeEntity(emitter);
+}
+
+// A screen forgets each body as it is deleted.
+void takeOutBodies(Screen*, const std::vector<Particle*>&) {}
+
+// All at once: one at a time, each would walk the scene's list again.
+void takeOutBodies(Scene* scene, const std::vector<Particle*>& particles) {
+    std::unordered_set<const SceneEntity*> bodies;
+    for (const Particle* particle : particles) {
+        if (auto* body = dynamic_cast<const SceneEntity*>(liveBody(particle))) bodies.insert(body);
+    }
+    scene->removeEntities(bodies);
 }
 
 } // namespace
@@ -47,7 +77,7 @@ ParticleEmitter::ParticleEmitter(const String& imageFile, Mesh* particleMesh, in
 
 ParticleEmitter::~ParticleEmitter() {
     for (Particle* particle : particles) {
-        if (particle->bodyAlive()) delete particle->particleBody;
+        delete liveBody(particle);
         delete particle;
     }
 }
@@ -67,7 +97,7 @@ Particle* ParticleEmitter::appendParticle() {
     particle->deviation = deviation;
     particle->lifespan = lifespan;
     particles.push_back(particle);
-    if (particle->particleBody) addParticleBody(particle->particleBody);
+    if (Entity* body = liveBody(particle)) addParticleBody(body);
     return particle;
 }
 
@@ -202,34 +232,74 @@ void ParticleEmitter::setAllAtOnce(bool val) {
     for (Particle* particle : particles) particle->life = val ? 0 : particle->lifespan * particleDraw();
 }
 
-void ParticleEmitter::setParticleVisibility(bool val) {
+template <class Set> void ParticleEmitter::forEachBody(Set set) {
     for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->visible = val;
+        if (Entity* body = liveBody(particle)) set(body);
+}
+
+void ParticleEmitter::setParticleVisibility(bool val) {
+    forEachBody([val](Entity* body) { body->visible = val; });
 }
 
 void ParticleEmitter::setAlphaTest(bool val) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->alphaTest = val;
+    forEachBody([val](Entity* body) { body->alphaTest = val; });
 }
 
 void ParticleEmitter::setDepthWrite(bool val) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->depthWrite = val;
+    forEachBody([val](Entity* body) { body->depthWrite = val; });
 }
 
 void ParticleEmitter::setDepthTest(bool val) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->depthTest = val;
+    forEachBody([val](Entity* body) { body->depthTest = val; });
 }
 
 void ParticleEmitter::setBillboardMode(bool mode) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->billboardMode = mode;
+    forEachBody([mode](Entity* body) { body->billboardMode = mode; });
 }
 
 void ParticleEmitter::setParticleBlendingMode(int mode) {
-    for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) body->setBlendingMode(mode);
+    forEachBody([mode](Entity* body) { body->setBlendingMode(mode); });
 }
+
+template <class Place, class Holder, class PlaceMesh>
+PlacedParticleEmitter<Place, Holder, PlaceMesh>::PlacedParticleEmitter(
+    const String& imageFile, Holder* holder, int particleType, int emitterType, double lifespan,
+    unsigned int particleCount, Vector3 direction, Vector3 gravity, Vector3 deviation, Vector3 emitterRadius,
+    Mesh* particleMesh, PlaceMesh* emitterMesh)
+    : ParticleEmitter(imageFile, particleMesh, particleType, emitterType, lifespan, particleCount, direction,
+                      gravity, deviation, emitterRadius),
+      emitterMesh(emitterMesh), holder(holder) {
+    isScreenEmitter = std::is_same<Holder, Screen>::value;
+    createParticles();
+}
+
+template <class Place, class Holder, class PlaceMesh>
+PlacedParticleEmitter<Place, Holder, PlaceMesh>::~PlacedParticleEmitter() {
+    Holder* container = holder.get();
+    if (!container) return;
+    takeOut(container, this);
+    takeOutBodies(container, particles);
+}
+
+template <class Place, class Holder, class PlaceMesh>
+void PlacedParticleEmitter<Place, Holder, PlaceMesh>::addParticleBody(Entity* particleBody) {
+    auto* body = dynamic_cast<Place*>(particleBody);
+    Holder* container = holder.get();
+    if (container && body) container->addEntity(body);
+}
+
+template <class Place, class Holder, class PlaceMesh>
+Matrix4 PlacedParticleEmitter<Place, Holder, PlaceMesh>::getBaseMatrix() {
+    this->rebuildTransformMatrix();
+    return this->getConcatenatedMatrix();
+}
+
+template <class Place, class Holder, class PlaceMesh>
+void PlacedParticleEmitter<Place, Holder, PlaceMesh>::dispatchTriggerCompleteEvent() {
+    this->dispatchEvent(new Event(0), 0);
+}
+
+template class PlacedParticleEmitter<ScreenEntity, Screen, ScreenMesh>;
+template class PlacedParticleEmitter<SceneEntity, Scene, SceneMesh>;
 
 } // namespace Facet

@@ -1,6 +1,7 @@
 // The simulation of a particle emitter: a pool of particles that it moves, turns, colours, scales and
-// respawns once per frame. ScreenParticleEmitter and SceneParticleEmitter combine it with an entity
-// that places the emitter and receives the bodies; on its own it is an emitter whose bodies go nowhere.
+// respawns once per frame. PlacedParticleEmitter combines it with an entity that places the emitter
+// and a screen or scene that receives the bodies (ScreenParticleEmitter, SceneParticleEmitter); on its
+// own it is an emitter whose bodies go nowhere.
 //
 // Ownership: the emitter owns its particle records, the bodies it made for them (it takes back those
 // its screen or scene has not deleted), its frame timer and its noise generator. The mesh, material
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "FacetBezierCurve.h"
+#include "FacetLifetime.h"
 #include "FacetMatrix4.h"
 #include "FacetString.h"
 #include "FacetVector3.h"
@@ -121,6 +123,47 @@ private:
     Particle* appendParticle();
     // The particles in use that the pool holds.
     size_t particlesInUse() const;
+    // Calls set with every body of the pool that still exists.
+    template <class Set> void forEachBody(Set set);
+};
+
+// A particle emitter that is itself an entity (Place: ScreenEntity or SceneEntity) and hands its
+// bodies to a container (Holder: Screen or Scene) that draws them: the one piece of both kinds.
+//
+// Ownership: the container is borrowed; once it is deleted the emitter leaves it alone (no bodies are
+// added, nothing is taken out on destruction). The emitter mesh is borrowed and not used. The bodies
+// are the emitter's (ParticleEmitter).
+template <class Place, class Holder, class PlaceMesh>
+class PlacedParticleEmitter : public Place, public ParticleEmitter {
+public:
+    // The emitter part from the first ten arguments (the particle mesh in second place; a screen
+    // emitter's bodies move in the screen's plane), then the whole pool.
+    PlacedParticleEmitter(const String& imageFile, Holder* holder, int particleType, int emitterType,
+                          double lifespan, unsigned int particleCount, Vector3 direction, Vector3 gravity,
+                          Vector3 deviation, Vector3 emitterRadius, Mesh* particleMesh = nullptr,
+                          PlaceMesh* emitterMesh = nullptr);
+    // Takes itself out of the container and the bodies with it (a scene takes them all out in one
+    // pass; a screen forgets each as it is deleted), then deletes the bodies and the particles.
+    ~PlacedParticleEmitter() override;
+
+    // One frame of the particles (updateEmitter).
+    void Update() override { updateEmitter(); }
+    // Adds the body to the container (on a screen as a top-level child); nothing without a container
+    // or for a body of the other kind.
+    void addParticleBody(Entity* particleBody) override;
+    // The entity's world matrix, rebuilt first.
+    Matrix4 getBaseMatrix() override;
+    // Dispatches a plain event under code 0 to the entity's listeners.
+    void dispatchTriggerCompleteEvent() override;
+
+    // The emitter part of this object, which does not lie at its start.
+    ParticleEmitter* getEmitter() { return this; }
+
+    PlaceMesh* emitterMesh;
+
+protected:
+    // Null without one, or once it has been deleted.
+    Watched<Holder> holder;
 };
 
 } // namespace Facet

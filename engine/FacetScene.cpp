@@ -65,6 +65,7 @@ Scene::~Scene() {
     if (ownsChildren) {
         std::vector<SceneEntity*> owned;
         owned.swap(entities);
+        listings.clear();
         Entity::deleteOwned(owned);
     }
     CoreServices::getInstance()->getSceneManager()->removeScene(this);
@@ -73,7 +74,12 @@ Scene::~Scene() {
 
 void Scene::addEntity(SceneEntity* entity) {
     entity->setRenderer(servicesRenderer());
+    listEntity(entity);
+}
+
+void Scene::listEntity(SceneEntity* entity) {
     entities.push_back(entity);
+    listings[entity]++;
 }
 
 void Scene::addChild(SceneEntity* entity) {
@@ -85,7 +91,25 @@ void Scene::removeEntity(SceneEntity* entity) {
     if (it != entities.end()) eraseEntityAt(static_cast<size_t>(it - entities.begin()));
 }
 
+void Scene::removeEntities(const std::unordered_set<const SceneEntity*>& gone) {
+    // The update cursor moves back by the erased positions that lie before it.
+    const size_t cursor = updateCursor ? *updateCursor : 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < entities.size(); i++) {
+        SceneEntity* entity = entities[i];
+        if (gone.count(entity)) {
+            listings.erase(entity);
+            if (updateCursor && i < cursor) --*updateCursor;
+        } else {
+            entities[kept++] = entity;
+        }
+    }
+    entities.resize(kept);
+}
+
 void Scene::eraseEntityAt(size_t index) {
+    auto listing = listings.find(entities[index]);
+    if (listing != listings.end() && --listing->second == 0) listings.erase(listing);
     entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(index));
     if (updateCursor && index < *updateCursor) --*updateCursor;
 }
@@ -99,8 +123,10 @@ void Scene::entityDestroyed(SceneEntity* entity) {
 
 void Scene::entityGone(SceneEntity* entity) {
     // From the back, so that each erased position is still right for the update cursor.
-    for (size_t i = entities.size(); i-- > 0;) {
-        if (entities[i] == entity) eraseEntityAt(i);
+    if (listings.count(entity)) {
+        for (size_t i = entities.size(); i-- > 0;) {
+            if (entities[i] == entity) eraseEntityAt(i);
+        }
     }
     eraseEntity(lights, entity);
     eraseEntity(staticGeometry, entity);

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "FacetColor.h"
@@ -56,6 +58,9 @@ public:
     void addChild(SceneEntity* entity);
     // Erases the first occurrence; never deletes.
     virtual void removeEntity(SceneEntity* entity);
+    // Erases every occurrence of every entity of the set from the entities in one pass (the others
+    // keep their order); never deletes, and derived scenes keep what they hold for them.
+    void removeEntities(const std::unordered_set<const SceneEntity*>& gone);
 
     // Called by a scene entity's destructor: every live scene forgets the entity (entityGone), so an
     // entity deleted while still listed is never updated, drawn, lit through or stepped again.
@@ -174,8 +179,14 @@ protected:
     double fogEndDepth;
 
 private:
+    // Appends to entities, counting the listing.
+    void listEntity(SceneEntity* entity);
     // Erases one position of entities, moving the update cursor back when the position lies before it.
     void eraseEntityAt(size_t index);
+
+    // How often each entity stands in entities: forgetting a deleted entity that no longer stands
+    // there (the bodies of a particle emitter, taken out together) costs no walk over the list.
+    std::unordered_map<const SceneEntity*, size_t> listings;
 
     Lifetime lifetime;
     // While Render updates the entities: the position after the entity being updated.

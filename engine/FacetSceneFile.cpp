@@ -17,6 +17,7 @@
 #include "FacetCamera.h"
 #include "FacetCoreServices.h"
 #include "FacetEntity.h"
+#include "FacetLittleEndian.h"
 #include "FacetLogger.h"
 #include "FacetMaterial.h"
 #include "FacetMesh.h"
@@ -46,12 +47,8 @@ constexpr uint64_t MIN_PROPERTY_BYTES = 4 + 4;
 // Shape code the reader hands to collision code for a mesh whose "collision" property is "mesh".
 constexpr int COLLISION_MESH = 3;
 
-uint32_t getUint32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
 double getDouble(const uint8_t* bytes) {
-    uint64_t bits = uint64_t(getUint32(bytes)) | uint64_t(getUint32(bytes + 4)) << 32;
+    uint64_t bits = uint64_t(littleUint32(bytes)) | uint64_t(littleUint32(bytes + 4)) << 32;
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -72,20 +69,16 @@ void putDouble(uint8_t* bytes, double value) {
 class SceneReader {
 public:
     explicit SceneReader(OSFILE* file) : file(file), end(-1) {
-        int32_t start = OSBasics::tell(file);
-        if (start < 0) return;
-        OSBasics::seek(file, 0, SEEK_END);
-        int32_t last = OSBasics::tell(file);
-        OSBasics::seek(file, start, SEEK_SET);
-        if (OSBasics::tell(file) == start && last >= start) end = last;
+        const int64_t left = bytesToEnd(file);
+        if (left >= 0) end = OSBasics::tell(file) + left;
     }
 
     // Whether that many bytes can still follow; always, when the length is unknown (reads then stop
     // at the end of the file).
     bool fits(uint64_t bytes) const {
         if (end < 0) return true;
-        int32_t position = OSBasics::tell(file);
-        return position >= 0 && position <= end && bytes <= static_cast<uint64_t>(end - position);
+        const int64_t position = OSBasics::tell(file);
+        return position >= 0 && position <= end && bytesFit(bytes, end - position);
     }
 
     bool read(uint8_t* out, uint32_t size) {
@@ -95,7 +88,7 @@ public:
     bool readInt32(int32_t& out) {
         uint8_t bytes[4];
         if (!read(bytes, 4)) return false;
-        out = static_cast<int32_t>(getUint32(bytes));
+        out = static_cast<int32_t>(littleUint32(bytes));
         return true;
     }
 
@@ -133,7 +126,7 @@ public:
     OSFILE* file;
 
 private:
-    int32_t end;
+    int64_t end;
 };
 
 // One object record, read but not yet handed to the scene.
@@ -336,7 +329,7 @@ bool Scene::loadScene(const String& fileName) {
         if (object.type == OBJECT_MESH) {
             SceneMesh* mesh = object.mesh.release();
             mesh->setRenderer(renderer);
-            entities.push_back(mesh);
+            listEntity(mesh);
             staticGeometry.push_back(mesh);
             Resource* material = resources->getResource(Resource::RESOURCE_MATERIAL, object.materialName);
             if (material) mesh->setMaterial(static_cast<Material*>(material));

@@ -16,15 +16,12 @@ constexpr int kLineStrip = 4;
 } // namespace
 
 SceneLine::SceneLine(SceneEntity* startEntity, SceneEntity* endEntity)
-    : lineWidth(1.0), lineSmooth(false), mesh(nullptr), startEntity(startEntity), endEntity(endEntity) {
-    if (startEntity) startLifetime = startEntity->getLifetime();
-    if (endEntity) endLifetime = endEntity->getLifetime();
+    : lineWidth(1.0), lineSmooth(false), mesh(nullptr), followed(startEntity, endEntity) {
     buildLine();
 }
 
 SceneLine::SceneLine(Vector3 start, Vector3 end)
-    : lineWidth(1.0), lineSmooth(false), mesh(nullptr), start(start), end(end), startEntity(nullptr),
-      endEntity(nullptr) {
+    : lineWidth(1.0), lineSmooth(false), mesh(nullptr), start(start), end(end) {
     buildLine();
 }
 
@@ -42,15 +39,12 @@ void SceneLine::buildLine() {
 }
 
 void SceneLine::Render() {
-    if (startEntity && endEntity) {
-        if (startLifetime.expired() || endLifetime.expired()) {
-            // A followed entity is gone: the line stays where it was drawn last.
-            startEntity = nullptr;
-            endEntity = nullptr;
-        } else {
-            start = startEntity->getConcatenatedMatrix().getPosition();
-            end = endEntity->getConcatenatedMatrix().getPosition();
-        }
+    // Once a followed entity is gone the line stays where it was drawn last.
+    SceneEntity* startEntity;
+    SceneEntity* endEntity;
+    if (followed.get(startEntity, endEntity)) {
+        start = startEntity->getConcatenatedMatrix().getPosition();
+        end = endEntity->getConcatenatedMatrix().getPosition();
     }
 
     Polygon* polygon = mesh->getPolygon(0);

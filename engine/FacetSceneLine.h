@@ -6,8 +6,7 @@
 // is destroyed and from then on stays where it was drawn last.
 #pragma once
 
-#include <memory>
-
+#include "FacetLifetime.h"
 #include "FacetSceneEntity.h"
 #include "FacetVector3.h"
 
@@ -38,15 +37,11 @@ protected:
     Mesh* mesh;
     Vector3 start;
     Vector3 end;
-    // Borrowed; null when the line does not follow entities.
-    SceneEntity* startEntity;
-    SceneEntity* endEntity;
+    // Borrowed; empty when the line does not follow entities, or no longer.
+    WatchedPair<SceneEntity> followed;
 
 private:
     void buildLine();
-    // Expire when the followed entities are destroyed.
-    std::weak_ptr<const void> startLifetime;
-    std::weak_ptr<const void> endLifetime;
 };
 
 } // namespace Facet

@@ -17,8 +17,6 @@ SceneRenderTexture::SceneRenderTexture(Scene* targetScene, Camera* targetCamera,
     renderer->createRenderTextures(&targetTexture, &depthTexture, renderWidth, renderHeight, floatingPoint);
     renderer->createRenderTextures(&filterColorBufferTexture, &filterZBufferTexture, renderWidth,
                                    renderHeight, floatingPoint);
-    if (targetScene) sceneLifetime = targetScene->getLifetime();
-    if (targetCamera) cameraLifetime = targetCamera->getLifetime();
     services->getSceneManager()->registerRenderTexture(this);
 }
 
@@ -32,8 +30,7 @@ SceneRenderTexture::~SceneRenderTexture() {
 }
 
 bool SceneRenderTexture::targetsAlive() const {
-    return targetScene && targetCamera && targetTexture && !sceneLifetime.expired() &&
-           !cameraLifetime.expired();
+    return targetScene.get() && targetCamera.get() && targetTexture;
 }
 
 } // namespace Facet

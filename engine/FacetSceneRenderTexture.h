@@ -7,7 +7,7 @@
 // destroyed is no longer drawn.
 #pragma once
 
-#include <memory>
+#include "FacetLifetime.h"
 
 namespace Facet {
 
@@ -29,8 +29,9 @@ public:
     Texture* getTargetTexture() const { return targetTexture; }
     Texture* getFilterColorBufferTexture() const { return filterColorBufferTexture; }
     Texture* getFilterZBufferTexture() const { return filterZBufferTexture; }
-    Scene* getTargetScene() const { return targetScene; }
-    Camera* getTargetCamera() const { return targetCamera; }
+    // Null once deleted.
+    Scene* getTargetScene() const { return targetScene.get(); }
+    Camera* getTargetCamera() const { return targetCamera.get(); }
     // Nothing.
     void drawScreen() {}
 
@@ -42,12 +43,8 @@ protected:
     Texture* filterZBufferTexture;
     Texture* depthTexture;
     Texture* targetTexture;
-    Scene* targetScene;
-    Camera* targetCamera;
-
-private:
-    std::weak_ptr<const void> sceneLifetime;
-    std::weak_ptr<const void> cameraLifetime;
+    Watched<Scene> targetScene;
+    Watched<Camera> targetCamera;
 };
 
 } // namespace Facet

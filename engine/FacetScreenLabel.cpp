@@ -37,7 +37,7 @@ void deleteLabelTexture(Texture* texture) {
 
 ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName, int antiAliasMode,
                          bool premultiply)
-    : ScreenShape(SHAPE_RECTANGLE, 1, 1, 0, 0), dropShadowImage(nullptr), labelTexture(nullptr) {
+    : ScreenShape(SHAPE_RECTANGLE, 1, 1, 0, 0), labelTexture(nullptr) {
     Font* font = CoreServices::getInstance()->getFontManager()->getFontByName(fontName);
     // The Label renders the text as it is made.
     label = std::make_unique<Label>(font, text, size, antiAliasMode, premultiply);
@@ -85,8 +85,7 @@ void ScreenLabel::addDropShadow(Color color, double blurSize, double offsetX, do
         blurred.fastBlur(blurRadius(blurSize));
         shadow = new ScreenImage(&blurred);
     }
-    dropShadowImage = shadow;
-    dropShadowLifetime = shadow->getLifetime();
+    dropShadowImage.reset(shadow);
     addChild(shadow);
     shadow->setColor(color);
     shadow->setPositionMode(POSITION_TOPLEFT);
@@ -95,10 +94,10 @@ void ScreenLabel::addDropShadow(Color color, double blurSize, double offsetX, do
 }
 
 void ScreenLabel::removeDropShadow() {
-    ScreenImage* shadow = dropShadowImage;
-    dropShadowImage = nullptr;
     // A caller that took the shadow away and deleted it leaves nothing to do.
-    if (!shadow || dropShadowLifetime.expired()) return;
+    ScreenImage* shadow = dropShadowImage.get();
+    dropShadowImage.reset();
+    if (!shadow) return;
     removeChild(shadow);
     Texture* shadowTexture = shadow->getTexture();
     delete shadow;

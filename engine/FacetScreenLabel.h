@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "FacetColor.h"
+#include "FacetLifetime.h"
 #include "FacetScreenShape.h"
 
 namespace Facet {
@@ -45,10 +46,8 @@ private:
     void removeDropShadow();
 
     std::unique_ptr<Label> label;
-    // Owned; also a child of the label.
-    ScreenImage* dropShadowImage;
-    // Expires when someone else deleted the shadow.
-    std::weak_ptr<const void> dropShadowLifetime;
+    // Owned and also a child of the label; watched, as a script may take it away and delete it.
+    Watched<ScreenImage> dropShadowImage;
     // The texture made from the Label image, owned; what texture shows after every setText.
     Texture* labelTexture;
 };

@@ -17,16 +17,12 @@ constexpr int kLineStrip = 4;
 } // namespace
 
 ScreenLine::ScreenLine(ScreenEntity* start, ScreenEntity* end)
-    : ScreenMesh(kLineStrip), lineSize(1.0), startVertex(nullptr), endVertex(nullptr), startEntity(start),
-      endEntity(end) {
+    : ScreenMesh(kLineStrip), lineSize(1.0), startVertex(nullptr), endVertex(nullptr), followed(start, end) {
     buildLine();
-    if (start) startLifetime = start->getLifetime();
-    if (end) endLifetime = end->getLifetime();
 }
 
 ScreenLine::ScreenLine(Vector2* start, Vector2* end)
-    : ScreenMesh(kLineStrip), lineSize(1.0), startVertex(nullptr), endVertex(nullptr), startEntity(nullptr),
-      endEntity(nullptr) {
+    : ScreenMesh(kLineStrip), lineSize(1.0), startVertex(nullptr), endVertex(nullptr) {
     buildLine();
     if (start) startVertex->set(start->x, start->y, 0);
     if (end) endVertex->set(end->x, end->y, 0);
@@ -48,13 +44,10 @@ void ScreenLine::buildLine() {
 }
 
 void ScreenLine::Update() {
-    if (!startEntity) return;
-    if (!endEntity || startLifetime.expired() || endLifetime.expired()) {
-        // One end is gone: the line stays as it was last laid out.
-        startEntity = nullptr;
-        endEntity = nullptr;
-        return;
-    }
+    // Once one end is gone the line stays as it was last laid out.
+    ScreenEntity* startEntity;
+    ScreenEntity* endEntity;
+    if (!followed.get(startEntity, endEntity)) return;
     const Vector3 start = startEntity->position;
     const Vector3 end = endEntity->position;
     setPosition(start.x, start.y);

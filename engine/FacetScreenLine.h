@@ -5,8 +5,7 @@
 // from then on stays where it was drawn last.
 #pragma once
 
-#include <memory>
-
+#include "FacetLifetime.h"
 #include "FacetScreenMesh.h"
 #include "FacetVector2.h"
 
@@ -38,16 +37,14 @@ public:
     // The two ends, owned by the line's polygon.
     Vertex* startVertex;
     Vertex* endVertex;
-    // Borrowed, set by the constructors; null when the line does not follow entities.
-    ScreenEntity* startEntity;
-    ScreenEntity* endEntity;
+    // The followed entities (borrowed); null when the line does not follow them, or no longer.
+    ScreenEntity* getStartEntity() const { return followed.getFirst(); }
+    ScreenEntity* getEndEntity() const { return followed.getSecond(); }
 
 private:
     // The two vertices in one polygon of the mesh.
     void buildLine();
-    // Expire when the followed entities are destroyed.
-    std::weak_ptr<const void> startLifetime;
-    std::weak_ptr<const void> endLifetime;
+    WatchedPair<ScreenEntity> followed;
 };
 
 } // namespace Facet

@@ -12,6 +12,7 @@
 #include "FacetBezierCurve.h"
 #include "FacetBone.h"
 #include "FacetBoneTrack.h"
+#include "FacetLittleEndian.h"
 #include "FacetLogger.h"
 #include "FacetQuaternion.h"
 #include "FacetRandomGenerator.h"
@@ -43,14 +44,13 @@ int labelPixelSize(double size) {
 // Little-endian items from a file held in memory; every read says whether the bytes were there.
 class ByteReader {
 public:
-    ByteReader(const uint8_t* bytes, uint64_t size) : bytes(bytes), left(size) {}
+    ByteReader(const uint8_t* bytes, int32_t size) : bytes(bytes), left(size) {}
 
-    bool fits(uint64_t count) const { return count <= left; }
+    bool fits(uint64_t count) const { return bytesFit(count, left); }
 
     bool readUint32(uint32_t& out) {
         if (!fits(4)) return false;
-        out = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-              uint32_t(bytes[3]) << 24;
+        out = littleUint32(bytes);
         skip(4);
         return true;
     }
@@ -78,11 +78,11 @@ public:
 private:
     void skip(uint64_t count) {
         bytes += count;
-        left -= count;
+        left -= static_cast<int64_t>(count);
     }
 
     const uint8_t* bytes;
-    uint64_t left;
+    int64_t left;
 };
 
 // The whole file, or null when it cannot be opened (silently) or read (with the file layer's line).
@@ -184,7 +184,6 @@ Skeleton::~Skeleton() {
     // A bone deleted elsewhere is not deleted again.
     for (int i = 0; i < getNumBones(); i++) delete getBone(i);
     bones.clear();
-    boneLifetimes.clear();
     bonesEntity.reset();
 }
 
@@ -197,7 +196,7 @@ bool Skeleton::loadSkeleton(const String& fileName) {
                     fileName.c_str());
         return false;
     }
-    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<uint64_t>(size));
+    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), size);
     std::vector<BoneRecord> records;
     const char* failure = "";
     if (!readBoneRecords(reader, records, failure)) {
@@ -209,11 +208,12 @@ bool Skeleton::loadSkeleton(const String& fileName) {
     bonesEntity = std::make_unique<SceneEntity>();
     bonesEntity->visible = false;
     addChild(bonesEntity.get());
+    std::vector<Bone*> made;
     for (const BoneRecord& record : records) {
         Bone* bone = new Bone(record.name);
         bone->parentBoneId = record.parent;
-        bones.push_back(bone);
-        boneLifetimes.push_back(bone->getLifetime());
+        made.push_back(bone);
+        bones.emplace_back(bone);
         bone->setPosition(record.position[0], record.position[1], record.position[2]);
         bone->setRotationQuat(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
         bone->setScale(record.scale[0], record.scale[1], record.scale[2]);
@@ -228,12 +228,12 @@ bool Skeleton::loadSkeleton(const String& fileName) {
         bone->setRestMatrix(rest);
     }
 
-    for (Bone* bone : bones) {
+    for (Bone* bone : made) {
         if (bone->parentBoneId == -1) {
             bonesEntity->addChild(bone);
             continue;
         }
-        Bone* parent = bones[bone->parentBoneId];
+        Bone* parent = made[bone->parentBoneId];
         parent->addChildBone(bone);
         bone->setParentBone(parent);
         parent->addEntity(bone);
@@ -257,7 +257,7 @@ bool Skeleton::addAnimation(const String& name, const String& fileName) {
     int32_t size;
     std::unique_ptr<char[]> bytes = readFile(fileName, size);
     if (!bytes) return false;
-    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), static_cast<uint64_t>(size));
+    ByteReader reader(reinterpret_cast<const uint8_t*>(bytes.get()), size);
     const char* failure = nullptr;
     float duration;
     uint32_t trackCount = 0;
@@ -358,13 +358,13 @@ Bone* Skeleton::getBoneByName(const String& name) const {
 
 int Skeleton::getNumLiveBones() const {
     int live = 0;
-    for (const std::weak_ptr<const void>& lifetime : boneLifetimes) live += lifetime.expired() ? 0 : 1;
+    for (const Watched<Bone>& bone : bones) live += bone.get() ? 1 : 0;
     return live;
 }
 
 Bone* Skeleton::getBone(int index) const {
-    if (index < 0 || index >= getNumBones() || boneLifetimes[index].expired()) return nullptr;
-    return bones[index];
+    if (index < 0 || index >= getNumBones()) return nullptr;
+    return bones[index].get();
 }
 
 void Skeleton::bonesVisible(bool val) {

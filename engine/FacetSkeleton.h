@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FacetColor.h"
+#include "FacetLifetime.h"
 #include "FacetSceneEntity.h"
 #include "FacetString.h"
 
@@ -74,8 +75,8 @@ protected:
     std::unique_ptr<SceneEntity> bonesEntity;
     SkeletonAnimation* currentAnimation;
     // In file order: a bone's index is its id, which vertex bone assignments and animation tracks
-    // name. Read an entry only through getBone: it may be a bone deleted elsewhere.
-    std::vector<Bone*> bones;
+    // name. An entry reads null once its bone is deleted elsewhere.
+    std::vector<Watched<Bone>> bones;
     std::vector<SkeletonAnimation*> animations;
 
 private:
@@ -84,8 +85,6 @@ private:
 
     std::vector<std::unique_ptr<SceneLine>> boneLines;
     std::vector<std::unique_ptr<SceneLabel>> labels;
-    // One per entry of bones: expires when that bone is deleted.
-    std::vector<std::weak_ptr<const void>> boneLifetimes;
 };
 
 } // namespace Facet

@@ -453,6 +453,29 @@ void OpenGLRenderer::destroyTexture(Texture* texture) {
     delete texture;
 }
 
+namespace {
+
+// One texture of a render target, width x height with linear filtering and the given wrap, attached
+// to the bound framebuffer; the framebuffer's status is logged under the attachment's name.
+GLuint attachRenderTexture(GLenum attachment, GLint wrap, GLint internalFormat, GLenum format, GLenum type,
+                           int width, int height, const char* name) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (attachment == GL_DEPTH_ATTACHMENT_EXT)
+        glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, GL_TEXTURE_2D, texture, 0);
+    logFramebufferStatus(name);
+    return texture;
+}
+
+} // namespace
+
 void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,
                                           bool floatingPointTextures) {
     synchronize();
@@ -460,20 +483,10 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
     glGenFramebuffersEXT(1, &frameBuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
 
-    GLuint colorTexture = 0;
-    glGenTextures(1, &colorTexture);
-    glBindTexture(GL_TEXTURE_2D, colorTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (floatingPointTextures) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F_ARB, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colorTexture, 0);
-    logFramebufferStatus("color");
+    const GLenum texelType = floatingPointTextures ? GL_FLOAT : GL_UNSIGNED_BYTE;
+    const GLuint colorTexture = attachRenderTexture(GL_COLOR_ATTACHMENT0_EXT, GL_CLAMP_TO_EDGE,
+                                                    floatingPointTextures ? GL_RGBA16F_ARB : GL_RGBA, GL_RGBA,
+                                                    texelType, width, height, "color");
 
     // Both textures hold the framebuffer; it goes with the last of them. A colour texture nobody asked
     // for stays attached for the framebuffer's sake.
@@ -486,24 +499,10 @@ void OpenGLRenderer::createRenderTextures(Texture** colorBuffer, Texture** depth
 
     if (depthBuffer) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
-        GLuint depthTexture = 0;
-        glGenTextures(1, &depthTexture);
-        glBindTexture(GL_TEXTURE_2D, depthTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
-        if (floatingPointTextures) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT,
-                         GL_FLOAT, nullptr);
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT,
-                         GL_UNSIGNED_BYTE, nullptr);
-        }
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depthTexture,
-                                  0);
-        logFramebufferStatus("depth");
+        const GLuint depthTexture =
+            attachRenderTexture(GL_DEPTH_ATTACHMENT_EXT, GL_CLAMP_TO_BORDER,
+                                floatingPointTextures ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT,
+                                GL_DEPTH_COMPONENT, texelType, width, height, "depth");
 
         auto* depth = new OpenGLTexture(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
         if (color) {

@@ -302,6 +302,7 @@ TEST_F(CameraTest, ACameraThatOutlivesItsSceneRunsItsFilterWithoutIt) {
     material("one", 1);
     camera.setPostFilter("one");
     scene.reset();
+    EXPECT_EQ(camera.getParentScene(), nullptr) << "the freed scene is never handed out";
     renderer.clearCalls();
     camera.drawFilter();
     const std::vector<std::string> names = renderer.callNames();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +120,7 @@ TEST_F(ParticleEmitterTest, ASeededEmitterSpawnsAndMovesItsParticleAsTheDrawsSay
     EXPECT_DOUBLE_EQ(p->brightnessDeviation, 1 - (d[13] * 2 * 0.5 - 0.5));
     EXPECT_DOUBLE_EQ(p->life, 2.0 * d[14]);
     const Vector3 start(4 * (d[6] - 0.5), 0, 6 * (d[4] - 0.5));
-    EXPECT_TRUE(near(p->particleBody->getPosition(), start));
+    EXPECT_TRUE(near(p->getBody()->getPosition(), start));
 
     // Two frames of 100 ms: the first starts the timer, the second measures 0.1 s.
     frame(100);
@@ -130,11 +131,11 @@ TEST_F(ParticleEmitterTest, ASeededEmitterSpawnsAndMovesItsParticleAsTheDrawsSay
     // Gravity 1 takes 0.1 off the y velocity before the step: y moves 9.9 * 0.1.
     EXPECT_DOUBLE_EQ(p->life, 2.0 * d[14] + 0.1);
     EXPECT_TRUE(near(p->velVector, Vector3(2 * (d[10] - 0.5), 9.9, 0)));
-    EXPECT_TRUE(near(p->particleBody->getPosition(), start + Vector3(0.2 * (d[10] - 0.5), 0.99, 0)));
+    EXPECT_TRUE(near(p->getBody()->getPosition(), start + Vector3(0.2 * (d[10] - 0.5), 0.99, 0)));
     // A scene body spins on all three axes at 100 degrees per second.
-    EXPECT_DOUBLE_EQ(p->particleBody->getRoll(), 10);
-    EXPECT_DOUBLE_EQ(p->particleBody->getPitch(), 10);
-    EXPECT_DOUBLE_EQ(p->particleBody->getYaw(), 10);
+    EXPECT_DOUBLE_EQ(p->getBody()->getRoll(), 10);
+    EXPECT_DOUBLE_EQ(p->getBody()->getPitch(), 10);
+    EXPECT_DOUBLE_EQ(p->getBody()->getYaw(), 10);
 }
 
 TEST_F(ParticleEmitterTest, CurvesColourAndScaleByNormalisedLifeWithBrightness) {
@@ -164,7 +165,7 @@ TEST_F(ParticleEmitterTest, CurvesColourAndScaleByNormalisedLifeWithBrightness) 
     }
     emitter->updateEmitter();
     for (size_t i = 0; i < emitter->particles.size(); i++) {
-        const Facet::Entity* body = emitter->particles[i]->particleBody;
+        const Facet::Entity* body = emitter->particles[i]->getBody();
         if (emitter->particles[i]->life == 0) continue;
         // The curves are read at the age before the step.
         EXPECT_NEAR(body->color.r, emitter->colorCurveR.getHeightAt(ages[i]), 1e-12) << i;
@@ -234,21 +235,21 @@ TEST_F(ParticleEmitterTest, TheCountHidesAndShowsWithoutRespawning) {
     frame(100);
     frame(100);
     emitter->setParticleCount(2);
-    const Vector3 hiddenAt = emitter->particles[3]->particleBody->getPosition();
+    const Vector3 hiddenAt = emitter->particles[3]->getBody()->getPosition();
     const double hiddenLife = emitter->particles[3]->life;
     emitter->updateEmitter();
     EXPECT_EQ(emitter->particles.size(), 4u);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(emitter->particles[i]->particleBody->visible, i < 2) << i;
-    EXPECT_EQ(emitter->particles[3]->particleBody->getPosition(), hiddenAt);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(emitter->particles[i]->getBody()->visible, i < 2) << i;
+    EXPECT_EQ(emitter->particles[3]->getBody()->getPosition(), hiddenAt);
     EXPECT_EQ(emitter->particles[3]->life, hiddenLife);
 
     // Growing past the pool appends particles at the body's first transform.
     emitter->setParticleCount(6);
     ASSERT_EQ(emitter->particles.size(), 6u);
-    for (Particle* p : emitter->particles) EXPECT_TRUE(p->particleBody->visible);
-    EXPECT_EQ(emitter->particles[5]->particleBody->getPosition(), Vector3(0, 0, 0));
+    for (Particle* p : emitter->particles) EXPECT_TRUE(p->getBody()->visible);
+    EXPECT_EQ(emitter->particles[5]->getBody()->getPosition(), Vector3(0, 0, 0));
     EXPECT_TRUE(near(emitter->particles[5]->velVector, Vector3(0, 10, 0)));
-    EXPECT_EQ(emitter->particles[3]->particleBody->getPosition(), hiddenAt);
+    EXPECT_EQ(emitter->particles[3]->getBody()->getPosition(), hiddenAt);
 
     // A bare emitter before createParticles has a count but no pool: nothing is touched.
     auto empty = bareEmitter(ParticleEmitter::CONTINUOUS_EMITTER, 2.0, 5);
@@ -277,7 +278,7 @@ TEST_F(ParticleEmitterTest, TheEmitterTurnsAndPlacesNewParticles) {
 
     Particle* p = emitter.particles[0];
     EXPECT_TRUE(near(p->velVector, axis, 1e-6));
-    EXPECT_TRUE(near(p->particleBody->getPosition(), Vector3(5, 0, 0), 1e-6));
+    EXPECT_TRUE(near(p->getBody()->getPosition(), Vector3(5, 0, 0), 1e-6));
 }
 
 TEST_F(ParticleEmitterTest, ParticlesOfOneMeshShareItAndNeverDeleteIt) {
@@ -291,7 +292,7 @@ TEST_F(ParticleEmitterTest, ParticlesOfOneMeshShareItAndNeverDeleteIt) {
         SceneParticleEmitter emitter2("", &scene, Particle::MESH_PARTICLE, 0, 1.0, 3, Vector3(), Vector3(),
                                       Vector3(), Vector3(), &mesh);
         for (Particle* p : emitter2.particles)
-            EXPECT_EQ(static_cast<Facet::SceneMesh*>(p->particleBody)->getMesh(), &mesh);
+            EXPECT_EQ(static_cast<Facet::SceneMesh*>(p->getBody())->getMesh(), &mesh);
         // A triangle mesh is drawn from a vertex buffer.
         EXPECT_EQ(renderer.callNames().back(), "createVertexBufferForMesh");
         EXPECT_EQ(scene.getNumEntities(), 6);
@@ -304,7 +305,7 @@ TEST_F(ParticleEmitterTest, ParticlesOfOneMeshShareItAndNeverDeleteIt) {
     for (int i = 0; i < 2; i++) {
         SceneParticleEmitter emitter("", &scene, Particle::BILLBOARD_PARTICLE, 0, 1.0, 2, Vector3(),
                                      Vector3(), Vector3(), Vector3());
-        auto* body = static_cast<Facet::SceneMesh*>(emitter.particles[1]->particleBody);
+        auto* body = static_cast<Facet::SceneMesh*>(emitter.particles[1]->getBody());
         if (quad) {
             EXPECT_EQ(body->getMesh(), quad);
         }
@@ -324,7 +325,7 @@ TEST_F(ParticleEmitterTest, EmittersFreeTheBodiesTheyMadeOnce) {
         Facet::Scene scene;
         auto* emitter =
             new SceneParticleEmitter("", &scene, 0, 0, 1.0, 3, Vector3(), Vector3(), Vector3(), Vector3());
-        for (Particle* p : emitter->particles) lifetimes.push_back(p->particleBody->getLifetime());
+        for (Particle* p : emitter->particles) lifetimes.push_back(p->getBody()->getLifetime());
         delete emitter;
         for (auto& lifetime : lifetimes) EXPECT_TRUE(lifetime.expired());
         EXPECT_EQ(scene.getNumEntities(), 0);
@@ -374,7 +375,7 @@ TEST_F(ParticleEmitterTest, AnUnknownParticleTypeMakesNoBodies) {
     emitter.setParticleVisibility(false);
     emitter.setParticleBlendingMode(1);
     emitter.respawnSceneParticles();
-    for (Particle* p : emitter.particles) EXPECT_EQ(p->particleBody, nullptr);
+    for (Particle* p : emitter.particles) EXPECT_EQ(p->getBody(), nullptr);
 }
 
 TEST_F(ParticleEmitterTest, AZeroLifeSpanGivesFiniteColoursScalesAndPositions) {
@@ -394,7 +395,7 @@ TEST_F(ParticleEmitterTest, AZeroLifeSpanGivesFiniteColoursScalesAndPositions) {
         emitter.updateEmitter();
     }
     for (Particle* p : emitter.particles) {
-        const Facet::Entity* body = p->particleBody;
+        const Facet::Entity* body = p->getBody();
         EXPECT_DOUBLE_EQ(body->color.r, 0.25);
         EXPECT_DOUBLE_EQ(body->getScale().x, 2);
         const Vector3 position = body->getPosition();
@@ -412,19 +413,19 @@ TEST_F(ParticleEmitterTest, ScreenParticlesAreTexturedSquaresMovingInThePlane) {
     EXPECT_TRUE(emitter.isScreenEmitter);
     ASSERT_EQ(screen.getNumChildren(), 4);
     for (Particle* p : emitter.particles) {
-        auto* shape = dynamic_cast<Facet::ScreenShape*>(p->particleBody);
+        auto* shape = dynamic_cast<Facet::ScreenShape*>(p->getBody());
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(shape->shapeType, Facet::ScreenShape::SHAPE_RECTANGLE);
         EXPECT_EQ(shape->getWidth(), 10);
         EXPECT_EQ(shape->getHeight(), 10);
     }
     std::vector<double> zs;
-    for (Particle* p : emitter.particles) zs.push_back(p->particleBody->getPosition().z);
+    for (Particle* p : emitter.particles) zs.push_back(p->getBody()->getPosition().z);
     frame(100);
     frame(100);
     emitter.updateEmitter();
     for (size_t i = 0; i < zs.size(); i++) {
-        Facet::Entity* body = emitter.particles[i]->particleBody;
+        Facet::Entity* body = emitter.particles[i]->getBody();
         EXPECT_EQ(body->getPosition().z, zs[i]) << i;
         EXPECT_DOUBLE_EQ(body->getRoll(), 10) << i;
         EXPECT_EQ(body->getPitch(), 0) << i;
@@ -459,14 +460,14 @@ TEST_F(ParticleEmitterTest, SceneParticlesDrawAsBillboardsThroughTheScene) {
     auto* emitter = new SceneParticleEmitter("", &scene, 0, 0, 1.0, 3, Vector3(0, 0, -1), Vector3(),
                                              Vector3(), Vector3());
     scene.addEntity(emitter);
-    const Vector3 before = emitter->particles[0]->particleBody->getPosition();
+    const Vector3 before = emitter->particles[0]->getBody()->getPosition();
     frame(100);
     scene.Render();
     frame(100);
     renderer.clearCalls();
     scene.Render();
     // The scene's update moved the particles.
-    EXPECT_NE(emitter->particles[0]->particleBody->getPosition(), before);
+    EXPECT_NE(emitter->particles[0]->getBody()->getPosition(), before);
     int quads = 0;
     for (const FacetTest::RendererCall& call : renderer.calls)
         if (call.name == "drawArrays" && call.args == std::vector<double>{0}) quads++;
@@ -485,7 +486,7 @@ TEST_F(ParticleEmitterTest, ABodyDeletedElsewhereIsLeftAlone) {
         std::make_unique<SceneParticleEmitter>("", &scene, 0, ParticleEmitter::CONTINUOUS_EMITTER, 0.05, 2,
                                                Vector3(0, 0, -1), Vector3(), Vector3(), Vector3());
     scene.addEntity(emitter.get());
-    delete emitter->particles[0]->particleBody;
+    delete emitter->particles[0]->getBody();
     EXPECT_EQ(scene.getNumEntities(), 2);
     // Long enough for the particles to outlive their span and respawn.
     for (int i = 0; i < 3; i++) {
@@ -499,6 +500,38 @@ TEST_F(ParticleEmitterTest, ABodyDeletedElsewhereIsLeftAlone) {
     EXPECT_EQ(scene.getNumEntities(), 0);
 }
 
+TEST_F(ParticleEmitterTest, AnEmitterDeletedDuringTheScenesUpdatesSkipsNoLaterEntity) {
+    // Run under the sanitizers: the scene takes the emitter's bodies out together while its update
+    // walk stands behind them, and must go on with the entity after the one that deleted them.
+    struct Counted : Facet::SceneEntity {
+        void Update() override {
+            updates++;
+            if (onUpdate) onUpdate();
+        }
+        int updates = 0;
+        std::function<void()> onUpdate;
+    };
+    Facet::Scene scene;
+    auto* emitter =
+        new SceneParticleEmitter("", &scene, 0, 0, 1.0, 3, Vector3(), Vector3(), Vector3(), Vector3());
+    scene.addEntity(emitter);
+    Counted killer;
+    Counted after;
+    scene.addEntity(&killer);
+    scene.addEntity(&after);
+    ASSERT_EQ(scene.getNumEntities(), 6);
+    killer.onUpdate = [&] {
+        delete emitter;
+        killer.onUpdate = nullptr;
+    };
+    scene.Render();
+    EXPECT_EQ(killer.updates, 1);
+    EXPECT_EQ(after.updates, 1) << "the entity after the deleted bodies is updated";
+    EXPECT_EQ(scene.getNumEntities(), 2);
+    scene.Render();
+    EXPECT_EQ(after.updates, 2);
+}
+
 TEST_F(ParticleEmitterTest, AnEmitterOutlivingItsSceneOrScreenLeavesItAlone) {
     // Run under the sanitizers: the emitter's respawn and destructor would use the freed scene or
     // screen. Neither owns its entities here, so the bodies outlive it and stay the emitter's.
@@ -507,7 +540,7 @@ TEST_F(ParticleEmitterTest, AnEmitterOutlivingItsSceneOrScreenLeavesItAlone) {
         std::make_unique<SceneParticleEmitter>("", scene, 0, ParticleEmitter::CONTINUOUS_EMITTER, 0.05, 2,
                                                Vector3(0, 0, -1), Vector3(), Vector3(), Vector3());
     scene->addEntity(sceneEmitter.get());
-    std::weak_ptr<const void> body = sceneEmitter->particles[0]->particleBody->getLifetime();
+    std::weak_ptr<const void> body = sceneEmitter->particles[0]->getBody()->getLifetime();
     delete scene;
     for (int i = 0; i < 3; i++) {
         frame(100);
@@ -524,7 +557,7 @@ TEST_F(ParticleEmitterTest, AnEmitterOutlivingItsSceneOrScreenLeavesItAlone) {
     delete screen;
     frame(100);
     screenEmitter->Update();
-    screenEmitter->addParticleBody(screenEmitter->particles[0]->particleBody);
+    screenEmitter->addParticleBody(screenEmitter->particles[0]->getBody());
     screenEmitter.reset();
 }
 

@@ -203,6 +203,11 @@ TEST_F(SceneManagerTest, ARenderTextureWhoseSceneOrCameraIsGoneIsNotDrawn) {
 
     EXPECT_EQ(virtualFrame(), std::vector<std::string>{"viewport 800x600"});
     EXPECT_EQ(manager->renderTextures.size(), 3u) << "they stay registered until destroyed";
+    // A script that reads them back gets null for the gone ones, never the freed object.
+    EXPECT_EQ(ofLostScene.getTargetScene(), nullptr);
+    EXPECT_EQ(ofLostScene.getTargetCamera(), kept.getDefaultCamera());
+    EXPECT_EQ(ofLostCamera.getTargetCamera(), nullptr);
+    EXPECT_EQ(ofLostDefaultCamera.getTargetCamera(), nullptr);
 }
 
 TEST_F(SceneManagerTest, DestroyingARenderTextureUnregistersItAndDestroysItsTextures) {

@@ -53,7 +53,7 @@ TEST_F(ScreenLineTest, LineIsOneTwoVertexStripWithItsTextureCoordinates) {
     EXPECT_EQ(line.startVertex->texCoord.x, 0);
     EXPECT_EQ(line.endVertex->texCoord.x, 1);
     EXPECT_EQ(line.getPosition2D().x, 0);
-    EXPECT_EQ(line.startEntity, nullptr);
+    EXPECT_EQ(line.getStartEntity(), nullptr);
     EXPECT_EQ(line.lineSize, 1);
     EXPECT_TRUE(mesh->dataArrayDirty[Facet::RenderDataArray::VERTEX_DATA_ARRAY]);
 
@@ -93,8 +93,8 @@ TEST_F(ScreenLineTest, LineBetweenEntitiesIsUpdatedWithItsParentsTree) {
     a.setPosition(1, 2);
     b.setPosition(4, 6);
     ScreenLine* line = ScreenLine::ScreenLineBetweenEntities(&a, &b);
-    EXPECT_EQ(line->startEntity, &a);
-    EXPECT_EQ(line->endEntity, &b);
+    EXPECT_EQ(line->getStartEntity(), &a);
+    EXPECT_EQ(line->getEndEntity(), &b);
     parent.ownsChildren = true;
     parent.addChild(line);
     parent.doUpdates();
@@ -114,8 +114,8 @@ TEST_F(ScreenLineTest, LineStopsFollowingAnEntityThatWasDeleted) {
         delete (deleteStart ? a : b);
         // ASan reports a read of the deleted entity here if the line still follows it.
         line.Update();
-        EXPECT_EQ(line.startEntity, nullptr);
-        EXPECT_EQ(line.endEntity, nullptr);
+        EXPECT_EQ(line.getStartEntity(), nullptr);
+        EXPECT_EQ(line.getEndEntity(), nullptr);
         EXPECT_EQ(endOf(line), "(40.000000, 60.000000)") << "the line stays where it was";
         survivor->setPosition(-100, -100);
         line.Update();
@@ -130,7 +130,7 @@ TEST_F(ScreenLineTest, LineWithoutAnEndEntityDoesNotMove) {
     ScreenLine line(&a, nullptr);
     line.Update();
     EXPECT_EQ(line.position.x, 0);
-    EXPECT_EQ(line.startEntity, nullptr);
+    EXPECT_EQ(line.getStartEntity(), nullptr);
     ScreenLine none(static_cast<ScreenEntity*>(nullptr), &a);
     none.Update();
     EXPECT_EQ(none.position.x, 0);

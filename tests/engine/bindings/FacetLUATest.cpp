@@ -236,7 +236,7 @@ void* makeInstance(lua_State* L, const std::string& className, std::vector<std::
         });
         // A particle's body belongs to whoever it is given to; here nobody took it.
         if (className == "Particle") {
-            Entity* body = static_cast<Particle*>(object)->particleBody;
+            Entity* body = static_cast<Particle*>(object)->getBody();
             cleanup.push_back([body] { delete body; });
         }
         return object;

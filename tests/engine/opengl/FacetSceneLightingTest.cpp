@@ -15,6 +15,7 @@
 #include "FacetSceneLight.h"
 #include "FacetScenePrimitive.h"
 #include "GLDrawing.h"
+#include "LightingShaders.h"
 #include "TestFolder.h"
 #include "Win32CoreHarness.h"
 #include "opengl/FacetGLRenderer.h"
@@ -32,76 +33,6 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-// Per-fragment diffuse light of the first light in eye space, with its attenuation, times the
-// entity's colour; no ambient part.
-const char* const kLitVert = R"(varying vec3 eyePosition;
-varying vec3 eyeNormal;
-void main() {
-    eyePosition = vec3(gl_ModelViewMatrix * gl_Vertex);
-    eyeNormal = gl_NormalMatrix * gl_Normal;
-    gl_FrontColor = gl_Color;
-    gl_Position = ftransform();
-}
-)";
-const char* const kLitFrag = R"(varying vec3 eyePosition;
-varying vec3 eyeNormal;
-void main() {
-    vec3 toLight = gl_LightSource[0].position.xyz - eyePosition;
-    float d = length(toLight);
-    float attenuation = 1.0 / (gl_LightSource[0].constantAttenuation +
-                               gl_LightSource[0].linearAttenuation * d +
-                               gl_LightSource[0].quadraticAttenuation * d * d);
-    float lambert = max(dot(normalize(eyeNormal), toLight / d), 0.0);
-    gl_FragColor = vec4(gl_Color.rgb * gl_LightSource[0].diffuse.rgb * lambert * attenuation, 1.0);
-}
-)";
-
-// The same light as a spot light with a shadow map: a point whose depth in the map lies behind what
-// the map holds gets a fifth of the light.
-const char* const kShadowVert = R"(uniform mat4 modelMatrix;
-uniform mat4 shadowMatrix0;
-varying vec3 eyePosition;
-varying vec3 eyeNormal;
-varying vec4 shadowCoord;
-void main() {
-    eyePosition = vec3(gl_ModelViewMatrix * gl_Vertex);
-    eyeNormal = gl_NormalMatrix * gl_Normal;
-    shadowCoord = shadowMatrix0 * (modelMatrix * gl_Vertex);
-    gl_FrontColor = gl_Color;
-    gl_Position = ftransform();
-}
-)";
-const char* const kShadowFrag = R"(uniform sampler2D shadowMap0;
-varying vec3 eyePosition;
-varying vec3 eyeNormal;
-varying vec4 shadowCoord;
-void main() {
-    vec3 toLight = normalize(gl_LightSource[0].position.xyz - eyePosition);
-    float lambert = max(dot(normalize(eyeNormal), toLight), 0.0);
-    vec3 coord = shadowCoord.xyz / shadowCoord.w;
-    float lit = texture2D(shadowMap0, coord.xy).r + 0.002 < coord.z ? 0.2 : 1.0;
-    gl_FragColor = vec4(gl_Color.rgb * gl_LightSource[0].diffuse.rgb * lambert * lit, 1.0);
-}
-)";
-
-const char* const kMaterials = R"(<library>
-  <shaders>
-    <shader type="glsl" name="Lit" numAreaLights="1">
-      <vp source="lit.vert"/>
-      <fp source="lit.frag"/>
-    </shader>
-    <shader type="glsl" name="Shadowed" numSpotLights="1">
-      <vp source="shadow.vert"/>
-      <fp source="shadow.frag"/>
-    </shader>
-  </shaders>
-  <materials>
-    <material name="Lit"><shader name="Lit"/></material>
-    <material name="Shadowed"><shader name="Shadowed"/></material>
-  </materials>
-</library>
-)";
-
 // Whether each channel lies within tolerance of the expected one.
 testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance = 2) {
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
@@ -114,11 +45,7 @@ class SceneLightingTest : public testing::Test {
 protected:
     SceneLightingTest() : harness(CoreOptions{kWidth, kHeight}), renderer(harness.renderer()) {
         renderer->setClearColor(0, 0, 0);
-        folder.writeFile("res/lit.vert", kLitVert);
-        folder.writeFile("res/lit.frag", kLitFrag);
-        folder.writeFile("res/shadow.vert", kShadowVert);
-        folder.writeFile("res/shadow.frag", kShadowFrag);
-        folder.writeFile("res/lighting.mat", kMaterials);
+        FacetTest::writeLightingShaders(folder, "res");
         harness.core->getServices()->getResourceManager()->addDirResource("res", true);
     }
 
