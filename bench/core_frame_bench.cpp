@@ -13,16 +13,12 @@
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
+#include "BenchCore.h"
+
 namespace {
 
 Facet::Win32Core* frameCore() {
-    static Facet::Win32Core* core = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        auto* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOW, u"Frame benchmark");
-        return new Facet::Win32Core(view, 640, 480, false, false, 0, 0, 30, -1);
-    }();
+    static Facet::Win32Core* core = FacetBench::offscreenCore(u"Frame benchmark", 640, 480, 30);
     return core;
 }
 

@@ -19,6 +19,8 @@
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
+#include "BenchCore.h"
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -26,13 +28,7 @@ constexpr int kHeight = 480;
 constexpr int kQuads = 10000;
 
 Facet::OpenGLRenderer* benchRenderer() {
-    static Facet::Win32Core* core = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        auto* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOW, u"Quads benchmark");
-        return new Facet::Win32Core(view, kWidth, kHeight, false, false, 0, 0, 1000, -1);
-    }();
+    static Facet::Win32Core* core = FacetBench::offscreenCore(u"Quads benchmark", kWidth, kHeight);
     return static_cast<Facet::OpenGLRenderer*>(core->getServices()->getRenderer());
 }
 

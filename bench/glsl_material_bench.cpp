@@ -31,6 +31,8 @@
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
+#include "BenchCore.h"
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -59,13 +61,7 @@ const char* const kShader = R"(<shader type="glsl" name="Bench">
 </shader>)";
 
 Facet::Win32Core* benchCore() {
-    static Facet::Win32Core* core = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        auto* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOW, u"GLSL material benchmark");
-        return new Facet::Win32Core(view, kWidth, kHeight, false, false, 0, 0, 1000, -1);
-    }();
+    static Facet::Win32Core* core = FacetBench::offscreenCore(u"GLSL material benchmark", kWidth, kHeight);
     return core;
 }
 

@@ -21,18 +21,14 @@
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
+#include "BenchCore.h"
+
 namespace {
 
 constexpr int kTriangleFan = 2;
 
 Facet::Win32Core* pathCore() {
-    static Facet::Win32Core* core = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        auto* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOW, u"Path benchmark");
-        return new Facet::Win32Core(view, 640, 400, false, false, 0, 0, 1000, -1);
-    }();
+    static Facet::Win32Core* core = FacetBench::offscreenCore(u"Path benchmark", 640, 400);
     return core;
 }
 

@@ -36,6 +36,8 @@
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
+#include "BenchCore.h"
+
 namespace {
 
 constexpr int kWidth = 800;
@@ -45,15 +47,8 @@ constexpr double kGravity = 600;
 constexpr double kFrameSeconds = 1.0 / 30;
 
 Facet::Win32Core* spriteCore() {
-    static Facet::Win32Core* core = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency()).c_str(), 0);
-        auto* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOW, u"Sprites benchmark");
-        // A limiter interval of 1 ms: it never sleeps at these frame times.
-        return new Facet::Win32Core(view, kWidth, kHeight, false, false, 0, 0, 1000, -1);
-    }();
+    static Facet::Win32Core* core =
+        FacetBench::offscreenCore(u"Sprites benchmark", kWidth, kHeight, 1000, true);
     return core;
 }
 

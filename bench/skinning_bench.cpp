@@ -31,20 +31,15 @@
 #include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
+#include "BenchCore.h"
+
 namespace {
 
 constexpr int kBones = 30;
 constexpr int kQuads = 1250; // 5,000 vertices
 
 Facet::Win32Core* skinningCore() {
-    static Facet::Win32Core* core = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency()).c_str(), 0);
-        auto* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOW, u"Skinning benchmark");
-        return new Facet::Win32Core(view, 640, 480, false, false, 0, 0, 1000, -1);
-    }();
+    static Facet::Win32Core* core = FacetBench::offscreenCore(u"Skinning benchmark", 640, 480, 1000, true);
     return core;
 }
 
