@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FacetCamera.h"
 #include "FacetScene.h"
@@ -19,8 +20,12 @@ namespace {
 class FuzzScene : public Facet::Scene {
 public:
     FuzzScene() : Facet::Scene(true) { ownsChildren = true; }
+    // A deleted entity leaves every live scene's lists, this one's included: the list is taken out
+    // before its entries are deleted.
     ~FuzzScene() override {
-        for (Facet::SceneEntity* entity : customEntities) delete entity;
+        std::vector<Facet::SceneEntity*> owned;
+        owned.swap(customEntities);
+        for (Facet::SceneEntity* entity : owned) delete entity;
     }
     size_t customCount() const { return customEntities.size(); }
     Facet::SceneEntity* custom(size_t index) const { return customEntities[index]; }
