@@ -124,10 +124,9 @@ void BM_SceneEmitterDelete(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneEmitterDelete)->Arg(20000)->Arg(80000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// Adding to a screen sorts its children each time, so the pools are kept smaller.
 void BM_ScreenEmitterDelete(benchmark::State& state) {
     deleteEmitters<Facet::ScreenParticleEmitter, Facet::Screen>(state);
 }
-BENCHMARK(BM_ScreenEmitterDelete)->Arg(2000)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenEmitterDelete)->Arg(20000)->Arg(80000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,7 +19,7 @@ Entity::Entity()
       renderer(nullptr) {}
 
 Entity::~Entity() {
-    for (LifeMark* mark = lifeMarks; mark; mark = mark->outer) mark->alive = false;
+    lifeMarks.objectDeleted();
     // Out of every child list that still holds this entity, so that a deleted child is never drawn,
     // updated or hit-tested through its old parent.
     std::vector<Entity*> holders;
@@ -52,12 +52,17 @@ Entity::~Entity() {
 void Entity::deleteOwned(const std::vector<Entity*>& entities) {
     // A mark on each entity first, so that a delete that takes another one with it is seen.
     std::unordered_set<Entity*> seen;
-    std::deque<LifeMark> marks;
+    struct Marked {
+        explicit Marked(Entity* entity) : entity(entity), mark(entity) {}
+        Entity* entity;
+        LifeMark mark;
+    };
+    std::deque<Marked> marks;
     for (Entity* entity : entities) {
         if (entity && seen.insert(entity).second) marks.emplace_back(entity);
     }
-    for (LifeMark& mark : marks) {
-        if (mark.alive) delete mark.entity;
+    for (Marked& marked : marks) {
+        if (marked.mark.alive) delete marked.entity;
     }
 }
 

@@ -121,25 +121,8 @@ public:
     // Whether entity is this one or one of its ancestors (through the parent links): adding it as a
     // child would close a cycle.
     bool isSelfOrAncestor(const Entity* entity) const;
-    // Marks one call in progress on an entity (an update, an input entry point): the entity's
-    // destructor clears alive on every mark, so code that ran listeners or an Update can tell that the
-    // entity was deleted meanwhile and touch nothing of it.
-    class LifeMark {
-    public:
-        explicit LifeMark(Entity* entity) : entity(entity), outer(entity->lifeMarks), alive(true) {
-            entity->lifeMarks = this;
-        }
-        // Marks are strictly nested per entity, so the innermost one is always the one that ends first.
-        ~LifeMark() {
-            if (alive) entity->lifeMarks = outer;
-        }
-        LifeMark(const LifeMark&) = delete;
-        LifeMark& operator=(const LifeMark&) = delete;
-
-        Entity* entity;
-        LifeMark* outer;
-        bool alive;
-    };
+    // A call in progress on an entity that the call may delete (see FacetLifetime.h).
+    using LifeMark = Facet::LifeMark;
 
     // The rule of every owner of entities (an owning entity, screen or scene): deletes each entity of
     // the list once, in list order. One listed twice, or deleted meanwhile with an entity deleted
@@ -254,8 +237,9 @@ private:
     // tell its remaining children.
     std::vector<Entity*> listedBy;
     Lifetime lifetime;
-    // The innermost call in progress on this entity, if any.
-    LifeMark* lifeMarks = nullptr;
+    // The calls in progress on this entity; ended first thing in the destructor.
+    friend class Facet::LifeMark;
+    LifeMarks lifeMarks;
 };
 
 } // namespace Facet

@@ -10,9 +10,10 @@
 //   bone's children) forgets it when it is deleted: the object's destructor reports to every list
 //   that holds it, so no list is ever walked past a deleted member.
 // - Code that calls out of itself (an Update, an input listener, a script handler) while the object
-//   it works on may be deleted by that call marks the call with Entity::LifeMark, and touches nothing
-//   of the object once the mark reads not alive. LifeMark is the tool for "still alive after this
-//   call"; a Watched or a token is not used for it.
+//   it works on may be deleted by that call holds a LifeMark on the object for the call, and touches
+//   nothing of the object once the mark reads not alive. LifeMark is the tool for "still alive after
+//   this call"; a Watched or a token is not used for it. An object that can be marked (every entity,
+//   screens) carries LifeMarks and ends them first thing in its destructor.
 #pragma once
 
 #include <memory>
@@ -32,6 +33,50 @@ public:
 private:
     std::shared_ptr<const void> token;
 };
+
+class LifeMark;
+
+// The marks of the calls in progress on one object, innermost first. The object keeps it as the
+// member lifeMarks (befriending LifeMark) and calls objectDeleted() first thing in its destructor.
+class LifeMarks {
+public:
+    LifeMarks() = default;
+    LifeMarks(const LifeMarks&) = delete;
+    LifeMarks& operator=(const LifeMarks&) = delete;
+    // Every mark in progress reads not alive from now on.
+    void objectDeleted();
+
+private:
+    friend class LifeMark;
+    LifeMark* innermost = nullptr;
+};
+
+// One call in progress on an object that the call may delete: alive turns false when the object is
+// deleted meanwhile. Marks on one object are strictly nested (they live on the stack), so the
+// innermost one is always the one that ends first.
+class LifeMark {
+public:
+    explicit LifeMark(LifeMarks& marks) : marks(marks), outer(marks.innermost) { marks.innermost = this; }
+    // A mark on any object that keeps its LifeMarks as lifeMarks.
+    template <class T> explicit LifeMark(T* object) : LifeMark(object->lifeMarks) {}
+    ~LifeMark() {
+        if (alive) marks.innermost = outer;
+    }
+    LifeMark(const LifeMark&) = delete;
+    LifeMark& operator=(const LifeMark&) = delete;
+
+    bool alive = true;
+
+private:
+    friend class LifeMarks;
+    LifeMarks& marks;
+    LifeMark* outer;
+};
+
+inline void LifeMarks::objectDeleted() {
+    for (LifeMark* mark = innermost; mark; mark = mark->outer) mark->alive = false;
+    innermost = nullptr;
+}
 
 // A pointer to an object the holder does not own (one with getLifetime), which reads null once the
 // object is gone.

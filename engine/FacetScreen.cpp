@@ -54,7 +54,7 @@ Screen::Screen()
 }
 
 Screen::~Screen() {
-    for (Walk* walk = activeWalk; walk; walk = walk->outer) walk->screenAlive = false;
+    lifeMarks.objectDeleted();
     std::vector<Screen*>& screens = liveScreens();
     screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
 
@@ -91,8 +91,11 @@ Screen::~Screen() {
 
 void Screen::entityDestroyed(ScreenEntity* entity) {
     // Every screen hears of it (a derived screen may keep records of entities it does not list); a
-    // screen that does not list the entity answers in constant time.
-    for (Screen* screen : liveScreens()) screen->entityGone(entity);
+    // screen that does not list the entity answers in constant time. By position with the count read
+    // again: a screen's hook may run listeners (the end of a deleted body's contacts) that delete
+    // screens.
+    std::vector<Screen*>& screens = liveScreens();
+    for (size_t i = 0; i < screens.size(); i++) screens[i]->entityGone(entity);
 }
 
 void Screen::entityGone(ScreenEntity* entity) {
@@ -268,13 +271,12 @@ void Screen::handleInputEvent(InputEvent* event) {
     // positions past the end are skipped, an entity is read after its call only while it lives, and
     // the walk ends when the screen is gone.
     compact();
-    Walk walk{true, nullptr, activeWalk};
-    activeWalk = &walk;
+    Walk walk(this);
     const size_t count = children.size();
     for (size_t n = count; n-- > 0;) {
         if (n >= children.size()) continue;
         ScreenEntity* child = children[n];
-        Entity::LifeMark mark(child);
+        LifeMark mark(child);
         bool stop = false;
         switch (code) {
         case InputEvent::EVENT_MOUSEDOWN:
@@ -282,7 +284,7 @@ void Screen::handleInputEvent(InputEvent* event) {
             bool hit = code == InputEvent::EVENT_MOUSEDOWN
                            ? child->_onMouseDown(x, y, event->mouseButton, timestamp, noAdjust)
                            : child->_onMouseUp(x, y, event->mouseButton, timestamp, noAdjust);
-            stop = walk.screenAlive && hit && mark.alive && child->blockMouseInput;
+            stop = walk.mark.alive && hit && mark.alive && child->blockMouseInput;
             break;
         }
         case InputEvent::EVENT_MOUSEMOVE:
@@ -306,16 +308,15 @@ void Screen::handleInputEvent(InputEvent* event) {
                 const Vector2& touch = event->touches[t].position;
                 child->_onMouseDown(touch.x - screenOffset.x, touch.y - screenOffset.y, 0, timestamp,
                                     noAdjust);
-                if (!walk.screenAlive || !mark.alive) break;
+                if (!walk.mark.alive || !mark.alive) break;
             }
             break;
         default:
             break;
         }
-        if (!walk.screenAlive) return;
+        if (!walk.mark.alive) return;
         if (stop) break;
     }
-    activeWalk = walk.outer;
 }
 
 ScreenEntity* Screen::getEntityAt(double x, double y) {
@@ -331,10 +332,9 @@ void Screen::Shutdown() {}
 void Screen::Update() {}
 
 void Screen::Render() {
-    Walk walk{true, nullptr, activeWalk};
-    activeWalk = &walk;
+    Walk walk(this);
     Update();
-    if (!walk.screenAlive) return;
+    if (!walk.mark.alive) return;
     if (renderer) {
         renderer->loadIdentity();
         renderer->translate2D(screenOffset.x, screenOffset.y);
@@ -344,7 +344,7 @@ void Screen::Render() {
         walk.cursor = &next;
         while (next < children.size()) {
             ScreenEntity* child = children[next++];
-            Entity::LifeMark mark(child);
+            LifeMark mark(child);
             if (child->hasFocus && child != focusedChild && child->isFocusable()) {
                 if (focusedChild) {
                     focusedChild->hasFocus = false;
@@ -352,19 +352,18 @@ void Screen::Render() {
                 }
                 focusedChild = child;
                 child->onGainFocus();
-                if (!walk.screenAlive) return;
+                if (!walk.mark.alive) return;
                 if (!mark.alive) continue;
             }
             // An update may delete the child (a listener finishing an effect), another child or
             // the screen.
             child->doUpdates();
-            if (!walk.screenAlive) return;
+            if (!walk.mark.alive) return;
             if (!mark.alive) continue;
             child->updateEntityMatrix();
             child->transformAndRender();
         }
     }
-    activeWalk = walk.outer;
 }
 
 void Screen::setScreenShader(const String& materialName) {

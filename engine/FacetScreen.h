@@ -135,13 +135,24 @@ protected:
     bool filterShaderOn;
 
 private:
-    // One record per walk over the children in progress (drawing, input), innermost first. The
-    // destructor clears screenAlive on each, so a walk whose callee deleted the screen stops without
-    // touching it; a drawing walk's cursor (the position after the child being updated) moves back
-    // when a child before it leaves the list.
-    struct Walk {
-        bool screenAlive;
-        size_t* cursor;
+    // A walk over the children in progress (drawing, input), kept innermost first while it lasts.
+    // Its mark reads not alive once a callee deleted the screen, and the walk then touches nothing
+    // of it; a drawing walk's cursor (the position after the child being updated) moves back when a
+    // child before it leaves the list.
+    class Walk {
+    public:
+        explicit Walk(Screen* screen) : mark(screen), screen(screen), outer(screen->activeWalk) {
+            screen->activeWalk = this;
+        }
+        ~Walk() {
+            if (mark.alive) screen->activeWalk = outer;
+        }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+        LifeMark mark;
+        size_t* cursor = nullptr;
+        Screen* screen;
         Walk* outer;
     };
     // Takes the child at index out of the list, keeping every walk's cursor on the same next child.
@@ -164,6 +175,10 @@ private:
     bool numbered;
     unsigned long numberedAt;
     Lifetime lifetime;
+    // The calls in progress on this screen (its walks, contact reports); ended first thing in the
+    // destructor.
+    friend class LifeMark;
+    LifeMarks lifeMarks;
 };
 
 } // namespace Facet

@@ -1,6 +1,7 @@
 #include "FacetPhysicsScreen.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "FacetLogger.h"
 #include "FacetScreenEntity.h"
@@ -46,6 +47,8 @@ PhysicsScreen::~PhysicsScreen() {
     // Deleting a record ends its touching contacts, and Box2D reports each end: by then other records
     // may be gone, so nothing is dispatched from here on.
     destroying = true;
+    dropDepartedRecords();
+    recordsOf.clear();
     if (activeStep) {
         // A contact listener deleted the screen while its world steps: Box2D goes on with the step
         // after this returns, so the world and the relay it calls stay until the step ends, and the
@@ -79,6 +82,7 @@ bool PhysicsScreen::worldUnlocked(const char* operation) const {
 void PhysicsScreen::Update() {
     // A step asked for from inside a contact report would run inside the step itself.
     if (!worldUnlocked("Physics step")) return;
+    dropDepartedRecords();
     for (PhysicsScreenEntity* record : physicsChildren) record->Update();
     Step step;
     activeStep = &step;
@@ -95,10 +99,13 @@ void PhysicsScreen::setGravity(Vector2 newGravity) {
 PhysicsScreenEntity* PhysicsScreen::trackPhysicsChild(ScreenEntity* newEntity, int entType, bool isStatic,
                                                       double friction, double density, double restitution,
                                                       bool isSensor, bool fixedRotation) {
+    // Before the new record: its address may be that of one deleted since.
+    dropDepartedRecords();
     if (newEntity) newEntity->setPositionMode(1);
     auto* record = new PhysicsScreenEntity(newEntity, world, worldScale, entType, isStatic, friction, density,
                                            restitution, isSensor, fixedRotation);
     physicsChildren.push_back(record);
+    recordsOf[newEntity].push_back(record);
     if (record->body) record->body->SetAwake(true);
     return record;
 }
@@ -123,8 +130,11 @@ PhysicsScreenEntity* PhysicsScreen::addCollisionChild(ScreenEntity* newEntity, i
 }
 
 void PhysicsScreen::removePhysicsChild(ScreenEntity* entityToRemove) {
-    PhysicsScreenEntity* record = getPhysicsByScreenEntity(entityToRemove);
-    if (!record) return;
+    auto tracked = recordsOf.find(entityToRemove);
+    if (tracked == recordsOf.end()) return;
+    PhysicsScreenEntity* record = tracked->second.front();
+    tracked->second.erase(tracked->second.begin());
+    if (tracked->second.empty()) recordsOf.erase(tracked);
     if (record->body) {
         // Destroyed while the record is still listed, so the end reports of its contacts name it.
         if (worldUnlocked("Removing a physics body")) world->DestroyBody(record->body);
@@ -132,25 +142,46 @@ void PhysicsScreen::removePhysicsChild(ScreenEntity* entityToRemove) {
         // that the world still holds and will destroy with itself.
         record->releaseBody();
     }
+    dropDepartedRecords();
     physicsChildren.erase(std::find(physicsChildren.begin(), physicsChildren.end(), record));
     Screen::removeChild(entityToRemove);
 }
 
 void PhysicsScreen::entityGone(ScreenEntity* entity) {
-    for (size_t i = 0; i < physicsChildren.size();) {
-        PhysicsScreenEntity* record = physicsChildren[i];
-        if (record->getScreenEntity() != entity) {
-            i++;
-            continue;
+    auto tracked = recordsOf.find(entity);
+    if (tracked != recordsOf.end()) {
+        std::vector<PhysicsScreenEntity*> records;
+        records.swap(tracked->second);
+        recordsOf.erase(tracked);
+        // Listed as departed before it is deleted: the end reports of its contacts, raised by the
+        // delete from inside Box2D, no longer find it. A listener of those reports may delete this
+        // screen; its world then goes to this step record (unless a step is already in progress)
+        // and is deleted once Box2D has returned.
+        LifeMark self(this);
+        Step step;
+        const bool outermost = !activeStep;
+        if (outermost) activeStep = &step;
+        for (PhysicsScreenEntity* record : records) {
+            departedRecords.push_back(record);
+            delete record;
+            if (!self.alive) return;
         }
-        physicsChildren.erase(physicsChildren.begin() + static_cast<std::ptrdiff_t>(i));
-        delete record;
+        if (outermost) activeStep = nullptr;
     }
     Screen::entityGone(entity);
 }
 
+void PhysicsScreen::dropDepartedRecords() {
+    if (departedRecords.empty()) return;
+    const std::unordered_set<const PhysicsScreenEntity*> gone(departedRecords.begin(), departedRecords.end());
+    departedRecords.clear();
+    physicsChildren.erase(std::remove_if(physicsChildren.begin(), physicsChildren.end(),
+                                         [&gone](PhysicsScreenEntity* record) { return gone.count(record) != 0; }),
+                          physicsChildren.end());
+}
+
 ScreenEntity* PhysicsScreen::removeChild(ScreenEntity* entityToRemove) {
-    if (getPhysicsByScreenEntity(entityToRemove))
+    if (recordsOf.count(entityToRemove))
         removePhysicsChild(entityToRemove);
     else
         Screen::removeChild(entityToRemove);
@@ -163,18 +194,19 @@ b2Body* PhysicsScreen::bodyOf(ScreenEntity* ent) {
 }
 
 PhysicsScreenEntity* PhysicsScreen::getPhysicsByScreenEntity(ScreenEntity* ent) {
-    for (PhysicsScreenEntity* record : physicsChildren)
-        if (record->getScreenEntity() == ent) return record;
-    return nullptr;
+    auto tracked = recordsOf.find(ent);
+    return tracked == recordsOf.end() ? nullptr : tracked->second.front();
 }
 
 PhysicsScreenEntity* PhysicsScreen::getPhysicsEntityByFixture(b2Fixture* fixture) {
+    dropDepartedRecords();
     for (PhysicsScreenEntity* record : physicsChildren)
         if (record->fixture == fixture) return record;
     return nullptr;
 }
 
 PhysicsScreenEntity* PhysicsScreen::getPhysicsEntityByShape(b2Shape* shape) {
+    dropDepartedRecords();
     for (PhysicsScreenEntity* record : physicsChildren)
         if (record->shape == shape) return record;
     return nullptr;
@@ -187,6 +219,7 @@ ScreenEntity* PhysicsScreen::entityOfFixture(b2Fixture* fixture) {
 
 ScreenEntity* PhysicsScreen::getEntityAtPosition(double x, double y) {
     b2Vec2 point = toB2(x / worldScale, y / worldScale);
+    dropDepartedRecords();
     for (PhysicsScreenEntity* record : physicsChildren) {
         if (record->shape && record->body && record->shape->TestPoint(record->body->GetTransform(), point))
             return record->getScreenEntity();
@@ -416,9 +449,9 @@ void PhysicsScreen::BeginContact(b2Contact* contact) {
     if (destroying || !contact) return;
     if (listensFor(0)) {
         // The listener may delete the screen.
-        std::weak_ptr<const void> alive = getLifetime();
+        LifeMark self(this);
         dispatchEvent(contactEvent(contact, nullptr), 0);
-        if (alive.expired()) return;
+        if (!self.alive) return;
     }
     contacts.push_back(contact);
 }

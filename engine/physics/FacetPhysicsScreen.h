@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -100,7 +101,9 @@ public:
     double getTimeStep() const { return timeStep; }
     int getIterations() const { return iterations; }
     b2World* getWorld() const { return world; }
-    int getNumPhysicsChildren() const { return static_cast<int>(physicsChildren.size()); }
+    int getNumPhysicsChildren() const {
+        return static_cast<int>(physicsChildren.size() - departedRecords.size());
+    }
     int getNumContacts() const { return static_cast<int>(contacts.size()); }
 
 protected:
@@ -109,6 +112,7 @@ protected:
     void entityGone(ScreenEntity* entity) override;
 
     double worldScale;
+    // In tracking order. Read it after dropDepartedRecords().
     std::vector<PhysicsScreenEntity*> physicsChildren;
     std::vector<b2Contact*> contacts;
     b2World* world;
@@ -116,6 +120,9 @@ protected:
     int iterations;
 
 private:
+    // Takes out of physicsChildren the records deleted with their entities since the last call:
+    // deleting n tracked entities one by one then costs one pass instead of n.
+    void dropDepartedRecords();
     // The body of the entity's record; null when it has no record or the record no body.
     b2Body* bodyOf(ScreenEntity* ent);
     void SayGoodbye(b2Joint* joint) override;
@@ -160,6 +167,11 @@ private:
         std::unique_ptr<b2World> world;
     };
 
+    // Each tracked entity's records, in tracking order, so that a deleted entity's records are found
+    // without walking the list.
+    std::unordered_map<const ScreenEntity*, std::vector<PhysicsScreenEntity*>> recordsOf;
+    // Records deleted with their entities and still in physicsChildren (compared by address only).
+    std::vector<const PhysicsScreenEntity*> departedRecords;
     // Set when destruction begins: contact reports are no longer dispatched.
     bool destroying;
     std::unique_ptr<ContactRelay> relay;

@@ -27,17 +27,21 @@ bool onX11() {
     return driver && std::string(driver) == "x11" && std::getenv("DISPLAY");
 }
 
-// The program's loop (one message, then a frame) for a while.
-void runFor(FacetTemplateApp* application, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+// The program's loop (one message, then a frame) until done() holds; false when it still does not
+// after the deadline, which only a broken program reaches (a loaded machine takes seconds, not a
+// minute).
+template <class Done> bool runUntil(FacetTemplateApp* application, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        ASSERT_TRUE(application->Update());
+        if (!application->Update()) return false;
     }
+    return true;
 }
 
 } // namespace
@@ -60,17 +64,27 @@ TEST(GameShellX11, TypingIntoTheConsoleOfTheSampleRoom) {
     ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdl, &info)) << SDL_GetError();
     std::string xWindow = std::to_string(static_cast<unsigned long>(info.info.x11.window));
 
-    runFor(application, std::chrono::milliseconds(500)); // the window gets mapped
+    // A few frames drawn with the window shown, so that it is mapped before it is focused.
+    int frames = 0;
+    ASSERT_TRUE(runUntil(application, [&] {
+        return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) && ++frames > 3;
+    })) << "the window is never shown";
     std::string command = "xdotool windowfocus --sync " + xWindow +
                           " && xdotool key --delay 40 Tab && xdotool type --delay 40 'debugPrint(6*7)'" +
                           " && xdotool key --delay 40 Return";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    runFor(application, std::chrono::milliseconds(1500));
-
-    std::string log = folder.readFile("debug_log.txt");
-    EXPECT_NE(log.find("> debugPrint(6*7)\n42\n"), std::string::npos) << log;
+    // The keys wait in the X connection until the loop reads them; the line is run once Return is.
+    const std::string expected = "> debugPrint(6*7)\n42\n";
+    std::string log;
+    EXPECT_TRUE(runUntil(application, [&] {
+        log = folder.readFile("debug_log.txt");
+        return log.find(expected) != std::string::npos;
+    })) << log;
     ASSERT_NE(terminal_auto::singleton(), nullptr);
     EXPECT_FALSE(terminal_auto::singleton()->hidden);
+    // A few frames more, so that the picture below shows the console with the answer.
+    frames = 0;
+    ASSERT_TRUE(runUntil(application, [&] { return ++frames > 3; }));
 
     // The last frame, as the window shows it.
     GLint viewport[4] = {0, 0, 0, 0};

@@ -269,6 +269,60 @@ TEST_F(PhysicsScreenTest, DeletingATrackedEntityTakesItsRecordAndBodyAlong) {
     screen.removeEventListener(&recorder, 1);
 }
 
+TEST_F(PhysicsScreenTest, ListenerDeletingTheScreenWhenATrackedEntityIsDeleted) {
+    // Deleting a tracked entity deletes its records, whose bodies end their contacts: the end
+    // report's listener deletes the screen while the screen is still forgetting the entity.
+    auto* screen = new PhysicsScreen();
+    ScreenShape *ground, *falling;
+    dropScene(*screen, ground, falling);
+    screen->trackPhysicsChild(falling, 1, false, 0.1, 1, 0, false, false);
+    step(*screen, 120);
+    ASSERT_GE(screen->getNumContacts(), 1);
+    Recorder recorder;
+    recorder.action = [&](PhysicsScreenEvent*) {
+        if (!screen) return;
+        PhysicsScreen* doomed = screen;
+        screen = nullptr;
+        delete doomed;
+    };
+    screen->addEventListener(&recorder, 1);
+    entities.erase(std::find(entities.begin(), entities.end(), falling));
+    delete falling;
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(1, recorder.count(1)) << "no report after the screen went";
+    ground->setPosition(1, 2);
+}
+
+TEST_F(PhysicsScreenTest, RecordsOfDeletedEntitiesLeaveTheQueries) {
+    // Entities tracked once and twice, deleted in turns with new ones tracked in between (a new
+    // record may take a deleted one's address): the queries see the live records only.
+    PhysicsScreen screen;
+    std::vector<ScreenShape*> shapes;
+    for (int i = 0; i < 6; i++) {
+        shapes.push_back(box(i * 20, 0, 10, 10));
+        screen.addPhysicsChild(shapes.back(), 1, true, 0.1, 1, 0, false, false);
+    }
+    screen.trackPhysicsChild(shapes[2], 1, true, 0.1, 1, 0, false, false);
+    for (int i : {0, 2, 4}) {
+        entities.erase(std::find(entities.begin(), entities.end(), shapes[i]));
+        delete shapes[i];
+    }
+    EXPECT_EQ(3, screen.getNumPhysicsChildren());
+    EXPECT_EQ(3, screen.getWorld()->GetBodyCount());
+    ScreenShape* late = box(200, 0, 10, 10);
+    screen.addPhysicsChild(late, 1, true, 0.1, 1, 0, false, false);
+    for (int i : {1, 3, 5}) {
+        EXPECT_EQ(shapes[i], screen.getEntityAtPosition(i * 20, 0)) << i;
+        PhysicsScreenEntity* record = screen.getPhysicsByScreenEntity(shapes[i]);
+        ASSERT_NE(record, nullptr) << i;
+        EXPECT_EQ(record, screen.getPhysicsEntityByFixture(record->fixture)) << i;
+    }
+    for (int i : {0, 2, 4}) EXPECT_EQ(nullptr, screen.getEntityAtPosition(i * 20, 0)) << i;
+    EXPECT_EQ(late, screen.getEntityAtPosition(200, 0));
+    EXPECT_EQ(4, screen.getNumPhysicsChildren());
+    step(screen, 2);
+}
+
 TEST_F(PhysicsScreenTest, RemovingUntrackedChildren) {
     PhysicsScreen screen;
     ScreenShape* loose = box(0, 0, 10, 10);
