@@ -59,7 +59,7 @@ Facet::ScreenMesh* pathMesh(int vertices) {
 void BM_PathMeshBytesPerVertex(benchmark::State& state) {
     Facet::Win32Core* core = pathCore();
     const int vertices = static_cast<int>(state.range(0));
-    double built = 0, drawn = 0;
+    double built = 0, drawn = 0, drawnHeap = 0;
     for (auto _ : state) {
         malloc_trim(0);
         const double heapBefore = heapBytes();
@@ -71,12 +71,14 @@ void BM_PathMeshBytesPerVertex(benchmark::State& state) {
         core->Update();
         glFinish();
         drawn = residentBytes() - residentBefore;
+        drawnHeap = heapBytes() - heapBefore;
         screen->removeChild(mesh);
         delete mesh;
         screen.reset();
     }
     state.counters["heap B/vertex"] = built / vertices;
     state.counters["RSS B/vertex"] = drawn / vertices;
+    state.counters["heap after draw B/vertex"] = drawnHeap / vertices;
 }
 BENCHMARK(BM_PathMeshBytesPerVertex)
     ->Arg(250000)

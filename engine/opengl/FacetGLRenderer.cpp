@@ -44,9 +44,6 @@ OpenGLRenderer* liveRenderer = nullptr;
 // packed depth-stencil buffer is a masked read-modify-write of every pixel, with it a plain fill.
 constexpr GLbitfield kScreenClearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
 
-// Collected vertices drawn with one call at most; more start a new batch.
-constexpr int kBatchVertices = 65536;
-
 void logFramebufferStatus(const char* attachment) {
     if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT) {
         Logger::log("%s fbo generation successful\n", attachment);
@@ -337,6 +334,13 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
     const int taken = fan ? 3 * std::max(count - 2, 0) : count - count % per;
     auto vertexAt = [fan](int k) { return fan ? (k % 3 == 0 ? 0 : k / 3 + k % 3) : k; };
     if (taken == 0) return;
+    if (taken > kBatchVertices) {
+        // Too large to gain from collecting (a long filled path): drawn from its own arrays as it is,
+        // without copying every vertex (three times over for a fan) into the batch.
+        synchronize();
+        drawPushedNow(primitive);
+        return;
+    }
 
     // The state the draw needs: what GL holds, with what was recorded since.
     DrawState target = applied;
@@ -360,10 +364,18 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
     const int components = vertices->componentCount;
     const size_t first = static_cast<size_t>(batch.vertices);
     const size_t last = first + static_cast<size_t>(taken);
-    // The arrays keep their capacity from batch to batch: no allocation once they have grown.
-    if (batch.positions.size() < 4 * last) batch.positions.resize(4 * last);
-    if (batch.colors.size() < 4 * last) batch.colors.resize(4 * last);
-    if (textured && batch.texcoords.size() < 2 * last) batch.texcoords.resize(2 * last);
+    // The arrays keep their capacity from batch to batch: no allocation once they have grown, and
+    // never beyond what a full batch needs.
+    auto fit = [last](std::vector<float>& array, size_t components) {
+        const size_t floats = components * last;
+        if (array.size() >= floats) return;
+        if (array.capacity() < floats)
+            array.reserve(std::min(std::max(floats, 2 * array.capacity()), components * kBatchVertices));
+        array.resize(floats);
+    };
+    fit(batch.positions, 4);
+    fit(batch.colors, 4);
+    if (textured) fit(batch.texcoords, 2);
     float* position = batch.positions.data() + 4 * first;
     float* colour = batch.colors.data() + 4 * first;
     float* texcoord = textured ? batch.texcoords.data() + 2 * first : nullptr;

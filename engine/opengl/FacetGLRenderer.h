@@ -124,6 +124,15 @@ public:
     // Element count of the last vertex array pushed; drawArrays consumes it.
     int verticesToDraw;
 
+    // Collected vertices drawn with one call at most: a draw that alone would take more is drawn from
+    // its own arrays, so the collected arrays never hold more than this.
+    static constexpr int kBatchVertices = 65536;
+    // Bytes the collected arrays hold reserved.
+    size_t batchBytesReserved() const {
+        return (batch.positions.capacity() + batch.texcoords.capacity() + batch.colors.capacity()) *
+               sizeof(float);
+    }
+
 protected:
     // The GL primitive of a mesh type in the current render mode.
     unsigned int primitiveForMeshType(int meshType) const;

@@ -19,6 +19,8 @@
 #include "FacetScreenImage.h"
 #include "FacetScreenLabel.h"
 #include "FacetScreenLine.h"
+#include "FacetScreenMesh.h"
+#include "FacetPolygon.h"
 #include "FacetScreenShape.h"
 #include "FacetTexture.h"
 #include "GLDrawing.h"
@@ -64,6 +66,16 @@ protected:
     void drawFrame() {
         renderer->BeginRender();
         harness.core->getServices()->Update(0);
+    }
+    // One frame drawn with the collected draws on or off, read back whole.
+    std::vector<unsigned char> frameDrawn(bool collect) {
+        renderer->collectDraws = collect;
+        drawFrame();
+        Facet::OpenGLRenderer::flushPendingDraws();
+        renderer->collectDraws = true;
+        std::vector<unsigned char> frame(kWidth * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        return frame;
     }
     // The pixel at (x, y) counted from the top-left corner, as the screens place things.
     static Rgba at(int x, int y) { return pixelAt(x, kHeight - 1 - y); }
@@ -309,4 +321,40 @@ TEST_F(ScreenDrawTest, CollectedDrawsFollowAModelviewStackDeeperThanGLKeeps) {
     }
     EXPECT_GT(drawn, 500) << "the chain shows";
     EXPECT_EQ(differing, 0);
+}
+
+// A fan too large to collect (a long filled path) is drawn from its own arrays between collected
+// draws: the same frame as draws made one by one, and the collected arrays stay within one batch.
+TEST_F(ScreenDrawTest, AFanLargerThanABatchDrawsTheSameFrameWithoutGrowingTheBatch) {
+    const int vertices = Facet::OpenGLRenderer::kBatchVertices / 2;
+    Screen screen;
+    std::unique_ptr<ScreenShape> before = rectangle(20, 20, 16, 16, 1, 0, 0);
+    Facet::ScreenMesh fan(2);
+    auto* polygon = new Facet::Polygon();
+    for (int i = 0; i < vertices; i++) polygon->addVertex(i % 97 * 3 - 140, (i * 7) % 89 * 2 - 90, 0);
+    fan.getMesh()->addPolygon(polygon);
+    fan.setPosition(160, 120);
+    fan.setColor(0.2, 0.6, 1, 0.5);
+    std::unique_ptr<ScreenShape> after = rectangle(300, 220, 16, 16, 1, 1, 0);
+    for (Facet::ScreenEntity* entity : {static_cast<Facet::ScreenEntity*>(before.get()),
+                                        static_cast<Facet::ScreenEntity*>(&fan),
+                                        static_cast<Facet::ScreenEntity*>(after.get())})
+        screen.addChild(entity);
+
+    const std::vector<unsigned char> collected = frameDrawn(true);
+    EXPECT_LE(renderer->batchBytesReserved(),
+              static_cast<size_t>(Facet::OpenGLRenderer::kBatchVertices) * 10 * sizeof(float));
+    const std::vector<unsigned char> oneByOne = frameDrawn(false);
+    int fanPixels = 0, differing = 0;
+    for (size_t i = 0; i < collected.size(); i += 4) {
+        fanPixels += oneByOne[i + 2] != 0;
+        if (std::memcmp(&collected[i], &oneByOne[i], 4) != 0) differing++;
+    }
+    EXPECT_GT(fanPixels, 10000) << "the fan shows";
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(at(20, 20), kRed);
+    EXPECT_EQ(at(300, 220), kYellow);
+    screen.removeChild(&fan);
+    screen.removeChild(before.get());
+    screen.removeChild(after.get());
 }
