@@ -66,6 +66,14 @@ protected:
         renderer->BeginRender();
         harness.core->getServices()->Update(0);
     }
+    // Debian's DejaVu Sans, registered as "sans" from the test's folder.
+    void registerSans() {
+        {
+            std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+            folder.writeFile("sans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+        }
+        harness.core->getServices()->getFontManager()->registerFont("sans", "sans.ttf");
+    }
     // The pixel at (x, y) counted from the top-left corner, as the screens place things.
     static Rgba at(int x, int y) { return pixelAt(x, kHeight - 1 - y); }
 
@@ -86,11 +94,7 @@ TEST_F(ScreenDrawTest, ShapeImageAndLabelShowTheirColoursWhereTheyArePlaced) {
         }
         ASSERT_TRUE(picture.savePNG("picture.png"));
     }
-    {
-        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        folder.writeFile("sans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
-    }
-    harness.core->getServices()->getFontManager()->registerFont("sans", "sans.ttf");
+    registerSans();
 
     Screen screen;
     // 40 x 20 around (30, 20): x 10..50, y 10..30.
@@ -313,11 +317,7 @@ TEST_F(ScreenDrawTest, CollectedDrawsFollowAModelviewStackDeeperThanGLKeeps) {
 }
 
 TEST_F(ScreenDrawTest, RelabelledLabelShowsWhatAFreshLabelShowsAndKeepsItsTextureWhenItsSizeStays) {
-    {
-        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        folder.writeFile("sans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
-    }
-    harness.core->getServices()->getFontManager()->registerFont("sans", "sans.ttf");
+    registerSans();
     Facet::MaterialManager* materials = harness.core->getServices()->getMaterialManager();
 
     // The pixels of the label's box, drawn alone on a screen.
