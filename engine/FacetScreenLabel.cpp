@@ -73,7 +73,8 @@ void ScreenLabel::updateTexture() {
     const bool drawn = font && font->isValid();
     // A label of the same size as before shows its new text in the texture it has: relabelling then
     // makes no new texture object and no new storage.
-    if (drawn && labelTextureLives(labelTexture) && labelTexture->getWidth() == static_cast<int>(label->getWidth()) &&
+    if (drawn && labelTextureLives(labelTexture) &&
+        labelTexture->getWidth() == static_cast<int>(label->getWidth()) &&
         labelTexture->getHeight() == static_cast<int>(label->getHeight()) &&
         labelTexture->getPixelSize() == Texture::pixelSizeForType(label->getType())) {
         labelTexture->setImageData(label.get());

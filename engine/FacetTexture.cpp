@@ -44,7 +44,8 @@ void Texture::copyPixels(const char* data) {
         textureDataBytes = 0;
         textureData = new (std::nothrow) char[stored];
         if (!textureData) {
-            Logger::log("Could not allocate %zu bytes of pixels for texture %s\n", bytes, resourcePath.c_str());
+            Logger::log("Could not allocate %zu bytes of pixels for texture %s\n", bytes,
+                        resourcePath.c_str());
             width = height = 0;
             return;
         }
