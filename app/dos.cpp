@@ -484,13 +484,19 @@ void TypeScene::Render(Facet::Camera*) {
 
     gfxcontainer* plane = display->toGfx();
     if (plane->gfx_dirty) {
-        delete planeTexture;
-        planeTexture = nullptr;
         int rows = plane->stored_rows();
+        // A plane of the same size is shown in the texture it has, without a new texture object.
+        if (planeTexture && rows > 0 && planeTexture->getWidth() == plane->w &&
+            planeTexture->getHeight() == rows) {
+            planeTexture->setTextureData(reinterpret_cast<char*>(plane->pixels.data()));
+        } else {
+            delete planeTexture;
+            planeTexture = nullptr;
+        }
         // Pixels stay sharp at any scale, as the glyphs do; the renderer's mode is given back.
         int filtering = renderer->getTextureFilteringMode();
         renderer->setTextureFilteringMode(0);
-        if (rows > 0)
+        if (rows > 0 && !planeTexture)
             planeTexture =
                 renderer->createTexture(static_cast<unsigned int>(plane->w), static_cast<unsigned int>(rows),
                                         reinterpret_cast<char*>(plane->pixels.data()), true, false, 1);

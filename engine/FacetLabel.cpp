@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace Facet {
 
@@ -113,8 +114,13 @@ void Label::setText(const String& newText) {
     const int height = getTextHeight(font, text, size);
     textWidth = 0;
     textHeight = 0;
-    createEmpty(static_cast<unsigned int>(width),
-                static_cast<unsigned int>(clampToInt(int64_t{height} + size)));
+    const unsigned int imageWidth = static_cast<unsigned int>(width);
+    const unsigned int imageHeight = static_cast<unsigned int>(clampToInt(int64_t{height} + size));
+    // A text of the same size is drawn into the cleared pixels it has.
+    if (pixels && this->width == imageWidth && this->height == imageHeight)
+        std::memset(pixels, 0, size_t{imageWidth} * imageHeight * static_cast<size_t>(pixelSize));
+    else
+        createEmpty(imageWidth, imageHeight);
 
     FT_Face face = sizedFace(font, size);
     int64_t pen = 0;

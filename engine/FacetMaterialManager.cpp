@@ -125,6 +125,10 @@ void MaterialManager::deleteTexture(Texture* texture) {
     if (Renderer* renderer = CoreServices::getInstance()->getRenderer()) renderer->destroyTexture(texture);
 }
 
+bool MaterialManager::holdsTexture(const Texture* texture) const {
+    return std::find(textures.begin(), textures.end(), texture) != textures.end();
+}
+
 void MaterialManager::reloadTextures() {
     for (Texture* texture : textures) texture->recreateFromImageData();
 }

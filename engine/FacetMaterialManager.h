@@ -42,6 +42,8 @@ public:
     Texture* getTextureByResourcePath(const String& path) const;
     // Removes a managed texture and destroys it through the renderer; any other texture is left alone.
     void deleteTexture(Texture* texture);
+    // Whether the texture is one of the managed textures (not yet deleted).
+    bool holdsTexture(const Texture* texture) const;
 
     // Every managed texture rebuilds its graphics data from its pixels.
     void reloadTextures();

@@ -10,6 +10,7 @@
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
 #include "FacetScreenImage.h"
+#include "FacetTexture.h"
 
 namespace Facet {
 
@@ -24,6 +25,12 @@ int blurRadius(double blurSize) {
 
 void flipFirstPolygon(ScreenMesh* entity) {
     if (Polygon* polygon = entity->getMesh() ? entity->getMesh()->getPolygon(0) : nullptr) polygon->flipUVY();
+}
+
+// Whether the texture the label made is still there to be drawn into (a script may have deleted it).
+bool labelTextureLives(const Texture* texture) {
+    CoreServices* services = CoreServices::getExistingInstance();
+    return texture && services && services->getMaterialManager()->holdsTexture(texture);
 }
 
 // Deletes a texture the label made; without the services it went with their renderer.
@@ -62,12 +69,26 @@ const String& ScreenLabel::getText() const {
 }
 
 void ScreenLabel::updateTexture() {
+    Font* font = label->getFont();
+    const bool drawn = font && font->isValid();
+    // A label of the same size as before shows its new text in the texture it has: relabelling then
+    // makes no new texture object and no new storage.
+    if (drawn && labelTextureLives(labelTexture) &&
+        labelTexture->getWidth() == static_cast<int>(label->getWidth()) &&
+        labelTexture->getHeight() == static_cast<int>(label->getHeight()) &&
+        labelTexture->getPixelSize() == Texture::pixelSizeForType(label->getType())) {
+        labelTexture->setImageData(label.get());
+        texture = labelTexture;
+        width = label->getWidth();
+        height = label->getHeight();
+        setShapeSize(width, height);
+        return;
+    }
     // Only the texture the label made is deleted: one a caller set stays the caller's.
     deleteLabelTexture(labelTexture);
     labelTexture = nullptr;
     texture = nullptr;
-    Font* font = label->getFont();
-    if (!font || !font->isValid()) return;
+    if (!drawn) return;
 
     labelTexture =
         CoreServices::getInstance()->getMaterialManager()->createTextureFromImage(label.get(), true, false);

@@ -35,21 +35,26 @@ int Texture::pixelSizeForType(int type) {
 }
 
 void Texture::copyPixels(const char* data) {
-    delete[] textureData;
-    textureData = nullptr;
     if (width < 0 || height < 0) width = height = 0;
     const size_t bytes =
         static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(pixelSize);
-    textureData = new (std::nothrow) char[bytes > 0 ? bytes : 1];
-    if (!textureData) {
-        Logger::log("Could not allocate %zu bytes of pixels for texture %s\n", bytes, resourcePath.c_str());
-        width = height = 0;
-        return;
+    const size_t stored = bytes > 0 ? bytes : 1;
+    if (!textureData || textureDataBytes != stored) {
+        delete[] textureData;
+        textureDataBytes = 0;
+        textureData = new (std::nothrow) char[stored];
+        if (!textureData) {
+            Logger::log("Could not allocate %zu bytes of pixels for texture %s\n", bytes,
+                        resourcePath.c_str());
+            width = height = 0;
+            return;
+        }
+        textureDataBytes = stored;
     }
     if (data && bytes > 0) {
-        std::memcpy(textureData, data, bytes);
+        if (data != textureData) std::memcpy(textureData, data, bytes);
     } else {
-        std::memset(textureData, 0, bytes > 0 ? bytes : 1);
+        std::memset(textureData, 0, stored);
     }
 }
 
@@ -59,7 +64,7 @@ void Texture::setImageData(Image* data) {
     width = static_cast<int>(data->getWidth());
     height = static_cast<int>(data->getHeight());
     copyPixels(data->getPixels());
-    setTextureData(data->getPixels());
+    setTextureData(textureData);
 }
 
 void Texture::updateScroll(int elapsed) {

@@ -4,6 +4,8 @@
 // them. Textures are made only through the renderer.
 #pragma once
 
+#include <cstddef>
+
 #include "FacetResource.h"
 
 namespace Facet {
@@ -55,10 +57,13 @@ public:
 
 protected:
     // Replaces the pixel copy with width x height pixels of pixelSize bytes from data (zeroes for null);
-    // an allocation failure leaves a 0 x 0 texture, with a log line.
+    // an allocation failure leaves a 0 x 0 texture, with a log line. A copy of the same byte count keeps
+    // its buffer: labels relabelled many times a second would otherwise churn the heap.
     void copyPixels(const char* data);
 
     char* textureData;
+    // Bytes of the buffer textureData points to.
+    size_t textureDataBytes = 0;
     int pixelSize;
     bool createMipmaps;
     int width;

@@ -58,6 +58,7 @@ void OpenGLTexture::setGLInfo(unsigned int textureID, unsigned int frameBufferID
     if (textureObjectCreated && this->textureID != textureID) glDeleteTextures(1, &this->textureID);
     this->textureID = textureID;
     textureObjectCreated = true;
+    storedWidth = storedHeight = -1;
     this->frameBufferID = frameBufferID;
     frameBufferOwner.reset();
     if (frameBufferID == NO_FRAMEBUFFER) return;
@@ -73,16 +74,37 @@ void OpenGLTexture::shareFrameBuffer(const OpenGLTexture& other) {
     frameBufferOwner = other.frameBufferOwner;
 }
 
+namespace {
+
+double currentAnisotropy() {
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    return renderer ? renderer->getAnisotropyAmount() : 0;
+}
+
+} // namespace
+
+bool OpenGLTexture::storageFits() const {
+    return textureObjectCreated && textureData && width > 0 && height > 0 && storedWidth == width &&
+           storedHeight == height && storedFormat == internalFormat && storedClamp == clamp &&
+           storedAnisotropy == currentAnisotropy();
+}
+
 void OpenGLTexture::setTextureData(char* data) {
     if (data != textureData) copyPixels(data);
     setFormats();
-    recreateFromImageData();
+    if (!storageFits()) {
+        recreateFromImageData();
+        return;
+    }
+    // The same texels as a rebuild gives, without a new texture object and storage each time.
+    OpenGLRenderer::flushPendingDraws();
+    glBindTexture(GL_TEXTURE_2D, textureID);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, pixelFormat, componentType, textureData);
 }
 
 void OpenGLTexture::recreateFromImageData() {
     OpenGLRenderer::flushPendingDraws();
-    Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    const double anisotropy = renderer ? renderer->getAnisotropyAmount() : 0;
+    const double anisotropy = currentAnisotropy();
 
     if (textureObjectCreated) glDeleteTextures(1, &textureID);
     glGenTextures(1, &textureID);
@@ -92,10 +114,16 @@ void OpenGLTexture::recreateFromImageData() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 
-    auto uploadLevelZero = [this] {
+    storedWidth = storedHeight = -1;
+    auto uploadLevelZero = [this, anisotropy] {
         if (textureData) {
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, pixelFormat,
                          componentType, textureData);
+            storedWidth = width;
+            storedHeight = height;
+            storedFormat = internalFormat;
+            storedClamp = clamp;
+            storedAnisotropy = anisotropy;
         }
     };
     switch (filteringMode) {

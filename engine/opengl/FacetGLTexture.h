@@ -28,7 +28,8 @@ public:
     // with the last of the textures that hold it.
     void shareFrameBuffer(const OpenGLTexture& other);
 
-    // Copies the pixels into the pixel copy and rebuilds the texture object from it.
+    // Copies the pixels into the pixel copy and shows them: in the texture object's storage when that
+    // has the same size and format and no mipmaps, else by rebuilding the texture object.
     void setTextureData(char* data) override;
     void recreateFromImageData() override;
 
@@ -38,6 +39,9 @@ public:
 protected:
     // Pixel format, storage format and channel type from the pixel size.
     void setFormats();
+    // Whether the texture object's storage, as recreateFromImageData made it, takes the pixel copy as
+    // it is now without a rebuild.
+    bool storageFits() const;
 
     bool textureObjectCreated;
     unsigned int pixelFormat;
@@ -46,6 +50,14 @@ protected:
     int filteringMode;
     unsigned int textureID;
     unsigned int frameBufferID;
+    // Size and storage format of the single level recreateFromImageData last uploaded; -1 when the
+    // texture object has mipmaps, came from setGLInfo or has no storage.
+    int storedWidth = -1;
+    int storedHeight = -1;
+    unsigned int storedFormat = 0;
+    // The wrap mode and anisotropy the texture object was given.
+    bool storedClamp = false;
+    double storedAnisotropy = 0;
     // Deletes frameBufferID when the last texture holding it goes.
     std::shared_ptr<void> frameBufferOwner;
 };

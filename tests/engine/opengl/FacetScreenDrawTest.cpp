@@ -27,6 +27,7 @@
 #include "TestFolder.h"
 #include "Win32CoreHarness.h"
 #include "opengl/FacetGLRenderer.h"
+#include "opengl/FacetGLTexture.h"
 
 using Facet::Screen;
 using Facet::ScreenShape;
@@ -77,6 +78,14 @@ protected:
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
         return frame;
     }
+    // Debian's DejaVu Sans, registered as "sans" from the test's folder.
+    void registerSans() {
+        {
+            std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+            folder.writeFile("sans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+        }
+        harness.core->getServices()->getFontManager()->registerFont("sans", "sans.ttf");
+    }
     // The pixel at (x, y) counted from the top-left corner, as the screens place things.
     static Rgba at(int x, int y) { return pixelAt(x, kHeight - 1 - y); }
 
@@ -97,11 +106,7 @@ TEST_F(ScreenDrawTest, ShapeImageAndLabelShowTheirColoursWhereTheyArePlaced) {
         }
         ASSERT_TRUE(picture.savePNG("picture.png"));
     }
-    {
-        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        folder.writeFile("sans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
-    }
-    harness.core->getServices()->getFontManager()->registerFont("sans", "sans.ttf");
+    registerSans();
 
     Screen screen;
     // 40 x 20 around (30, 20): x 10..50, y 10..30.
@@ -357,4 +362,53 @@ TEST_F(ScreenDrawTest, AFanLargerThanABatchDrawsTheSameFrameWithoutGrowingTheBat
     screen.removeChild(&fan);
     screen.removeChild(before.get());
     screen.removeChild(after.get());
+}
+
+TEST_F(ScreenDrawTest, RelabelledLabelShowsWhatAFreshLabelShowsAndKeepsItsTextureWhenItsSizeStays) {
+    registerSans();
+    Facet::MaterialManager* materials = harness.core->getServices()->getMaterialManager();
+
+    // The pixels of the label's box, drawn alone on a screen.
+    auto picture = [&](Facet::ScreenLabel& label) {
+        Screen screen;
+        label.setColor(1, 1, 0, 1);
+        label.setPosition(10, 10);
+        screen.addChild(&label);
+        drawFrame();
+        std::vector<Rgba> pixels;
+        for (int y = 8; y < 14 + static_cast<int>(label.getHeight()); y++)
+            for (int x = 8; x < 12 + static_cast<int>(label.getWidth()); x++) pixels.push_back(at(x, y));
+        screen.removeChild(&label);
+        return pixels;
+    };
+    struct Case {
+        const char* before;
+        const char* after;
+        bool sameSize;
+        // A script deleted the label's texture before the relabelling.
+        bool textureDeleted;
+    };
+    const Case cases[] = {
+        {"HI", "IH", true, false},
+        {"HI", "HIHI", false, false},
+        {"HI", "IH", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        Facet::ScreenLabel relabelled(c.before, 40, "sans", 0, false);
+        picture(relabelled);
+        Facet::Texture* first = relabelled.getTexture();
+        const unsigned int firstName = static_cast<Facet::OpenGLTexture*>(first)->getTextureID();
+        if (c.textureDeleted) materials->deleteTexture(first);
+        relabelled.setText(c.after);
+        Facet::ScreenLabel fresh(c.after, 40, "sans", 0, false);
+        ASSERT_EQ(relabelled.getWidth(), fresh.getWidth());
+        ASSERT_EQ(relabelled.getHeight(), fresh.getHeight());
+        EXPECT_EQ(picture(relabelled), picture(fresh));
+        ASSERT_TRUE(materials->holdsTexture(relabelled.getTexture()));
+        if (c.sameSize && !c.textureDeleted) {
+            EXPECT_EQ(relabelled.getTexture(), first);
+            EXPECT_EQ(static_cast<Facet::OpenGLTexture*>(relabelled.getTexture())->getTextureID(), firstName);
+        }
+    }
 }
