@@ -159,7 +159,7 @@ struct ZipDirectoryCache {
         dev_t device;
         ino_t inode;
         off_t size;
-        struct timespec modified;
+        decltype(stat::st_mtim) modified;
         uint32_t directoryStart;
         std::unordered_map<std::string, ZipEntryRecord> files;
     };
