@@ -281,7 +281,10 @@ void OpenGLRenderer::flushBatch() {
     }
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, 0, batch.colors.data());
+    const bool unblended = drawsItsOwnColour();
+    if (unblended) glDisable(GL_BLEND);
     glDrawArrays(batch.primitive, 0, batch.vertices);
+    if (unblended) glEnable(GL_BLEND);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -289,6 +292,17 @@ void OpenGLRenderer::flushBatch() {
     // Drawing from a colour array leaves the current colour undefined.
     glColor4fv(vertexColor);
     batch.vertices = 0;
+}
+
+bool OpenGLRenderer::drawsItsOwnColour() const {
+    // Blending "source alpha, one minus source alpha" with a source alpha of one gives the source
+    // colour itself, so an untextured batch of full alpha is drawn without blending: the same pixels
+    // for less work in a software rasteriser. Only where that is exact: an 8-bit window surface (a
+    // floating-point render target would carry a NaN or infinity through the blend) and no lighting
+    // (whose colour does not come from the vertices).
+    const unsigned int needed = (1u << DrawState::TEXTURE) | (1u << DrawState::BLEND);
+    return batch.opaque && (batch.state.known & needed) == needed && batch.state.texturing != 2 &&
+           batch.state.blend == 0 && !currentFrameBufferTexture && !glIsEnabled(GL_LIGHTING);
 }
 
 bool OpenGLRenderer::batchable(unsigned int primitive) {
@@ -358,6 +372,7 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
         batch.primitive = kind;
         batch.state = applied;
         batch.textured = textured;
+        batch.opaque = true;
     }
 
     const float* m = modelview.top();
@@ -394,6 +409,7 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
         }
         const float* c = colors ? colors->data + i * 4 : vertexColor;
         for (int channel = 0; channel < 4; channel++) *colour++ = c[channel];
+        batch.opaque = batch.opaque && c[3] >= 1.0f;
     }
     batch.vertices += taken;
 }

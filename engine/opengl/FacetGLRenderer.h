@@ -176,6 +176,7 @@ protected:
     // The draw of the pushed arrays: collected when it can be, else drawn at once.
     void drawPushed(unsigned int primitive);
     bool batchable(unsigned int primitive);
+    bool drawsItsOwnColour() const;
     void drawPushedNow(unsigned int primitive);
     void setArrayPointer(RenderDataArray* array);
     // Disables the client arrays a draw used and forgets the vertex count.
@@ -219,6 +220,8 @@ protected:
         unsigned int primitive = 0;
         DrawState state;
         bool textured = false;
+        // Every vertex colour of the batch has full alpha.
+        bool opaque = true;
         std::vector<float> positions; // x, y, z, w per vertex
         std::vector<float> texcoords;
         std::vector<float> colors;

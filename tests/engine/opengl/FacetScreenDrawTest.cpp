@@ -210,7 +210,8 @@ std::vector<char> solidPixels(int count, unsigned char r, unsigned char g, unsig
 
 // Collected 2D draws make the same picture as draws made one by one: overlapping images of two
 // textures in turn, a rotated and scaled child, an ellipse, a translucent and an additive image, a line
-// between them, and a texture rewritten between two draws that use it (the first keeps the old pixels).
+// between them, a texture rewritten between two draws that use it (the first keeps the old pixels), and
+// a translucent fill over an opaque one (collected opaque fills are drawn without blending).
 TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
     std::vector<char> redGreen;
     for (int i = 0; i < 16; i++) {
@@ -258,6 +259,14 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
         TextureRewriter rewriter(first.get(), solidPixels(16, 255, 255, 0, 255));
         screen.addChild(&rewriter);
         image(first.get(), 220, 150, 12);
+        // An opaque fill, a batch of another kind, then a translucent fill over the opaque one: the
+        // translucent one still blends.
+        std::unique_ptr<ScreenShape> opaque = rectangle(260, 60, 40, 40, 0.2, 0.4, 0.6);
+        screen.addChild(opaque.get());
+        image(second.get(), 300, 20, 4);
+        std::unique_ptr<ScreenShape> translucent = rectangle(270, 70, 40, 40, 0.9, 0.7, 0.1);
+        translucent->setColor(0.9, 0.7, 0.1, 0.5);
+        screen.addChild(translucent.get());
 
         drawFrame();
         Facet::OpenGLRenderer::flushPendingDraws();
@@ -267,6 +276,8 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
         screen.removeChild(&line);
         screen.removeChild(&rewriter);
         screen.removeChild(ellipse.get());
+        screen.removeChild(opaque.get());
+        screen.removeChild(translucent.get());
         parent->removeChild(child.get());
     }
     renderer->collectDraws = true;
@@ -278,6 +289,10 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
     };
     EXPECT_EQ(collected(14, 14), kGreen);
     EXPECT_EQ(collected(226, 156), kYellow);
+    EXPECT_EQ(collected(245, 45), (Rgba{51, 102, 153, 255})) << "the opaque fill alone";
+    const Rgba mixed = collected(275, 75);
+    EXPECT_NEAR(mixed.r, (51 + 230) / 2, 2) << "the translucent fill over the opaque one";
+    EXPECT_NEAR(mixed.b, (153 + 26) / 2, 2);
     int differing = 0;
     for (size_t i = 0; i < frames[0].size(); i += 4)
         if (std::memcmp(&frames[0][i], &frames[1][i], 4) != 0) differing++;
