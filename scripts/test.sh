@@ -18,5 +18,8 @@ run_suite() {
 
 run_suite build
 if [ "${FACET_SKIP_SANITIZE:-0}" != "1" ]; then
-  run_suite build-sanitize -DFACET_SANITIZE=ON -DFACET_BENCH=OFF
+  # -O1 with line tables only: the sanitizers' reports still name file and line, and the build
+  # takes about half the time of -O2 with full debug information.
+  run_suite build-sanitize -DFACET_SANITIZE=ON -DFACET_BENCH=OFF \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 fi
