@@ -127,18 +127,19 @@ std::string readTextAndClose(FILE* file) {
 std::string readFirstRoomList(const char* name) {
     std::string text;
     std::string refusal;
+    std::string why;
     switch (read_search_path_file(name, text, refusal)) {
     case content_read::read:
-        if (text.empty()) report_content_problem(std::string("Room list ") + name + " is empty; the first room is empty");
+        if (text.empty()) why = "is empty";
         break;
     case content_read::missing:
-        report_content_problem(std::string("Room list ") + name + " is missing; the first room is empty");
+        why = "is missing";
         break;
     case content_read::refused:
-        report_content_problem(std::string("Room list ") + name + " cannot be read: " + refusal +
-                               "; the first room is empty");
+        why = "cannot be read: " + refusal;
         break;
     }
+    if (!why.empty()) report_content_problem(std::string("Room list ") + name + " " + why + "; the first room is empty");
     return text;
 }
 

@@ -200,7 +200,7 @@ void room_auto::loadSvgFromFile(Facet::Object& overlay, const std::string& file,
     roomloader loader(this, &overlay, target);
     loader.use_pagecolor = pagecolor;
     try {
-        loader.loadDocument(&document, file);
+        loader.loadDocumentRoot(&document, file);
     } catch (const std::bad_alloc&) {
         report_item("Room file " + name + " cannot be loaded whole: not enough memory");
     }

@@ -180,9 +180,9 @@ public:
     virtual bool addStoredFunc(handler_map& table, Facet::Entity* key, TiXmlElement* element,
                                const std::string& name);
 
-    // Loads the drawing of a parsed document under its file's name; false when it holds no
-    // drawing that fits the surface.
-    bool loadDocument(TiXmlNode* document, const std::string& name) { return loadDocumentRoot(document, name); }
+    // The room reads its drawings itself, to tell a missing, empty and unparsable file apart, and
+    // hands the parsed document over.
+    using svgloader::loadDocumentRoot;
 
     // The attribute "facet:" + name, else the overlay's entity.<id>.<name> string, else null.
     const char* Attribute(TiXmlElement* element, std::string name);

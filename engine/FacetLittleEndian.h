@@ -1,5 +1,5 @@
-// The little-endian numbers of the engine's binary files (meshes, scenes, skeletons and animations)
-// and the length probe their readers share: a reader of outside bytes refuses a count that the rest of
+// The little-endian numbers of the engine's binary files (meshes, scenes, skeletons and animations,
+// and the directories of ZIP archives) and the length probe their readers share: a reader of outside bytes refuses a count that the rest of
 // the file cannot hold before it makes room for it.
 #pragma once
 
@@ -8,6 +8,10 @@
 class OSFILE;
 
 namespace Facet {
+
+inline uint32_t littleUint16(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8;
+}
 
 inline uint32_t littleUint32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;

@@ -74,13 +74,8 @@ void putFloat(std::vector<uint8_t>& out, double value) {
     putUint32(out, bits);
 }
 
-uint32_t getUint32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
-
 double getFloat(const uint8_t* in) {
-    uint32_t bits = getUint32(in);
+    uint32_t bits = littleUint32(in);
     float single;
     std::memcpy(&single, &bits, sizeof(single));
     return single;
@@ -341,8 +336,8 @@ bool Mesh::readBlock(OSFILE* file, const char*& failure) {
         failure = "it ends inside the header";
         return false;
     }
-    const int32_t fileMeshType = static_cast<int32_t>(getUint32(header));
-    const uint32_t polygonCount = getUint32(header + 4);
+    const int32_t fileMeshType = static_cast<int32_t>(littleUint32(header));
+    const uint32_t polygonCount = littleUint32(header + 4);
     const uint32_t perPolygon = verticesPerPolygon(fileMeshType);
     if (!reader.fits(static_cast<uint64_t>(polygonCount) * perPolygon * VERTEX_RECORD_SIZE)) {
         failure = "its polygon count does not fit in the file";
@@ -367,7 +362,7 @@ bool Mesh::readBlock(OSFILE* file, const char*& failure) {
             vertex->vertexColor.setColor(getFloat(record + 24), getFloat(record + 28), getFloat(record + 32),
                                          getFloat(record + 36));
             vertex->setTexCoord(getFloat(record + 40), getFloat(record + 44));
-            const uint32_t boneCount = getUint32(record + 48);
+            const uint32_t boneCount = littleUint32(record + 48);
             if (!reader.fits(static_cast<uint64_t>(boneCount) * BONE_RECORD_SIZE)) {
                 failure = "a bone assignment count does not fit in the file";
                 return false;
@@ -378,7 +373,7 @@ bool Mesh::readBlock(OSFILE* file, const char*& failure) {
                     failure = "it ends inside a bone assignment";
                     return false;
                 }
-                vertex->addBoneAssignment(getUint32(bone), getFloat(bone + 4));
+                vertex->addBoneAssignment(littleUint32(bone), getFloat(bone + 4));
             }
             vertex->normalizeWeights();
         }

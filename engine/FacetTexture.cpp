@@ -52,7 +52,7 @@ void Texture::copyPixels(const char* data) {
         textureDataBytes = stored;
     }
     if (data && bytes > 0) {
-        if (data != textureData) std::memcpy(textureData, data, bytes);
+        std::memcpy(textureData, data, bytes);
     } else {
         std::memset(textureData, 0, stored);
     }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -17,6 +15,7 @@
 #include <unordered_map>
 #include <zlib.h>
 
+#include "FacetLittleEndian.h"
 #include "FacetLogger.h"
 
 using Facet::String;
@@ -98,13 +97,8 @@ struct ZipEntryRecord {
     uint32_t offset;
 };
 
-uint32_t little16(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
-}
-
-uint32_t little32(const unsigned char* p) {
-    return little16(p) | little16(p + 2) << 16;
-}
+using Facet::littleUint16;
+using Facet::littleUint32;
 
 // The files of a ZIP archive on the disk by name, as its central directory declares them; empty
 // when the file is no ZIP archive this reader understands (no end record, ZIP64 or a directory that
@@ -120,11 +114,11 @@ std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, 
         return files;
     const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
     int64_t end = tailSize - 22;
-    while (end >= 0 && little32(t + end) != 0x06054b50) end--;
+    while (end >= 0 && littleUint32(t + end) != 0x06054b50) end--;
     if (end < 0) return files;
-    const uint32_t count = little16(t + end + 10);
-    const uint32_t directorySize = little32(t + end + 12);
-    const uint32_t directoryOffset = little32(t + end + 16);
+    const uint32_t count = littleUint16(t + end + 10);
+    const uint32_t directorySize = littleUint32(t + end + 12);
+    const uint32_t directoryOffset = littleUint32(t + end + 16);
     if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF ||
         static_cast<int64_t>(directoryOffset) + directorySize > archiveSize)
         return files;
@@ -135,17 +129,17 @@ std::unordered_map<std::string, ZipEntryRecord> readZipDirectory(FILE* archive, 
         return files;
     const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
     size_t at = 0;
-    while (at + 46 <= directory.size() && little32(d + at) == 0x02014b50) {
-        const size_t nameLength = little16(d + at + 28);
-        const size_t recordLength = 46 + nameLength + little16(d + at + 30) + little16(d + at + 32);
+    while (at + 46 <= directory.size() && littleUint32(d + at) == 0x02014b50) {
+        const size_t nameLength = littleUint16(d + at + 28);
+        const size_t recordLength = 46 + nameLength + littleUint16(d + at + 30) + littleUint16(d + at + 32);
         if (at + recordLength > directory.size()) break;
-        const uint32_t size = little32(d + at + 24);
+        const uint32_t size = littleUint32(d + at + 24);
         // ZIP64 sizes live in an extra field this reader does not follow.
-        const uint32_t compressedSize = little32(d + at + 20);
-        const uint32_t offset = little32(d + at + 42);
+        const uint32_t compressedSize = littleUint32(d + at + 20);
+        const uint32_t offset = littleUint32(d + at + 42);
         if (size != 0xFFFFFFFF && compressedSize != 0xFFFFFFFF && offset != 0xFFFFFFFF)
             files.emplace(std::string(directory, at + 46, nameLength),
-                          ZipEntryRecord{little32(d + at + 16), size, compressedSize, little16(d + at + 10),
+                          ZipEntryRecord{littleUint32(d + at + 16), size, compressedSize, littleUint16(d + at + 10),
                                          offset});
         at += recordLength;
     }
@@ -182,13 +176,21 @@ std::string archiveEntryName(const char* name) {
 }
 
 // What the ZIP archive a file of the search path comes from declares for it, with the archive's
-// name and where its central directory starts; false when it comes from a folder or an archive
-// that declares nothing for it.
-bool archiveRecord(const char* name, ZipEntryRecord& record, std::string& archiveName, uint32_t& directoryStart) {
+// name and where its central directory starts; `known` false when the file comes from a folder or an
+// archive that declares nothing for it.
+struct ArchiveDeclaration {
+    bool known = false;
+    ZipEntryRecord record;
+    std::string archiveName;
+    uint32_t directoryStart = 0;
+};
+
+ArchiveDeclaration archiveDeclaration(const char* name) {
+    ArchiveDeclaration declared;
     const char* realName = PHYSFS_getRealDir(name);
-    if (!realName) return false;
+    if (!realName) return declared;
     struct stat info;
-    if (stat(realName, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (stat(realName, &info) != 0 || !S_ISREG(info.st_mode)) return declared;
     ZipDirectoryCache& cache = zipDirectories();
     std::lock_guard<std::mutex> guard(cache.lock);
     // A game mounts a handful of archives; a program that mounts many in turn reads them again.
@@ -208,11 +210,12 @@ bool archiveRecord(const char* name, ZipEntryRecord& record, std::string& archiv
         archive.modified = info.st_mtim;
     }
     auto found = archive.files.find(archiveEntryName(name));
-    if (found == archive.files.end()) return false;
-    record = found->second;
-    archiveName = realName;
-    directoryStart = archive.directoryStart;
-    return true;
+    if (found == archive.files.end()) return declared;
+    declared.known = true;
+    declared.record = found->second;
+    declared.archiveName = realName;
+    declared.directoryStart = archive.directoryStart;
+    return declared;
 }
 
 // Deflate writes at least two bits for every 258 bytes it restores.
@@ -222,36 +225,28 @@ constexpr int64_t kLargestDeflateRatio = 1032;
 // it is read or room for it is made: the length the directory gives, data that lies inside the
 // archive before its directory, stored data as long as the file and deflated data that could
 // inflate to it. Sets why otherwise.
-bool plausibleArchiveEntry(const char* name, int64_t length, std::string& why) {
-    ZipEntryRecord declared;
-    std::string archiveName;
-    uint32_t directoryStart;
-    if (!archiveRecord(name, declared, archiveName, directoryStart)) return true;
-    const int64_t compressed = declared.compressedSize;
-    bool plausible = length == declared.size && declared.offset + compressed <= directoryStart;
-    if (declared.method == 0) plausible = plausible && compressed == length;
-    if (declared.method == 8) plausible = plausible && length <= compressed * kLargestDeflateRatio + 1024;
+bool plausibleArchiveEntry(const ArchiveDeclaration& declared, int64_t length, std::string& why) {
+    if (!declared.known) return true;
+    const ZipEntryRecord& record = declared.record;
+    const int64_t compressed = record.compressedSize;
+    bool plausible = length == record.size && record.offset + compressed <= declared.directoryStart;
+    if (record.method == 0) plausible = plausible && compressed == length;
+    if (record.method == 8) plausible = plausible && length <= compressed * kLargestDeflateRatio + 1024;
     if (!plausible)
         why = std::to_string(length) + " bytes cannot come from the " + std::to_string(compressed) +
-              " its archive " + archiveName + " holds for it: the entry is damaged";
+              " its archive " + declared.archiveName + " holds for it: the entry is damaged";
     return plausible;
 }
 
 // Whether the bytes read for a file of the search path are what its ZIP archive declares (their
 // CRC-32); true when the archive declares nothing for it. Sets why otherwise.
-bool matchesArchiveDirectory(const char* name, const char* bytes, int64_t length, std::string& why) {
-    ZipEntryRecord declared;
-    std::string archiveName;
-    uint32_t directoryStart;
-    if (!archiveRecord(name, declared, archiveName, directoryStart)) return true;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (int64_t done = 0; done < length;) {
-        const uInt step = static_cast<uInt>(std::min<int64_t>(length - done, 1 << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes + done), step);
-        done += step;
-    }
-    if (crc != declared.crc) {
-        why = "its bytes are not the ones its archive " + archiveName +
+bool matchesArchiveDirectory(const ArchiveDeclaration& declared, const char* bytes, int64_t length,
+                             std::string& why) {
+    if (!declared.known) return true;
+    // A whole-file read is shorter than INT32_MAX bytes (readableLength): one call covers it.
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(length));
+    if (crc != declared.record.crc) {
+        why = "its bytes are not the ones its archive " + declared.archiveName +
               " declares (their CRC-32 differs): the entry is damaged";
         return false;
     }
@@ -259,8 +254,9 @@ bool matchesArchiveDirectory(const char* name, const char* bytes, int64_t length
 }
 
 // The length of a file that may be read whole, the file rewound to its start; -1 and the reason
-// when it cannot be taken or is more than one buffer of the engine's 32-bit sizes holds.
-int64_t readableLength(OSFILE* file, std::string& why) {
+// when it cannot be taken or is more than one buffer of the engine's 32-bit sizes holds. A file of
+// an archive is judged by what the archive declares for it.
+int64_t readableLength(OSFILE* file, const ArchiveDeclaration& declared, std::string& why) {
     const int64_t length = wholeLength(file);
     if (length < 0 || !rewindWhole(file)) {
         why = "its length cannot be taken";
@@ -271,21 +267,26 @@ int64_t readableLength(OSFILE* file, std::string& why) {
         why = std::to_string(length) + " bytes are more than one buffer holds";
         return -1;
     }
-    if (file->fileType == OSFILE::TYPE_ARCHIVE && !plausibleArchiveEntry(file->fileName.c_str(), length, why))
-        return -1;
+    if (!plausibleArchiveEntry(declared, length, why)) return -1;
     return length;
 }
 
+// What the archive a file comes from declares for it; nothing for a file on the disk.
+ArchiveDeclaration declarationOf(OSFILE* file) {
+    return file->fileType == OSFILE::TYPE_ARCHIVE ? archiveDeclaration(file->fileName.c_str())
+                                                  : ArchiveDeclaration();
+}
+
 // Reads the file's length bytes into place and checks them against the archive they come from.
-bool readExactly(OSFILE* file, char* bytes, int64_t length, std::string& why) {
+bool readExactly(OSFILE* file, const ArchiveDeclaration& declared, char* bytes, int64_t length,
+                 std::string& why) {
     const int64_t got = readUpTo(file, bytes, length);
     if (got != length) {
         why = std::to_string(got) + " of its " + std::to_string(length) +
               " bytes arrived (the file is damaged or was cut short)";
         return false;
     }
-    return file->fileType != OSFILE::TYPE_ARCHIVE ||
-           matchesArchiveDirectory(file->fileName.c_str(), bytes, length, why);
+    return matchesArchiveDirectory(declared, bytes, length, why);
 }
 
 // A record for a handle of the search path; null for a null handle.
@@ -456,13 +457,14 @@ char* OSBasics::readWholeFile(OSFILE* file, int32_t& size) {
     size = 0;
     if (!isReadable(file)) return nullptr;
     std::string why;
-    const int64_t length = readableLength(file, why);
+    const ArchiveDeclaration declared = declarationOf(file);
+    const int64_t length = readableLength(file, declared, why);
     char* bytes = nullptr;
     if (length >= 0) {
         bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
         if (!bytes) why = "no memory for " + std::to_string(length) + " bytes";
     }
-    if (bytes && !readExactly(file, bytes, length, why)) {
+    if (bytes && !readExactly(file, declared, bytes, length, why)) {
         delete[] bytes;
         bytes = nullptr;
     }
@@ -479,7 +481,8 @@ bool OSBasics::readWholeFile(OSFILE* file, std::string& bytes, std::string* refu
     bytes.clear();
     if (!isReadable(file)) return false;
     std::string why;
-    const int64_t length = readableLength(file, why);
+    const ArchiveDeclaration declared = declarationOf(file);
+    const int64_t length = readableLength(file, declared, why);
     bool read = false;
     if (length >= 0) {
         try {
@@ -487,7 +490,7 @@ bool OSBasics::readWholeFile(OSFILE* file, std::string& bytes, std::string* refu
             // XML parser does) keeps it in place instead of copying it.
             bytes.reserve(static_cast<size_t>(length) + 16);
             bytes.resize(static_cast<size_t>(length));
-            read = readExactly(file, &bytes[0], length, why);
+            read = readExactly(file, declared, &bytes[0], length, why);
         } catch (const std::bad_alloc&) {
             why = "no memory for " + std::to_string(length) + " bytes";
         }

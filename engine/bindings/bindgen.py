@@ -784,9 +784,9 @@ def declared_class(decl, known):
 
 # ---- The class tree of the sample's Lua class layer ----
 
-def result_class(entry, headers, known):
+def result_class(entry, headers, known, decl=None):
     """(class, owned copy) of an object result, or None: the class the table names, or for a bare
-    object result the class the C++ declaration returns."""
+    object result the class the C++ declaration returns (decl, when the caller has looked it up)."""
     r = entry.result
     if r.startswith("new copy "):
         return r[len("new copy "):].split()[0], True
@@ -795,13 +795,15 @@ def result_class(entry, headers, known):
     m = re.match(r"object (\w+)", r)
     if m and m.group(1) != "new":
         return m.group(1), False
-    if re.match(r"object( \(virtual\))?$", r):
-        found = declared_class(declaration(headers, entry), known)
+    bare = re.match(r"object( \(virtual\))?$", r)
+    if (bare or r == "field address") and decl is None:
+        decl = declaration(headers, entry)
+    if bare:
+        found = declared_class(decl, known)
         if found:
             return found, False
     if r == "field address":
         # The address of a field inside the object: an object of the field's class, not a copy.
-        decl = declaration(headers, entry)
         words = re.findall(r"\w+", decl.result) if decl and "*" not in decl.result else []
         if words and words[-1] in known:
             return words[-1], False
@@ -816,13 +818,14 @@ def write_classes(tables, headers, out):
     """A Lua file returning the class tree of every table: per class its library and the base whose
     functions its address serves; per function an object result's class and whether it is a copy the
     script owns; the static functions, which take no object."""
-    library, bases, results, statics, as_is = {}, {}, {}, [], []
+    library, classes, bases, results, statics, as_is = {}, {}, {}, {}, [], []
     for lib, _, entries in tables:
         for e in entries:
             library.setdefault(e.cls.name, lib["name"])
+            classes.setdefault(e.cls.name, e.cls)
     known = set(library)
-    for name in list(library):
-        c = cpp_name(next(e.cls for _, _, es in tables for e in es if e.cls.name == name))
+    for cls in classes.values():
+        c = cpp_name(cls)
         while c is not None and c not in bases:
             base = headers.start_base(c)
             bases[c] = base
@@ -890,14 +893,14 @@ def doc_args(entry, decl):
     return ", ".join(out)
 
 
-def doc_result(entry, headers, known):
+def doc_result(entry, headers, known, decl):
     r = entry.result
     if r == "object (new)":
         return "object %s (new; the script deletes it with delete_%s)" % (entry.cls.name, entry.cls.name)
     if r.startswith("new copy "):
         cls = r[len("new copy "):].strip()
         return "%s (a copy; the script deletes it with delete_%s)" % (r, cls)
-    found = result_class(entry, headers, known)
+    found = result_class(entry, headers, known, decl)
     if found and r == "field address":
         return "field address (a %s inside the object)" % found[0]
     if found and re.match(r"object( \(virtual\))?$", r):
@@ -954,7 +957,7 @@ def write_docs(table_path, lib, entries, headers, known, out, check):
             decl = declaration(headers, e)
             text = doc_line(e, decl)
             lines.append("- `%s(%s)`%s → %s%s" % (
-                e.key, doc_args(e, decl), ", static" if e.static else "", doc_result(e, headers, known),
+                e.key, doc_args(e, decl), ", static" if e.static else "", doc_result(e, headers, known, decl),
                 ": " + text if text else ""))
         lines.append("")
     text = "\n".join(lines)

@@ -90,7 +90,7 @@ foreach(module ${FACET_LUA_MODULES})
   set_target_properties(${module}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   # Usage requirements only: an object library's objects carry none of its link dependencies.
   target_link_libraries(${module}_objects PRIVATE facet_bindings facet_physics)
-  target_include_directories(${module}_objects BEFORE PRIVATE ${FACET_FENCE_DIR}/SDL2 ${FACET_FENCE_DIR}/OPENGL)
+  facet_fences(${module}_objects SDL2 OPENGL)
   add_library(${module} MODULE $<TARGET_OBJECTS:${module}_objects>)
   set_target_properties(${module} PROPERTIES PREFIX "" SUFFIX ".so")
   target_sources(facet_physics_lua PRIVATE $<TARGET_OBJECTS:${module}_objects>)

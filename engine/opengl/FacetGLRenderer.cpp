@@ -298,12 +298,23 @@ bool OpenGLRenderer::drawsItsOwnColour() const {
     // Blending "source alpha, one minus source alpha" with a source alpha of one gives the source
     // colour itself, so an untextured batch of full alpha is drawn without blending: the same pixels
     // for less work in a software rasteriser. Only where that is exact: an 8-bit window surface (a
-    // floating-point render target would carry a NaN or infinity through the blend) and no lighting
-    // (whose colour does not come from the vertices).
+    // floating-point render target would carry a NaN or infinity through the blend). The renderer
+    // never turns fixed-function lighting on, so the colour is the vertices'.
     const unsigned int needed = (1u << DrawState::TEXTURE) | (1u << DrawState::BLEND);
     return batch.opaque && (batch.state.known & needed) == needed && batch.state.texturing != 2 &&
-           batch.state.blend == 0 && !currentFrameBufferTexture && !glIsEnabled(GL_LIGHTING);
+           batch.state.blend == 0 && !currentFrameBufferTexture;
 }
+
+namespace {
+
+// The vertices a draw of `count` vertices adds to a batch: whole quads or triangles, a fan's as
+// separate triangles.
+int collectedVertices(unsigned int primitive, int count) {
+    if (primitive == GL_TRIANGLE_FAN) return 3 * std::max(count - 2, 0);
+    return count - count % (primitive == GL_QUADS ? 4 : 3);
+}
+
+} // namespace
 
 bool OpenGLRenderer::batchable(unsigned int primitive) {
     if (renderMode != 0) return false;
@@ -322,6 +333,9 @@ bool OpenGLRenderer::batchable(unsigned int primitive) {
         const DrawState& state = (wanted.known & (1u << DrawState::TEXTURE)) ? wanted : applied;
         if (!(state.known & (1u << DrawState::TEXTURE)) || state.texturing == 2) return false;
     }
+    // A draw larger than a batch (a long filled path) gains nothing from collecting: it is drawn from
+    // its own arrays, without copying every vertex (three times over for a fan) into the batch.
+    if (collectedVertices(primitive, vertices->count) > kBatchVertices) return false;
     if (programInUse < 0) {
         GLint program = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -344,17 +358,9 @@ void OpenGLRenderer::drawPushed(unsigned int primitive) {
     // taken is vertexAt(k), of `taken` in all.
     const bool fan = primitive == GL_TRIANGLE_FAN;
     const unsigned int kind = fan ? GL_TRIANGLES : primitive;
-    const int per = primitive == GL_QUADS ? 4 : 3;
-    const int taken = fan ? 3 * std::max(count - 2, 0) : count - count % per;
+    const int taken = collectedVertices(primitive, count);
     auto vertexAt = [fan](int k) { return fan ? (k % 3 == 0 ? 0 : k / 3 + k % 3) : k; };
     if (taken == 0) return;
-    if (taken > kBatchVertices) {
-        // Too large to gain from collecting (a long filled path): drawn from its own arrays as it is,
-        // without copying every vertex (three times over for a fan) into the batch.
-        synchronize();
-        drawPushedNow(primitive);
-        return;
-    }
 
     // The state the draw needs: what GL holds, with what was recorded since.
     DrawState target = applied;

@@ -169,7 +169,7 @@ function new(className, ...)
     local constructor = lib and lib[className]
     if not constructor then raise("new: no engine class " .. tostring(className)) end
     local args, n = addresses(...)
-    local r = pack(pcall(constructor, unpack(args, 1, n)))
+    local r = invoke(className, constructor, args, n)
     if not r[1] then raise(r[2]) end
     return objectTable(className, r[2], copyClasses[className])
 end
