@@ -1,6 +1,9 @@
 // The windowed core that drawing benchmarks run on: offscreen SDL video with a real GL context on the
-// software rasteriser, silent sound. The core and its window live as long as the process.
+// software rasteriser, silent sound. The core and its window live as long as the process. Also the
+// counter that benchmarks of many items report their time per item with.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
@@ -21,6 +24,12 @@ inline Facet::Win32Core* offscreenCore(const char16_t* title, int width, int hei
     if (allThreads) setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency()).c_str(), 0);
     auto* view = new Facet::FacetView(GetModuleHandleW(nullptr), SW_SHOW, title);
     return new Facet::Win32Core(view, width, height, false, false, 0, 0, frameRate, -1);
+}
+
+// A counter of the time per item, for a benchmark that handles count items in each iteration.
+inline benchmark::Counter timePerItem(const benchmark::State& state, double count) {
+    return benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace FacetBench

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "BenchCore.h"
 #include "FacetConfig.h"
 #include "TestFolder.h"
 
@@ -25,8 +26,7 @@ void BM_ConfigLoadAndLookUpKeys(benchmark::State& state) {
         for (int i = 0; i < count; i++) config.getEntry("ns", "k" + std::to_string(i));
         benchmark::DoNotOptimize(config.entries.size());
     }
-    state.counters["ns/key"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/key"] = FacetBench::timePerItem(state, count);
 }
 BENCHMARK(BM_ConfigLoadAndLookUpKeys)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,7 +10,6 @@
 #include "FacetCoreInput.h"
 #include "FacetCoreServices.h"
 #include "opengl/FacetGLRenderer.h"
-#include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
 #include "BenchCore.h"

@@ -16,7 +16,6 @@
 #include "FacetRenderDataArray.h"
 #include "FacetTexture.h"
 #include "opengl/FacetGLRenderer.h"
-#include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
 #include "BenchCore.h"

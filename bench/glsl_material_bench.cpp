@@ -28,7 +28,6 @@
 #include "FacetTexture.h"
 #include "opengl/FacetGLRenderer.h"
 #include "opengl/FacetGLSLShaderModule.h"
-#include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
 #include "BenchCore.h"

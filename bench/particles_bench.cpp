@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BenchCore.h"
 #include "FacetCoreServices.h"
 #include "FacetParticle.h"
 #include "FacetRandomGenerator.h"
@@ -75,9 +76,7 @@ void runParticles(benchmark::State& state, Work work) {
         emitter->timer->Update(ticks);
     }
     benchmark::DoNotOptimize(emitter->particles.front()->life);
-    state.counters["ns/particle"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/particle"] = FacetBench::timePerItem(state, count);
 }
 
 void BM_SceneParticlesUpdate(benchmark::State& state) {
@@ -114,9 +113,7 @@ template <class Emitter, class Holder> void deleteEmitters(benchmark::State& sta
         holder.reset();
         state.ResumeTiming();
     }
-    state.counters["ns/particle"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/particle"] = FacetBench::timePerItem(state, count);
 }
 
 void BM_SceneEmitterDelete(benchmark::State& state) {

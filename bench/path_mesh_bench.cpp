@@ -18,7 +18,6 @@
 #include "FacetPolygon.h"
 #include "FacetScreen.h"
 #include "FacetScreenMesh.h"
-#include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
 #include "BenchCore.h"

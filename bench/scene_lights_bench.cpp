@@ -8,10 +8,10 @@
 
 #include <epoxy/gl.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "BenchCore.h"
 #include "FacetCamera.h"
 #include "FacetCoreServices.h"
 #include "FacetResourceManager.h"
@@ -20,7 +20,6 @@
 #include "FacetScenePrimitive.h"
 #include "LightingShaders.h"
 #include "TestFolder.h"
-#include "Win32CoreHarness.h"
 #include "opengl/FacetGLRenderer.h"
 
 namespace {
@@ -32,20 +31,12 @@ constexpr int kBoxes = 1000;
 // The core, once per process, with the two lighting materials loaded from a fresh temporary folder.
 Facet::Win32Core* benchCore() {
     static Facet::Win32Core* core = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        // Both live as long as the process.
+        // The folder lives as long as the process, as the core does.
         auto* folder = new FacetTest::TestFolder();
         FacetTest::writeLightingShaders(*folder, "res");
-        FacetTest::CoreOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.frameRate = 1000;
-        options.manualClock = false;
-        auto* harness = new FacetTest::Win32CoreHarness(options);
-        harness->core->getServices()->getResourceManager()->addDirResource("res", false);
-        return harness->core;
+        Facet::Win32Core* created = FacetBench::offscreenCore(u"Scene lights bench", kWidth, kHeight);
+        created->getServices()->getResourceManager()->addDirResource("res", false);
+        return created;
     }();
     return core;
 }

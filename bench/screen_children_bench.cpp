@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "BenchCore.h"
 #include "FacetCoreServices.h"
 #include "FacetScreen.h"
 #include "FacetScreenEntity.h"
@@ -16,8 +17,7 @@
 namespace {
 
 void perEntity(benchmark::State& state, int count) {
-    state.counters["ns/entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/entity"] = FacetBench::timePerItem(state, count);
 }
 
 std::vector<Facet::ScreenEntity*> makeEntities(int count) {

@@ -19,7 +19,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FacetCoreServices.h"
@@ -33,7 +32,6 @@
 #include "FacetTexture.h"
 #include "FacetVertex.h"
 #include "opengl/FacetGLRenderer.h"
-#include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
 #include "BenchCore.h"

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,7 +27,6 @@
 #include "FacetVertex.h"
 #include "SkeletonFileWriter.h"
 #include "opengl/FacetGLRenderer.h"
-#include "win32/FacetView.h"
 #include "win32/FacetWinCore.h"
 
 #include "BenchCore.h"

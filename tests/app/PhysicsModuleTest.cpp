@@ -19,6 +19,7 @@
 #include "FacetCoreServices.h"
 #include "FacetSceneManager.h"
 #include "FacetScreenManager.h"
+#include "GameRun.h"
 #include "LuaLibraryTest.h"
 #include "TestFolder.h"
 
@@ -108,9 +109,9 @@ int waitFor(pid_t pid, std::chrono::seconds limit) {
 // The game program on a scratch copy of the sample game, whose mod/ folder replaces the first room with
 // one that loads both modules, runs a fall in each, logs what it found and quits.
 TEST(PhysicsModuleProgram, AHeldOutRoomRequiresBothModulesAndRunsThem) {
-    FacetTest::TestFolder folder;
-    std::filesystem::copy(BRINDLEWICK_GAME_DIR, folder.path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(std::filesystem::path(folder.path()) / "debug_log.txt");
+    // Only the scratch folder: the test runs the program itself.
+    AppTest::GameRun game;
+    const FacetTest::TestFolder& folder = game.folder;
     folder.writeFile("mod/media/init.txt", "media/rooms/held\n");
     folder.writeFile("mod/media/rooms/held/onLoad.lua", R"(
         local F = Facetcore

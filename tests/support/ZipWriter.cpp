@@ -48,8 +48,7 @@ const uint32_t kDosDate = (40 << 9) | (1 << 5) | 1; // 2020-01-01
 void ZipWriter::addFile(const std::string& name, const std::string& bytes, Method method) {
     Entry entry;
     entry.name = name;
-    entry.crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
-                      static_cast<uInt>(bytes.size()));
+    entry.crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     entry.size = bytes.size();
     entry.method = method == Method::Deflated ? 8 : 0;
     entry.stored = method == Method::Deflated ? deflateRaw(bytes) : bytes;
@@ -71,20 +70,23 @@ void ZipWriter::addZeros(const std::string& name, uint32_t size) {
     const uint32_t kChunk = 1 << 20;
     // After a full flush the deflater starts afresh, so each flushed chunk's bytes stand alone and
     // the same bytes may follow each other; an empty final block ends the stream.
-    const std::string chunk = deflateRaw(std::string(kChunk, '\0'), Z_FULL_FLUSH);
-    const std::string rest = deflateRaw(std::string(size % kChunk, '\0'), Z_FULL_FLUSH);
+    const uint32_t restSize = size % kChunk;
     const std::string zeros(kChunk, '\0');
-    const uLong chunkCrc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(zeros.data()), kChunk);
+    const std::string chunk = deflateRaw(zeros, Z_FULL_FLUSH);
+    const std::string rest = deflateRaw(zeros.substr(0, restSize), Z_FULL_FLUSH);
+    auto zerosCrc = [&zeros](uint32_t length) {
+        return crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), length);
+    };
+    const uLong chunkCrc = zerosCrc(kChunk);
     Entry entry;
     entry.name = name;
-    entry.crc = crc32(0L, Z_NULL, 0);
+    entry.crc = 0;
     for (uint32_t i = 0; i < size / kChunk; i++) {
         entry.stored += chunk;
         entry.crc = crc32_combine(entry.crc, chunkCrc, kChunk);
     }
     entry.stored += rest;
-    entry.crc = crc32_combine(entry.crc, crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(zeros.data()), size % kChunk),
-                              size % kChunk);
+    entry.crc = crc32_combine(entry.crc, zerosCrc(restSize), restSize);
     entry.stored += std::string("\x03\x00", 2);
     entry.size = size;
     entry.method = 8;

@@ -16,21 +16,22 @@ HEADER = "library Lib opener=luaopen_Lib prefix=Lib_\nclass Thing header=Thing.h
 
 
 class Rules(unittest.TestCase):
-    def parse(self, rows):
+    def parse(self, rows, header=HEADER):
         with tempfile.NamedTemporaryFile("w", suffix=".bindings", delete=False) as f:
-            f.write(HEADER + rows)
+            f.write(header + rows)
         try:
             return bindgen.parse(f.name)
         finally:
             os.unlink(f.name)
 
-    def refused(self, rows, message):
+    def refused(self, rows, message, header=HEADER):
         with self.assertRaises(SystemExit) as caught:
-            self.parse(rows)
+            self.parse(rows, header)
         self.assertIn(message, str(caught.exception))
 
     def test_refusals_name_the_line(self):
-        for rows, message in [
+        # A row may name its own header in a third place.
+        for rows, message, *header in [
             ("Thing_take(any) -> none\n", ":3: Thing_take takes or gives a value of kind any"),
             ("Thing_give() -> any\n", ":3: Thing_give takes or gives a value of kind any"),
             ("Thing_get_size() -> number\nThing_set_size(value Vector3) -> none\n",
@@ -39,17 +40,11 @@ class Rules(unittest.TestCase):
              ":4: the field setter Thing_set_size takes one number"),
             ("Thing_take(colour) -> none\n", "line 3: unknown argument kind"),
             ("Thing_take() -> none\nThing_take() -> none\n", ":4: Thing_take registered twice"),
+            ("", ":2: unknown class option pending",
+             "library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n"),
         ]:
-            with self.subTest(rows=rows):
-                self.refused(rows, message)
-        with self.assertRaises(SystemExit) as caught:
-            with tempfile.NamedTemporaryFile("w", suffix=".bindings", delete=False) as f:
-                f.write("library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n")
-            try:
-                bindgen.parse(f.name)
-            finally:
-                os.unlink(f.name)
-        self.assertIn(":2: unknown class option pending", str(caught.exception))
+            with self.subTest(rows=rows, header=header):
+                self.refused(rows, message, *header)
 
     def test_any_in_a_custom_row_is_accepted(self):
         _, _, entries = self.parse("Thing_take(any) -> any custom\n")

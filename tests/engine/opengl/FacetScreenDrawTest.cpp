@@ -78,6 +78,13 @@ protected:
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
         return frame;
     }
+    // How many pixels differ between two frames read back whole.
+    static int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        int differing = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (std::memcmp(&a[i], &b[i], 4) != 0) differing++;
+        return differing;
+    }
     // Debian's DejaVu Sans, registered as "sans" from the test's folder.
     void registerSans() {
         {
@@ -225,7 +232,6 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
 
     std::vector<unsigned char> frames[2];
     for (bool collect : {true, false}) {
-        renderer->collectDraws = collect;
         std::unique_ptr<Facet::Texture> first = makeTexture(redGreen);
         std::unique_ptr<Facet::Texture> second = makeTexture(blue);
         Screen screen;
@@ -268,10 +274,7 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
         translucent->setColor(0.9, 0.7, 0.1, 0.5);
         screen.addChild(translucent.get());
 
-        drawFrame();
-        Facet::OpenGLRenderer::flushPendingDraws();
-        frames[collect ? 0 : 1].resize(kWidth * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frames[collect ? 0 : 1].data());
+        frames[collect ? 0 : 1] = frameDrawn(collect);
         for (auto& entity : entities) screen.removeChild(entity.get());
         screen.removeChild(&line);
         screen.removeChild(&rewriter);
@@ -280,7 +283,6 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
         screen.removeChild(translucent.get());
         parent->removeChild(child.get());
     }
-    renderer->collectDraws = true;
 
     // The picture is not empty, the rewritten texture shows its old pixels first and its new ones last.
     auto collected = [&](int x, int y) {
@@ -293,10 +295,7 @@ TEST_F(ScreenDrawTest, CollectedDrawsShowTheSameFrameAsDrawsMadeOneByOne) {
     const Rgba mixed = collected(275, 75);
     EXPECT_NEAR(mixed.r, (51 + 230) / 2, 2) << "the translucent fill over the opaque one";
     EXPECT_NEAR(mixed.b, (153 + 26) / 2, 2);
-    int differing = 0;
-    for (size_t i = 0; i < frames[0].size(); i += 4)
-        if (std::memcmp(&frames[0][i], &frames[1][i], 4) != 0) differing++;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(frames[0], frames[1]), 0);
 }
 
 // The collected draws place their vertices with the renderer's own copy of the model-view stack: a
@@ -308,7 +307,6 @@ TEST_F(ScreenDrawTest, CollectedDrawsFollowAModelviewStackDeeperThanGLKeeps) {
     const int levels = maxDepth + 6;
     std::vector<unsigned char> frames[2];
     for (bool collect : {true, false}) {
-        renderer->collectDraws = collect;
         Screen screen;
         std::vector<std::unique_ptr<ScreenShape>> chain, siblings;
         for (int i = 0; i < levels; i++) {
@@ -325,22 +323,15 @@ TEST_F(ScreenDrawTest, CollectedDrawsFollowAModelviewStackDeeperThanGLKeeps) {
             siblings.push_back(rectangle(-8, 6, 4, 4, 1, 1, 1));
             chain[i - 1]->addChild(siblings.back().get());
         }
-        drawFrame();
-        Facet::OpenGLRenderer::flushPendingDraws();
-        frames[collect ? 0 : 1].resize(kWidth * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frames[collect ? 0 : 1].data());
+        frames[collect ? 0 : 1] = frameDrawn(collect);
         for (int i = 3, k = 0; i < levels; i += 4, k++) chain[i - 1]->removeChild(siblings[k].get());
         for (int i = levels - 1; i > 0; i--) chain[i - 1]->removeChild(chain[i].get());
         screen.removeChild(chain.front().get());
     }
-    renderer->collectDraws = true;
-    int drawn = 0, differing = 0;
-    for (size_t i = 0; i < frames[0].size(); i += 4) {
-        drawn += frames[1][i + 1] != 0;
-        if (std::memcmp(&frames[0][i], &frames[1][i], 4) != 0) differing++;
-    }
+    int drawn = 0;
+    for (size_t i = 0; i < frames[1].size(); i += 4) drawn += frames[1][i + 1] != 0;
     EXPECT_GT(drawn, 500) << "the chain shows";
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(frames[0], frames[1]), 0);
 }
 
 // A fan too large to collect (a long filled path) is drawn from its own arrays between collected
@@ -365,13 +356,10 @@ TEST_F(ScreenDrawTest, AFanLargerThanABatchDrawsTheSameFrameWithoutGrowingTheBat
     EXPECT_LE(renderer->batchBytesReserved(),
               static_cast<size_t>(Facet::OpenGLRenderer::kBatchVertices) * 10 * sizeof(float));
     const std::vector<unsigned char> oneByOne = frameDrawn(false);
-    int fanPixels = 0, differing = 0;
-    for (size_t i = 0; i < collected.size(); i += 4) {
-        fanPixels += oneByOne[i + 2] != 0;
-        if (std::memcmp(&collected[i], &oneByOne[i], 4) != 0) differing++;
-    }
+    int fanPixels = 0;
+    for (size_t i = 0; i < oneByOne.size(); i += 4) fanPixels += oneByOne[i + 2] != 0;
     EXPECT_GT(fanPixels, 10000) << "the fan shows";
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(collected, oneByOne), 0);
     EXPECT_EQ(at(20, 20), kRed);
     EXPECT_EQ(at(300, 220), kYellow);
     screen.removeChild(&fan);
