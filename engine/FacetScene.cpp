@@ -25,8 +25,9 @@ Renderer* servicesRenderer() {
 // Every scene alive, so that a scene entity deleted while still listed can be taken out of the scenes
 // that name it.
 std::vector<Scene*>& liveScenes() {
-    static std::vector<Scene*> scenes;
-    return scenes;
+    // Never destroyed: a scene of static storage may outlive any other static at exit.
+    static auto* scenes = new std::vector<Scene*>();
+    return *scenes;
 }
 
 // Erases every entry of the list that is the entity; the entries are converted to scene entities, so

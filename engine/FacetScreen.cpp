@@ -29,8 +29,9 @@ const int kMaterialResource = 1;
 // Every screen alive, so that a screen entity deleted while still a top-level child can be taken
 // out of its screen.
 std::vector<Screen*>& liveScreens() {
-    static std::vector<Screen*> screens;
-    return screens;
+    // Never destroyed: a screen of static storage may outlive any other static at exit.
+    static auto* screens = new std::vector<Screen*>();
+    return *screens;
 }
 
 bool isBelowOrSame(Entity* entity, Entity* ancestor) {
