@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <unordered_set>
 
 #include "FacetLogger.h"
 #include "FacetRenderer.h"
@@ -51,7 +50,6 @@ Entity::~Entity() {
 
 void Entity::deleteOwned(const std::vector<Entity*>& entities) {
     // A mark on each entity first, so that a delete that takes another one with it is seen.
-    std::unordered_set<Entity*> seen;
     struct Marked {
         explicit Marked(Entity* entity) : entity(entity), mark(entity) {}
         Entity* entity;
@@ -59,7 +57,7 @@ void Entity::deleteOwned(const std::vector<Entity*>& entities) {
     };
     std::deque<Marked> marks;
     for (Entity* entity : entities) {
-        if (entity && seen.insert(entity).second) marks.emplace_back(entity);
+        if (entity) marks.emplace_back(entity);
     }
     for (Marked& marked : marks) {
         if (marked.mark.alive) delete marked.entity;

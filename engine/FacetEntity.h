@@ -121,8 +121,6 @@ public:
     // Whether entity is this one or one of its ancestors (through the parent links): adding it as a
     // child would close a cycle.
     bool isSelfOrAncestor(const Entity* entity) const;
-    // A call in progress on an entity that the call may delete (see FacetLifetime.h).
-    using LifeMark = Facet::LifeMark;
 
     // The rule of every owner of entities (an owning entity, screen or scene): deletes each entity of
     // the list once, in list order. One listed twice, or deleted meanwhile with an entity deleted

@@ -32,12 +32,6 @@ double normalisedLife(double life, double lifespan) {
     return lifespan == 0 ? 0 : life / lifespan;
 }
 
-// The particle's body while it lives: a body deleted elsewhere (a scene that owned it, a script) is
-// left alone.
-Entity* liveBody(const Particle* particle) {
-    return particle->getBody();
-}
-
 // What differs between the two containers: how the emitter itself and its bodies leave them.
 void takeOut(Screen* screen, ScreenEntity* emitter) {
     screen->removeChild(emitter);
@@ -54,7 +48,7 @@ void takeOutBodies(Screen*, const std::vector<Particle*>&) {}
 void takeOutBodies(Scene* scene, const std::vector<Particle*>& particles) {
     std::unordered_set<const SceneEntity*> bodies;
     for (const Particle* particle : particles) {
-        if (auto* body = dynamic_cast<const SceneEntity*>(liveBody(particle))) bodies.insert(body);
+        if (auto* body = dynamic_cast<const SceneEntity*>(particle->getBody())) bodies.insert(body);
     }
     scene->removeEntities(bodies);
 }
@@ -77,7 +71,7 @@ ParticleEmitter::ParticleEmitter(const String& imageFile, Mesh* particleMesh, in
 
 ParticleEmitter::~ParticleEmitter() {
     for (Particle* particle : particles) {
-        delete liveBody(particle);
+        delete particle->getBody();
         delete particle;
     }
 }
@@ -97,7 +91,7 @@ Particle* ParticleEmitter::appendParticle() {
     particle->deviation = deviation;
     particle->lifespan = lifespan;
     particles.push_back(particle);
-    if (Entity* body = liveBody(particle)) addParticleBody(body);
+    if (Entity* body = particle->getBody()) addParticleBody(body);
     return particle;
 }
 
@@ -127,7 +121,7 @@ void ParticleEmitter::setParticleCount(int n) {
     }
     numParticles = n;
     for (size_t i = 0; i < particles.size(); i++) {
-        if (Entity* body = liveBody(particles[i])) body->visible = static_cast<long long>(i) < n;
+        if (Entity* body = particles[i]->getBody()) body->visible = static_cast<long long>(i) < n;
     }
 }
 
@@ -156,7 +150,7 @@ void ParticleEmitter::resetParticle(Particle* particle) {
                                   velocity.x * m[0][1] + velocity.y * m[1][1] + velocity.z * m[2][1],
                                   velocity.x * m[0][2] + velocity.y * m[1][2] + velocity.z * m[2][2]);
 
-    Entity* body = liveBody(particle);
+    Entity* body = particle->getBody();
     if (!body) return;
     body->setTransformByMatrix(base);
     body->Translate(startOffset);
@@ -188,7 +182,7 @@ void ParticleEmitter::updateEmitter() {
         }
         if (isScreenEmitter) step.z = 0;
 
-        if (Entity* body = liveBody(p)) {
+        if (Entity* body = p->getBody()) {
             body->Translate(step);
             if (rotationFollowsPath) {
                 body->lookAt(body->getPosition() + step, Vector3(1, 0, 0));
@@ -234,7 +228,7 @@ void ParticleEmitter::setAllAtOnce(bool val) {
 
 template <class Set> void ParticleEmitter::forEachBody(Set set) {
     for (Particle* particle : particles)
-        if (Entity* body = liveBody(particle)) set(body);
+        if (Entity* body = particle->getBody()) set(body);
 }
 
 void ParticleEmitter::setParticleVisibility(bool val) {

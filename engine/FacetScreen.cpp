@@ -169,14 +169,9 @@ ScreenEntity* Screen::addEntity(ScreenEntity* entity) {
     listing.push_back(this);
     entity->setRenderer(renderer);
     for (int code : kScreenEventCodes) entity->addEventListener(this, code);
-    if (append) {
-        setZIndex(entity, static_cast<int>(children.size()));
-        entity->setDefaultScreenOptions(snapToPixelsByDefault);
-        return entity;
-    }
-    setZIndex(entity, getHighestZIndex() + 1);
+    setZIndex(entity, append ? static_cast<int>(children.size()) : getHighestZIndex() + 1);
     entity->setDefaultScreenOptions(snapToPixelsByDefault);
-    sortChildren();
+    if (!append) sortChildren();
     return entity;
 }
 
@@ -256,7 +251,6 @@ void Screen::handleEvent(Event* event) {
         default:
             continue;
         }
-        numbered = false;
         sortChildren();
     }
 }

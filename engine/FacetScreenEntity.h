@@ -34,8 +34,6 @@ public:
         ++outsideWrites;
         return *this;
     }
-    ZIndex& operator+=(int delta) { return *this = value + delta; }
-    ZIndex& operator-=(int delta) { return *this = value - delta; }
     operator int() const { return value; }
 
     // The number of writes made outside the screens so far.

@@ -78,20 +78,15 @@ void ScreenLabel::updateTexture() {
         labelTexture->getHeight() == static_cast<int>(label->getHeight()) &&
         labelTexture->getPixelSize() == Texture::pixelSizeForType(label->getType())) {
         labelTexture->setImageData(label.get());
-        texture = labelTexture;
-        width = label->getWidth();
-        height = label->getHeight();
-        setShapeSize(width, height);
-        return;
+    } else {
+        // Only the texture the label made is deleted: one a caller set stays the caller's.
+        deleteLabelTexture(labelTexture);
+        labelTexture = nullptr;
+        texture = nullptr;
+        if (!drawn) return;
+        labelTexture = CoreServices::getInstance()->getMaterialManager()->createTextureFromImage(label.get(),
+                                                                                                 true, false);
     }
-    // Only the texture the label made is deleted: one a caller set stays the caller's.
-    deleteLabelTexture(labelTexture);
-    labelTexture = nullptr;
-    texture = nullptr;
-    if (!drawn) return;
-
-    labelTexture =
-        CoreServices::getInstance()->getMaterialManager()->createTextureFromImage(label.get(), true, false);
     texture = labelTexture;
     width = label->getWidth();
     height = label->getHeight();

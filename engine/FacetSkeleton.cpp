@@ -208,11 +208,9 @@ bool Skeleton::loadSkeleton(const String& fileName) {
     bonesEntity = std::make_unique<SceneEntity>();
     bonesEntity->visible = false;
     addChild(bonesEntity.get());
-    std::vector<Bone*> made;
     for (const BoneRecord& record : records) {
         Bone* bone = new Bone(record.name);
         bone->parentBoneId = record.parent;
-        made.push_back(bone);
         bones.emplace_back(bone);
         bone->setPosition(record.position[0], record.position[1], record.position[2]);
         bone->setRotationQuat(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
@@ -228,12 +226,13 @@ bool Skeleton::loadSkeleton(const String& fileName) {
         bone->setRestMatrix(rest);
     }
 
-    for (Bone* bone : made) {
+    for (const Watched<Bone>& held : bones) {
+        Bone* bone = held.get();
         if (bone->parentBoneId == -1) {
             bonesEntity->addChild(bone);
             continue;
         }
-        Bone* parent = made[bone->parentBoneId];
+        Bone* parent = bones[bone->parentBoneId].get();
         parent->addChildBone(bone);
         bone->setParentBone(parent);
         parent->addEntity(bone);
