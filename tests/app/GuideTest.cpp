@@ -1,12 +1,13 @@
-// The walkthrough of docs/guide.md, run as the guide tells a reader to: every file the guide shows
-// under a line "File `PATH`:" goes into a copy of the sample game at that path, the program
-// runs the rooms, and debug_log.txt must hold what the guide's "<!-- debug_log.txt -->" block says.
-// The files come from the guide itself, so an edit of the guide or of the program that breaks a
-// step fails here.
+// The walkthrough of docs/guide.md, run as the guide tells a reader to: the guide's commands under
+// "<!-- in mygame -->" run in a copy of the sample game that has been played, every file the guide
+// shows under a line "File `PATH`:" goes into that copy at that path, the program runs the rooms, and
+// debug_log.txt must hold what the guide's "<!-- debug_log.txt -->" block says. The files come from
+// the guide itself, so an edit of the guide or of the program that breaks a step fails here.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@ namespace {
 const char* const kGuide = BRINDLEWICK_TEST_LUA_DIR "/../../../docs/guide.md";
 
 struct Guide {
+    std::string commands;  // run in the copy of the sample game
     std::vector<std::pair<std::string, std::string>> files;  // path, content
     std::string log;
 };
@@ -53,6 +55,8 @@ Guide readGuide() {
                                      blockAfter(lines, i));
         else if (line == "<!-- debug_log.txt -->")
             guide.log = blockAfter(lines, i);
+        else if (line == "<!-- in mygame -->")
+            guide.commands = blockAfter(lines, i);
     }
     return guide;
 }
@@ -60,12 +64,29 @@ Guide readGuide() {
 // The guide's drawing is 640 by 400 units at twice its size: its door spans (80, 80) to (480, 280).
 constexpr int kDoorX = 200, kDoorY = 150;
 
+// Runs shell commands in the working directory (the game folder); true when they all succeed.
+bool runCommands(const std::string& commands) {
+    FILE* shell = popen("sh -e", "w");
+    if (!shell) return false;
+    std::fwrite(commands.data(), 1, commands.size(), shell);
+    return pclose(shell) == 0;
+}
+
 TEST(Guide, WalkthroughRunsAsWritten) {
     Guide guide = readGuide();
     ASSERT_GE(guide.files.size(), 9u) << kGuide;
     ASSERT_FALSE(guide.log.empty()) << "no debug_log.txt block in " << kGuide;
+    ASSERT_FALSE(guide.commands.empty()) << "no commands for the copy of the sample in " << kGuide;
 
+    // The copy is of a sample that a reader played first: its second room saved level 2.
     GameRun game;
+    game.frames(2).key(SDLK_TAB).type("project_util.enter('media/rooms/display.txt')").key(SDLK_RETURN).frames(2);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    ASSERT_NE(game.folder.readFile("save.xml").find("media/rooms/display"), std::string::npos)
+        << game.folder.readFile("save.xml");
+
+    ASSERT_TRUE(runCommands(guide.commands)) << guide.commands;
+    game.restart();
     for (const auto& file : guide.files) {
         EXPECT_FALSE(file.second.empty()) << file.first;
         game.folder.writeFile(file.first, file.second);
