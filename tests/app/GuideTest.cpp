@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "FacetImage.h"
 #include "GameRun.h"
 
 using AppTest::GameRun;
@@ -26,6 +27,8 @@ const char* const kGuide = BRINDLEWICK_TEST_LUA_DIR "/../../../docs/guide.md";
 
 struct Guide {
     std::string commands;  // run in the copy of the sample game
+    std::string screenshot;  // Lua lines for the end of a room's onUpdate
+    std::string headless;  // the command that starts the game headless
     std::vector<std::pair<std::string, std::string>> files;  // path, content
     std::string log;
 };
@@ -57,12 +60,18 @@ Guide readGuide() {
             guide.log = blockAfter(lines, i);
         else if (line == "<!-- in mygame -->")
             guide.commands = blockAfter(lines, i);
+        else if (line == "<!-- screenshot -->")
+            guide.screenshot = blockAfter(lines, i);
+        else if (line == "<!-- headless -->")
+            guide.headless = blockAfter(lines, i);
     }
     return guide;
 }
 
-// The guide's drawing is 640 by 400 units at twice its size: its door spans (80, 80) to (480, 280).
+// The guide's drawing is 640 by 400 units at twice its size: its door spans (80, 80) to (480, 280),
+// its lamp (600, 80) to (800, 280).
 constexpr int kDoorX = 200, kDoorY = 150;
+constexpr int kLampX = 700, kLampY = 180;
 
 // Runs shell commands in the working directory (the game folder); true when they all succeed.
 bool runCommands(const std::string& commands) {
@@ -107,6 +116,39 @@ TEST(Guide, WalkthroughRunsAsWritten) {
     EXPECT_TRUE(hasLine(game.log(), "hello: saved in media/rooms/lab")) << game.log();
     EXPECT_TRUE(hasLine(game.log(), "The first room: click the red door.")) << game.log();
     EXPECT_EQ(game.log().find("LUA ERROR"), std::string::npos) << game.log();
+}
+
+// The guide's screenshot lines at the end of the hello room's onUpdate, in a fresh copy of the game
+// made as the guide says, and the game started with the guide's headless command: the picture shows
+// the room, upright.
+TEST(Guide, HeadlessScreenshotShowsTheRoom) {
+    Guide guide = readGuide();
+    ASSERT_FALSE(guide.screenshot.empty()) << "no screenshot lines in " << kGuide;
+    const std::string program = "../build/brindlewick";
+    size_t at = guide.headless.find(program);
+    ASSERT_NE(at, std::string::npos) << guide.headless;
+
+    GameRun game;
+    ASSERT_TRUE(runCommands(guide.commands)) << guide.commands;
+    for (const auto& file : guide.files) {
+        std::string text = file.second;
+        if (file.first == "mod/media/rooms/hello/onUpdate.lua") text += guide.screenshot;
+        game.folder.writeFile(file.first, text);
+    }
+    // The game must end by itself; a minute is far more than the thirty frames it takes.
+    std::string command = guide.headless;
+    command.replace(at, program.size(), std::string("timeout 60 ") + BRINDLEWICK_PROGRAM + " 2> stderr.txt");
+    ASSERT_TRUE(runCommands(command)) << command << "\n" << game.errors();
+
+    Facet::Image shot{Facet::String("screenshot.png")};
+    ASSERT_TRUE(shot.isLoaded()) << game.log();
+    ASSERT_EQ(shot.getWidth(), 1280u);
+    ASSERT_EQ(shot.getHeight(), 800u);
+    // The image's rows are bottom first: the lamp's yellow (#e0c040) stands 180 pixels from the top.
+    Facet::Color lamp = shot.getPixel(kLampX, 800 - 1 - kLampY);
+    EXPECT_NEAR(lamp.r, 0xe0 / 255.0, 0.02);
+    EXPECT_NEAR(lamp.g, 0xc0 / 255.0, 0.02);
+    EXPECT_NEAR(lamp.b, 0x40 / 255.0, 0.02);
 }
 
 } // namespace
