@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@ struct Guide {
     std::string commands;  // run in the copy of the sample game
     std::string screenshot;  // Lua lines for the end of a room's onUpdate
     std::string headless;  // the command that starts the game headless
+    std::string underX;  // the command that starts the game in a window under X
     std::vector<std::pair<std::string, std::string>> files;  // path, content
     std::string log;
 };
@@ -64,6 +66,8 @@ Guide readGuide() {
             guide.screenshot = blockAfter(lines, i);
         else if (line == "<!-- headless -->")
             guide.headless = blockAfter(lines, i);
+        else if (line == "<!-- under X -->")
+            guide.underX = blockAfter(lines, i);
     }
     return guide;
 }
@@ -119,14 +123,15 @@ TEST(Guide, WalkthroughRunsAsWritten) {
 }
 
 // The guide's screenshot lines at the end of the hello room's onUpdate, in a fresh copy of the game
-// made as the guide says, and the game started with the guide's headless command: the picture shows
-// the room, upright.
-TEST(Guide, HeadlessScreenshotShowsTheRoom) {
+// made as the guide says, and the game started with the guide's command for that case (its program
+// replaced by the one built here). The picture must show the room, upright.
+void expectScreenshotOfTheRoom(std::string Guide::*command, const std::string& run) {
     Guide guide = readGuide();
     ASSERT_FALSE(guide.screenshot.empty()) << "no screenshot lines in " << kGuide;
     const std::string program = "../build/brindlewick";
-    size_t at = guide.headless.find(program);
-    ASSERT_NE(at, std::string::npos) << guide.headless;
+    std::string line = guide.*command;
+    size_t at = line.find(program);
+    ASSERT_NE(at, std::string::npos) << line;
 
     GameRun game;
     ASSERT_TRUE(runCommands(guide.commands)) << guide.commands;
@@ -135,10 +140,8 @@ TEST(Guide, HeadlessScreenshotShowsTheRoom) {
         if (file.first == "mod/media/rooms/hello/onUpdate.lua") text += guide.screenshot;
         game.folder.writeFile(file.first, text);
     }
-    // The game must end by itself; a minute is far more than the thirty frames it takes.
-    std::string command = guide.headless;
-    command.replace(at, program.size(), std::string("timeout 60 ") + BRINDLEWICK_PROGRAM + " 2> stderr.txt");
-    ASSERT_TRUE(runCommands(command)) << command << "\n" << game.errors();
+    line.replace(at, program.size(), run);
+    ASSERT_TRUE(runCommands(line)) << line << "\n" << game.errors();
 
     Facet::Image shot{Facet::String("screenshot.png")};
     ASSERT_TRUE(shot.isLoaded()) << game.log();
@@ -149,6 +152,21 @@ TEST(Guide, HeadlessScreenshotShowsTheRoom) {
     EXPECT_NEAR(lamp.r, 0xe0 / 255.0, 0.02);
     EXPECT_NEAR(lamp.g, 0xc0 / 255.0, 0.02);
     EXPECT_NEAR(lamp.b, 0x40 / 255.0, 0.02);
+}
+
+// Headless the game ends by itself; a minute is far more than the thirty frames it takes.
+TEST(Guide, HeadlessScreenshotShowsTheRoom) {
+    expectScreenshotOfTheRoom(&Guide::headless, std::string("timeout 60 ") + BRINDLEWICK_PROGRAM + " 2> stderr.txt");
+}
+
+// In a window the game goes on after the picture: it is closed once the picture is written. Runs
+// only as the x11 test, under its own X server.
+TEST(GuideUnderX, ScreenshotShowsTheRoom) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs an X server";
+    expectScreenshotOfTheRoom(&Guide::underX,
+        std::string(BRINDLEWICK_PROGRAM) + " 2> stderr.txt & game=$!\n"
+        "for i in $(seq 600); do [ -s screenshot.png ] && break; sleep 0.1; done\n"
+        "sleep 1; kill $game; wait $game || true\n");
 }
 
 } // namespace
