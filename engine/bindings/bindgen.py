@@ -20,6 +20,9 @@ them. Directives:
     include HEADER                   a header the custom bodies need
     class NAME header=HEADER [as=C++ type]
                                  following rows belong to this class
+    note TEXT                        what the row above does as the script sees it, for its line on
+                                 the reference page in place of the header's comment (which speaks
+                                 of the C++ function); further note lines continue the text
 
 A `#` begins a comment, except inside a quoted default value.
 
@@ -140,6 +143,7 @@ class Entry:
         self.custom = bool(match.group("custom"))
         self.result = match.group("result").strip()
         self.cls = cls
+        self.note = ""
         args = split_args(match.group("args"))
         self.args = [Arg(a, line) for a in args]
         if cls is None:
@@ -259,6 +263,10 @@ def parse(path):
                     lib[k] = v
             elif words[0] == "include":
                 includes.append(words[1])
+            elif words[0] == "note":
+                if not entries:
+                    raise SystemExit("%s:%d: a note before any row" % (path, number))
+                entries[-1].note = " ".join([entries[-1].note] + words[1:]).strip()
             elif words[0] == "class":
                 options = dict(w.split("=", 1) if "=" in w else (w, True) for w in words[2:])
                 unknown = set(options) - {"as", "header"}
@@ -905,11 +913,19 @@ def doc_result(entry, headers, known, decl):
         return "field address (a %s inside the object)" % found[0]
     if found and re.match(r"object( \(virtual\))?$", r):
         return "object %s" % found[0]
+    if decl and re.match(r"object( \(virtual\))?$", r):
+        # A class that no table given here binds (the engine's classes on another library's page, a
+        # physics library's own objects) is still named by the declaration.
+        m = re.search(r"(\w+)\s*\*\s*$", decl.result)
+        if m and m.group(1) not in CPP_KEYWORDS | {"void", "uint8_t", "int16_t", "uint16_t", "uint32_t"}:
+            return "object %s" % m.group(1)
     return r
 
 
 def doc_line(entry, decl):
     """One line on what the key does: the header's comment, or what the row's family says."""
+    if entry.note:
+        return entry.note
     said = decl.comment if decl else ""
     if entry.family == "getter":
         return "The field `%s`%s" % (entry.member, ": " + said if said else ".")
@@ -935,7 +951,9 @@ def write_docs(table_path, lib, entries, headers, known, out, check):
              "(rounded, 32 bits), `boolean`, `string`, `object Class` (an address), `value Type` (an address whose",
              "object is copied), `any` (read by a hand-written body). An argument with `= default` may be left",
              "out. A `new copy` result, and an object made by a constructor, belong to the script, which",
-             "releases them with the class's `delete_` function.", ""]
+             "releases them with the class's `delete_` function. An `object` result is nil when there is no",
+             "object; two results name the same object when their addresses are equal (`==`). A `table`",
+             "result is a new Lua table, which the interpreter frees; its fields are listed with the function.", ""]
     classes = []
     for e in entries:
         if e.cls not in classes:

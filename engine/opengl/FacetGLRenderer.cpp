@@ -461,6 +461,7 @@ void OpenGLRenderer::BeginRender() {
     glLoadIdentity();
     modelview.loadIdentity();
     currentTexture = nullptr;
+    drawingFrame = true;
 }
 
 void OpenGLRenderer::EndRender() {
@@ -468,6 +469,7 @@ void OpenGLRenderer::EndRender() {
     // A swap need not hand the frame to the GL (an offscreen surface's swap does nothing): without a
     // flush a software rasteriser keeps binning frame after frame into one growing scene.
     glFlush();
+    drawingFrame = false;
 }
 
 Cubemap* OpenGLRenderer::createCubemap(Texture* t0, Texture* t1, Texture* t2, Texture* t3, Texture* t4,
@@ -580,7 +582,12 @@ Image* OpenGLRenderer::renderScreenToImage() {
     const int width = xRes > 0 ? xRes : 0;
     const int height = yRes > 0 ? yRes : 0;
     std::vector<char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 1);
-    glReadBuffer(GL_FRONT);
+    // The picture is the frame shown last. A double-buffered window's front buffer cannot be read back
+    // on every driver (Mesa's software rasteriser under X reads black); between frames the back buffer
+    // still holds the frame just swapped out, and during a frame the front buffer is the only copy.
+    GLboolean doubleBuffered = GL_FALSE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    glReadBuffer(doubleBuffered && !drawingFrame ? GL_BACK : GL_FRONT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return new Image(pixels.data(), width, height, 1);

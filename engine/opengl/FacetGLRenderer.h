@@ -209,6 +209,8 @@ protected:
     int maxModelviewDepth = 0;
 
     bool screenMode = false;
+    // Between BeginRender and EndRender: the back buffer holds a frame still being drawn.
+    bool drawingFrame = false;
     DrawState wanted;
     DrawState applied;
     float vertexColor[4] = {1, 1, 1, 1};

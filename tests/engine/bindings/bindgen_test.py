@@ -40,6 +40,7 @@ class Rules(unittest.TestCase):
              ":4: the field setter Thing_set_size takes one number"),
             ("Thing_take(colour) -> none\n", "line 3: unknown argument kind"),
             ("Thing_take() -> none\nThing_take() -> none\n", ":4: Thing_take registered twice"),
+            ("note Early.\n", ":3: a note before any row"),
             ("", ":2: unknown class option pending",
              "library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n"),
         ]:
@@ -53,6 +54,19 @@ class Rules(unittest.TestCase):
     def test_a_hash_inside_quotes_is_not_a_comment(self):
         _, _, entries = self.parse('Thing(string = "#a # b", integer = 1) -> object (new)  # "not" here\n')
         self.assertEqual(['"#a # b"', "1"], [a.default for a in entries[0].args])
+
+    def test_a_note_speaks_for_the_row_above_it_on_the_page(self):
+        # The header's comment speaks of the C++ function; the note of what the script gets.
+        lib, _, entries = self.parse("Thing_count() -> none\nnote Counts; gives\nnote nothing.\n"
+                                     "Thing_size() -> integer\n")
+        folder = tempfile.mkdtemp()
+        page = os.path.join(folder, "Lib.md")
+        bindgen.write_docs(os.path.join(folder, "Lib.bindings"), lib, entries, bindgen.Headers([]), set(),
+                           page, False)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("- `Thing_count(self)` → none: Counts; gives nothing.\n", text)
+        self.assertIn("- `Thing_size(self)` → integer\n", text)
 
     def test_set_rows_pair_with_get_rows_in_any_order(self):
         _, _, entries = self.parse("Thing_set_size(number) -> none\nThing_get_size() -> number\n"
