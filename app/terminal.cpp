@@ -393,14 +393,13 @@ void terminal_auto::inject_global(std::string name, bool value) {
     lua_setglobal(lua_state, name.c_str());
 }
 
-storedfunc* terminal_auto::funcFromStack(int index) {
-    lua_State* L = lua_state;
+storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    storedfunc* handle = new storedfunc(this);
-    lua_pushnumber(L, handle->key);
+    // The handle is made once the value is stored: a refused allocation leaves no handle behind.
+    lua_pushnumber(L, storedfunc::key_generator);
     lua_pushvalue(L, index);
     lua_settable(L, LUA_REGISTRYINDEX);
-    return handle;
+    return new storedfunc(this);
 }
 
 storedfunc* terminal_auto::compile(const std::string& text) {

@@ -81,8 +81,9 @@ public:
     void inject_global(std::string name, double value);
     void inject_global(std::string name, int value);
     void inject_global(std::string name, bool value);
-    // Keeps the value at the stack index under a new key; the stack is unchanged.
-    storedfunc* funcFromStack(int index);
+    // Keeps the value at the stack index of L (the calling thread, which may be a coroutine) under a
+    // new key; the stack is unchanged.
+    storedfunc* funcFromStack(lua_State* L, int index);
     // Compiles the text into a stored chunk; null on a compile error (shown in debug mode, not logged).
     storedfunc* compile(const std::string& text);
     // Compiles and runs the text once in protected mode; failures are shown and logged; true on success.
