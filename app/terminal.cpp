@@ -102,59 +102,27 @@ int MyLoader(lua_State* L) {
 } // namespace
 
 // What the interpreter's allocator has handed out against its budget. Lua 5.1 cannot collect from
-// inside its allocator, so the allocator schedules a full collection at the interpreter's next
-// instruction or call (through a hook, which then gives the hook back to whoever had it) whenever the
-// memory held passes a mark, and refuses only growth past the budget itself: garbage is collected
-// on the way up, long before a refusal, and again after one.
+// inside its allocator, so the allocator only notes that a collection is due, when the memory held
+// passes a mark or an allocation is refused; the host collects where it is in control again
+// (terminal_auto::collect_if_due). Only growth past the budget itself is refused.
 struct lua_memory {
     size_t budget = 0;
     size_t used = 0;
-    // A full collection is scheduled when used grows past this; after each it is set halfway
-    // between what is still in use and the budget.
+    // A collection is due when used grows past this; after each it is set halfway between what is
+    // still in use and the budget.
     size_t collection_mark = 0;
-    lua_State* state = nullptr;
     bool collection_due = false;
-    lua_Hook previous_hook = nullptr;
-    int previous_mask = 0;
-    int previous_count = 0;
 };
 
 namespace {
 
-void* budgetedAllocator(void* data, void* block, size_t oldSize, size_t newSize);
+// The registry key of the function that collects: stored once, so that a collection right after a
+// refusal needs no room for a new closure.
+char collectorKey;
 
-// Runs a full collection now, at a point where the interpreter is between instructions or outside
-// any call, and gives back the hook a scheduled collection borrowed.
-void collectNow(lua_State* L) {
-    void* data = nullptr;
-    if (lua_getallocf(L, &data) != budgetedAllocator) return;
-    lua_memory* memory = static_cast<lua_memory*>(data);
-    if (memory->collection_due) {
-        lua_sethook(L, memory->previous_hook, memory->previous_mask, memory->previous_count);
-        memory->collection_due = false;
-    }
+int collectGarbage(lua_State* L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
-    memory->collection_mark = memory->used + (memory->budget - std::min(memory->used, memory->budget)) / 2;
-}
-
-void collectionHook(lua_State* L, lua_Debug*) {
-    collectNow(L);
-}
-
-// After a refused allocation the failed script's garbage is collected at once, before anything,
-// even the compiling of the next chunk, needs room.
-void collectAfterRefusal(lua_State* L, int status) {
-    if (status == LUA_ERRMEM) collectNow(L);
-}
-
-// lua_sethook may be called at any moment, even from inside the allocator.
-void scheduleCollection(lua_memory& memory) {
-    if (memory.collection_due || !memory.state) return;
-    memory.previous_hook = lua_gethook(memory.state);
-    memory.previous_mask = lua_gethookmask(memory.state);
-    memory.previous_count = lua_gethookcount(memory.state);
-    memory.collection_due = true;
-    lua_sethook(memory.state, collectionHook, LUA_MASKCOUNT | LUA_MASKCALL, 1);
+    return 0;
 }
 
 // What luaL_newstate installs: an error outside any protected call ends the process with this line.
@@ -174,16 +142,16 @@ void* budgetedAllocator(void* data, void* block, size_t oldSize, size_t newSize)
     if (newSize > oldSize) {
         size_t growth = newSize - oldSize;
         if (growth > memory.budget - std::min(memory.used, memory.budget)) {
-            scheduleCollection(memory);
+            memory.collection_due = true;
             return nullptr;
         }
-        if (memory.used + growth > memory.collection_mark) scheduleCollection(memory);
+        if (memory.used + growth > memory.collection_mark) memory.collection_due = true;
     }
     void* grown = std::realloc(block, newSize);
     if (!grown) {
         // A block that could not shrink still serves at its old size.
         if (newSize <= oldSize) return block;
-        scheduleCollection(memory);
+        memory.collection_due = true;
         return nullptr;
     }
     memory.used = memory.used - std::min(oldSize, memory.used) + newSize;
@@ -210,10 +178,9 @@ bool storedfunc::execute() {
     lua_pushnumber(L, key);
     lua_gettable(L, LUA_REGISTRYINDEX);
     int status = lua_pcall(L, 0, 0, 0);
+    owner->collect_if_due();
     if (status == 0) return true;
-    collectAfterRefusal(L, status);
-    if (owner->enabled) owner->print_errorcode(status, false);
-    owner->report_error_message(false);
+    owner->report_failure(status, false);
     return false;
 }
 
@@ -309,13 +276,15 @@ void terminal_auto::init_interpreter() {
         std::fprintf(stderr, "Start-up error: the Lua interpreter could not be created\n");
         std::exit(EXIT_FAILURE);
     }
-    fresh->state = L;
     lua_atpanic(L, panic);
     // A previous interpreter that was never closed keeps its allocator state.
     if (lua_state) memory.release();
     memory = std::move(fresh);
     lua_state = L;
     luaL_openlibs(L);
+    lua_pushlightuserdata(L, &collectorKey);
+    lua_pushcfunction(L, collectGarbage);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -406,12 +375,13 @@ storedfunc* terminal_auto::compile(const std::string& text) {
     lua_State* L = lua_state;
     lua_pushnumber(L, storedfunc::key_generator);
     int status = luaL_loadstring(L, text.c_str());
+    storedfunc* handle = nullptr;
     if (status == 0) {
-        storedfunc* handle = new storedfunc(this);
+        handle = new storedfunc(this);
         lua_settable(L, LUA_REGISTRYINDEX);
-        return handle;
     }
-    collectAfterRefusal(L, status);
+    collect_if_due();
+    if (handle) return handle;
     if (enabled) {
         print_errorcode(status, true);
         print_lines(errorText(L, -1), error_color, 0);
@@ -428,11 +398,28 @@ bool terminal_auto::execute(const std::string& text) {
         compiling = false;
         status = lua_pcall(L, 0, 0, 0);
     }
+    // Collected before a failure is reported: after a refusal even the report may need room.
+    collect_if_due();
     if (status == 0) return true;
-    collectAfterRefusal(L, status);
-    if (enabled) print_errorcode(status, compiling);
-    report_error_message(false);
+    report_failure(status, compiling);
     return false;
+}
+
+void terminal_auto::collect_if_due() {
+    if (!lua_state || !memory || !memory->collection_due) return;
+    lua_State* L = lua_state;
+    memory->collection_due = false;
+    lua_pushlightuserdata(L, &collectorKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int status = lua_pcall(L, 0, 0, 0);
+    const size_t used = memory->used;
+    memory->collection_mark = used + (memory->budget - std::min(used, memory->budget)) / 2;
+    if (status != 0) report_failure(status, false);
+}
+
+void terminal_auto::report_failure(int status, bool compiling) {
+    print_errorcode(status, compiling);
+    report_error_message(false);
 }
 
 void terminal_auto::report_error_message(bool) {
@@ -537,6 +524,9 @@ void terminal_auto::reset() {
 }
 
 void terminal_auto::tick() {
+    // Lua that the host did not start (engine events forwarded to scripts) last ran in the
+    // previous frame.
+    collect_if_due();
     if (!enabled || !reset_requested) return;
     entry_text.clear();
     minireset();

@@ -63,7 +63,7 @@ public:
 
     // Console keys (debug mode).
     void handleEvent(Facet::Event* event) override;
-    // Carries out a reset requested since the last tick; counts no frames.
+    // Collects if due, then carries out a reset requested since the last tick; counts no frames.
     void tick() override;
     // Also stops listening to the core's input.
     void die() override;
@@ -94,6 +94,13 @@ public:
     void log_entry(const std::string& text);
     // Shows (debug mode) and logs a failure's message; the message is on top of the stack and stays.
     void report_error_message(bool showOnly);
+    // Reports a failed compile or run: its status (debug mode), then its message, which is popped.
+    void report_failure(int status, bool compiling);
+    // Runs a full collection, protected, when the interpreter's memory has passed its collection mark
+    // or an allocation was refused since the last one. Called where the host is in control: after
+    // each console line, stored handler and compile, and in each frame's tick. A finalizer's error is
+    // reported like a script's.
+    void collect_if_due();
 
     // Console.
     void setup_events();

@@ -1,10 +1,12 @@
 // The Lua host's limits: the console's geometry for any surface size, and the interpreter's memory
-// budget, which a runaway script meets as a Lua error.
+// budget, which a runaway script meets as a Lua error, with the collections the host runs for it.
 #include <gtest/gtest.h>
 
+#include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "SvgTestSupport.h"
@@ -37,7 +39,28 @@ protected:
         terminal->lua_state = nullptr;
         terminal->die();
     }
+
+    // An interpreter without a console, under the budget; the caller ends it with closeInterpreter.
+    static terminal_auto* interpreter(size_t budget) {
+        terminal_auto* terminal = new terminal_auto();
+        terminal->memory_budget = budget;
+        terminal->init_interpreter();
+        return terminal;
+    }
+    static void closeInterpreter(terminal_auto* terminal) {
+        lua_close(terminal->lua());
+        terminal->lua_state = nullptr;
+        delete terminal;
+    }
 };
+
+// The bytes the interpreter holds.
+size_t luaBytes(lua_State* L) {
+    return size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
+}
+
+// What a fresh interpreter with empty start-up modules holds is far less than this.
+constexpr size_t kCollected = size_t(1) << 20;
 
 // However tall or wide the surface claims to be, the console has no more rows and columns than the
 // largest window shows, and no fewer than none.
@@ -73,9 +96,7 @@ TEST_F(TerminalTest, ConsoleGeometryIsBoundedForAnySurface) {
 // A script that allocates without end gets "not enough memory" as a Lua error; what it held is
 // collected, and the interpreter goes on running scripts that need room.
 TEST_F(TerminalTest, RunawayAllocationEndsInALuaErrorAndTheInterpreterGoesOn) {
-    terminal_auto* terminal = new terminal_auto();
-    terminal->memory_budget = size_t(32) << 20;
-    terminal->init_interpreter();
+    terminal_auto* terminal = interpreter(size_t(32) << 20);
     const char* runaways[] = {
         "local t = {} for i = 1, 1e9 do t[i] = i end",
         "local s = 'x' while true do s = s .. s end",
@@ -84,16 +105,118 @@ TEST_F(TerminalTest, RunawayAllocationEndsInALuaErrorAndTheInterpreterGoesOn) {
     };
     for (const char* runaway : runaways) {
         EXPECT_FALSE(terminal->execute(runaway)) << runaway;
+        // What stays is the interpreter's own buffers, which shrink over later collections.
+        EXPECT_LT(luaBytes(terminal->lua()), terminal->memory_budget / 8) << runaway;
         EXPECT_TRUE(
             terminal->execute("local s = string.rep('y', 2^16) s = s:rep(128) assert(#s == 8 * 2^20)"))
             << runaway;
     }
     std::string log = folder.readFile("debug_log.txt");
     EXPECT_NE(log.find("LUA ERROR: not enough memory"), std::string::npos) << log;
-    EXPECT_LE(lua_gc(terminal->lua(), LUA_GCCOUNT, 0), 32 * 1024);
-    lua_close(terminal->lua());
-    terminal->lua_state = nullptr;
-    delete terminal;
+    closeInterpreter(terminal);
+}
+
+// Garbage that takes the interpreter past its collection mark is collected where the host is in
+// control again: after a console line, after a stored handler, and in the next frame's tick after
+// Lua that the host did not start (an engine event handed to a script). The script stops Lua's own
+// collector, so only the host's collection can free it.
+TEST_F(TerminalTest, PassingTheCollectionMarkCollectsWhereTheHostIsInControl) {
+    const size_t budget = size_t(16) << 20;
+    const char* garbage =
+        "collectgarbage('stop') local t = {} for i = 1, 13 * 1024 do t[i] = string.rep('x', 1000) .. i end";
+    struct Case {
+        const char* where;
+        std::function<void(terminal_auto*)> run;
+    };
+    const Case cases[] = {
+        {"console line", [&](terminal_auto* terminal) { EXPECT_TRUE(terminal->execute(garbage)); }},
+        {"stored handler",
+         [&](terminal_auto* terminal) {
+             storedfunc* handler = terminal->compile(garbage);
+             ASSERT_NE(handler, nullptr);
+             EXPECT_TRUE(handler->execute());
+             delete handler;
+         }},
+        {"frame",
+         [&](terminal_auto* terminal) {
+             ASSERT_EQ(luaL_dostring(terminal->lua(), garbage), 0);
+             EXPECT_GT(luaBytes(terminal->lua()), budget / 2);
+             terminal->tick();
+         }},
+    };
+    for (const Case& c : cases) {
+        terminal_auto* terminal = interpreter(budget);
+        c.run(terminal);
+        EXPECT_LT(luaBytes(terminal->lua()), kCollected) << c.where;
+        closeInterpreter(terminal);
+    }
+}
+
+// Defines fillToMark(mark): stops Lua's collector and keeps blocks until the interpreter holds less
+// than the mark by no more than the last block's size, so that the next larger allocation crosses the
+// mark. Returns the blocks; they are garbage once the caller drops them.
+const char* const kFillToMark = R"(
+function fillToMark(mark)
+  collectgarbage('stop')
+  local keep, n = {}, 0
+  for i = 1, 4096 do keep[i] = false end
+  local function left() return mark - collectgarbage('count') * 1024 end
+  while left() > 65536 do n = n + 1 keep[n] = string.rep('x', math.floor(left() / 4)) end
+  local before = left()
+  n = n + 1 keep[n] = newproxy()
+  local step = before - left()
+  while left() > step do n = n + 1 keep[n] = newproxy() end
+  assert(left() > 0, 'filled past the mark')
+  return keep
+end
+)";
+
+// The interpreter's first collection mark is three quarters of its budget.
+constexpr size_t kHookBudget = size_t(8) << 20;
+const std::string kFirstMark = std::to_string(kHookBudget / 4 * 3);
+
+// A coroutine made by the allocation that crosses the mark runs with no hook of the host's.
+TEST_F(TerminalTest, ACoroutineMadeWhileCrossingTheMarkCarriesNoHook) {
+    terminal_auto* terminal = interpreter(kHookBudget);
+    ASSERT_TRUE(terminal->execute(kFillToMark));
+    EXPECT_TRUE(terminal->execute("local f = function() end local keep = fillToMark(" + kFirstMark +
+                                  ") local co = coroutine.create(f) "
+                                  "assert(debug.gethook(co) == nil, 'the new coroutine has a hook')"));
+    // The mark was crossed: the blocks were collected after the line.
+    EXPECT_LT(luaBytes(terminal->lua()), kCollected);
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
+    closeInterpreter(terminal);
+}
+
+// A hook that a script sets is still its hook after the host's collections, even when setting it is
+// what crossed the mark, and after a refusal.
+TEST_F(TerminalTest, AScriptsOwnHookSurvivesCollections) {
+    terminal_auto* terminal = interpreter(kHookBudget);
+    ASSERT_TRUE(terminal->execute(kFillToMark));
+    EXPECT_TRUE(terminal->execute("hook = function() end local keep = fillToMark(" + kFirstMark +
+                                  ") debug.sethook(hook, '', 1000)"));
+    EXPECT_LT(luaBytes(terminal->lua()), kCollected);
+    EXPECT_FALSE(terminal->execute("local t = {} for i = 1, 1e9 do t[i] = i end"));
+    EXPECT_TRUE(terminal->execute("local f, mask, count = debug.gethook() "
+                                  "assert(f == hook and count == 1000, 'the hook is ' .. tostring(f))"));
+    std::string log = folder.readFile("debug_log.txt");
+    EXPECT_EQ(log, "LUA ERROR: not enough memory\n");
+    closeInterpreter(terminal);
+}
+
+// A finalizer that fails in the collection after a refusal is reported like a script's error; the
+// interpreter goes on.
+TEST_F(TerminalTest, AFailingFinalizerAfterARefusalIsReportedAndTheInterpreterGoesOn) {
+    terminal_auto* terminal = interpreter(size_t(32) << 20);
+    EXPECT_FALSE(terminal->execute("local p = newproxy(true) "
+                                   "getmetatable(p).__gc = function() error('finalizer failed', 0) end "
+                                   "local t = {} for i = 1, 1e9 do t[i] = i end"));
+    EXPECT_LT(luaBytes(terminal->lua()), kCollected);
+    EXPECT_TRUE(terminal->execute("x = string.rep('y', 2^20)"));
+    std::string log = folder.readFile("debug_log.txt");
+    EXPECT_NE(log.find("LUA ERROR: finalizer failed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("LUA ERROR: not enough memory\n"), std::string::npos) << log;
+    closeInterpreter(terminal);
 }
 
 } // namespace
