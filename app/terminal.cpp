@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <lua.hpp>
 
@@ -15,6 +16,7 @@
 #include "FacetFont.h"
 #include "FacetFontManager.h"
 #include "FacetInputEvent.h"
+#include "FacetLabel.h"
 #include "FacetLogger.h"
 #include "FacetScreen.h"
 #include "FacetScreenLabel.h"
@@ -44,6 +46,24 @@ constexpr int kFirstModifier = 300;
 constexpr int kLastModifier = 314;
 
 const char* const kMorePrompt = "<PRESS RETURN FOR MORE>";
+// Console labels: their size in pixels and their distance from the surface's left edge.
+constexpr int kLabelSize = 24;
+constexpr int kLabelX = 10;
+
+// The end of the console line that starts at start, and in next where the line after it starts: a
+// line ends at a newline, which belongs to no line, or after width bytes (a wrapped line). Looks at
+// no more than the line's bytes, however far the next newline is.
+size_t lineEnd(const std::string& text, size_t start, size_t width, size_t& next) {
+    const size_t left = text.size() - start;
+    const void* newline = std::memchr(text.data() + start, '\n', std::min(width + 1, left));
+    if (!newline) {
+        next = start + std::min(width, left);
+        return next;
+    }
+    const size_t end = static_cast<size_t>(static_cast<const char*>(newline) - text.data());
+    next = end + 1;
+    return end;
+}
 
 // The text of an error value; a value that is neither a string nor a number (a script may raise a
 // table) is named by its type.
@@ -224,15 +244,15 @@ void terminal_auto::insert() {
     if (!enabled) return;
     line_labels.clear();
     for (int i = 0; i < max_height; i++) {
-        Facet::ScreenLabel* label = new Facet::ScreenLabel("", 24, "mono", 0, false);
+        Facet::ScreenLabel* label = new Facet::ScreenLabel("", kLabelSize, "mono", 0, false);
         label->setPositionMode(Facet::ScreenEntity::POSITION_TOPLEFT);
         line_labels.push_back(label);
         owned.push_back(label);
     }
     output_cycle();
-    entry_label = new Facet::ScreenLabel("", 24, "mono", 0, false);
+    entry_label = new Facet::ScreenLabel("", kLabelSize, "mono", 0, false);
     entry_label->setPositionMode(Facet::ScreenEntity::POSITION_TOPLEFT);
-    entry_label->setPosition(10, app::surface_height - line_height - 10);
+    entry_label->setPosition(kLabelX, app::surface_height - line_height - 10);
     entry_label->setColor(entry_color);
     owned.push_back(entry_label);
     setup_events();
@@ -265,6 +285,16 @@ void terminal_auto::measure() {
     const double width = std::clamp<double>(app::surface_width, 0.0, app::kLargestSurfaceSide);
     max_height = line_height > 0 ? static_cast<int>((height - 20) / std::max(line_height, 1.0)) - 1 : 0;
     max_width = static_cast<int>(width / 960.0 * 67.0);
+    // Each byte of a label's text moves the pen by its glyph's step; the empty text's width is the
+    // label's margin alone.
+    const int margin = Facet::Label::getTextWidth(font, "", kLabelSize);
+    for (int byte = 0; byte < 256; byte++) {
+        const char text[1] = {static_cast<char>(byte)};
+        glyph_steps[byte] = Facet::Label::getTextWidth(font, Facet::String(text, 1), kLabelSize) - margin;
+    }
+    // A glyph that starts left of the surface's edge shows; an em more covers glyphs drawn left of
+    // their pen.
+    row_reach = static_cast<int64_t>(width) - kLabelX + kLabelSize;
 }
 
 void terminal_auto::init_interpreter() {
@@ -474,21 +504,38 @@ void terminal_auto::output_cycle() {
     if (!enabled || max_height <= 0) return;
     int first = printed_count < max_height - 1 ? 0 : printed_count - max_height + 1;
     for (int i = 0; i < max_height; i++)
-        line_labels[(first + i) % max_height]->setPosition(10, 10 + i * line_height);
+        line_labels[(first + i) % max_height]->setPosition(kLabelX, 10 + i * line_height);
 }
 
 void terminal_auto::print_line(const std::string& text, const Facet::Color& color) {
     if (!enabled || overriding || max_height <= 0) return;
     output_cycle();
     Facet::ScreenLabel* label = line_labels[printed_count % max_height];
-    label->setText(text);
+    // A label draws all of its text: bytes beyond the surface's edge would only cost time and memory.
+    label->setText(text.substr(0, shown_length(text)));
     label->setColor(color);
     printed_count++;
+}
+
+size_t terminal_auto::shown_length(const std::string& text) const {
+    int64_t pen = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (pen > row_reach) return i;
+        pen += glyph_steps[static_cast<unsigned char>(text[i])];
+    }
+    return text.size();
 }
 
 void terminal_auto::print_lines(const std::string& text, const Facet::Color& color, int limit) {
     if (!enabled || overriding || max_height <= 0 || max_width <= 0) return;
     if (limit < 0) limit = max_height;
+    const size_t width = static_cast<size_t>(max_width);
+    // Lines that later lines of the same text scroll off the console are counted, never drawn: only
+    // the last max_height lines are left to be seen.
+    int lines = 0;
+    for (size_t start = 0; start < text.size() && (limit == 0 || lines < limit); lines++)
+        lineEnd(text, start, width, start);
+    const int unseen = lines - max_height;
     size_t start = 0;
     int count = 0;
     while (start < text.size()) {
@@ -498,16 +545,14 @@ void terminal_auto::print_lines(const std::string& text, const Facet::Color& col
             entry_label->setText(kMorePrompt);
             return;
         }
-        size_t newline = text.find('\n', start);
-        size_t end = newline == std::string::npos ? text.size() : newline;
-        bool wrapped = false;
-        if (end - start > static_cast<size_t>(max_width)) {
-            end = start + static_cast<size_t>(max_width);
-            wrapped = true;
-        }
-        print_line(text.substr(start, end - start), color);
+        size_t next = 0;
+        const size_t end = lineEnd(text, start, width, next);
+        if (count < unseen)
+            printed_count++;
+        else
+            print_line(text.substr(start, end - start), color);
         count++;
-        start = wrapped || end == text.size() ? end : end + 1;
+        start = next;
     }
 }
 

@@ -4,7 +4,9 @@
 // every mode.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -144,6 +146,13 @@ public:
 private:
     void refresh_entry();
     void measure();
+    // How many of the text's first bytes a console row can show on the surface (kerning aside).
+    size_t shown_length(const std::string& text) const;
+
+    // How far each byte value moves a console label's pen, in pixels, and the pen position past
+    // which a row's bytes no longer reach the surface; set by measure.
+    std::array<int, 256> glyph_steps{};
+    int64_t row_reach = 0;
 
     // The interpreter's allocator state; kept while the interpreter may still call the allocator.
     std::unique_ptr<lua_memory> memory;

@@ -1,14 +1,20 @@
-// The Lua host's limits: the console's geometry for any surface size, and the interpreter's memory
-// budget, which a runaway script meets as a Lua error, with the collections the host runs for it.
+// The Lua host's limits: the console's geometry for any surface size and its cost for huge text, and
+// the interpreter's memory budget, which a runaway script meets as a Lua error, with the collections
+// the host runs for it.
 #include <gtest/gtest.h>
 
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "FacetLabel.h"
+#include "FacetScreenLabel.h"
 #include "SvgTestSupport.h"
 #include "terminal.h"
 
@@ -61,6 +67,19 @@ size_t luaBytes(lua_State* L) {
 
 // What a fresh interpreter with empty start-up modules holds is far less than this.
 constexpr size_t kCollected = size_t(1) << 20;
+
+// Under the sanitizers code runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 5;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+double secondsFor(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // However tall or wide the surface claims to be, the console has no more rows and columns than the
 // largest window shows, and no fewer than none.
@@ -217,6 +236,68 @@ TEST_F(TerminalTest, AFailingFinalizerAfterARefusalIsReportedAndTheInterpreterGo
     EXPECT_NE(log.find("LUA ERROR: finalizer failed\n"), std::string::npos) << log;
     EXPECT_NE(log.find("LUA ERROR: not enough memory\n"), std::string::npos) << log;
     closeInterpreter(terminal);
+}
+
+// The console's rows, top to bottom.
+std::vector<std::string> consoleRows(const terminal_auto* terminal) {
+    std::vector<Facet::ScreenLabel*> labels = terminal->line_labels;
+    std::sort(labels.begin(), labels.end(), [](Facet::ScreenLabel* a, Facet::ScreenLabel* b) {
+        return a->getPosition().y < b->getPosition().y;
+    });
+    std::vector<std::string> rows;
+    for (Facet::ScreenLabel* label : labels) rows.push_back(label->getText().getSTLString());
+    return rows;
+}
+
+// An error message of 4 MB shows its last lines, wrapped, and a typed line of 1 MB is echoed as far
+// as the surface shows it; the log keeps both whole, and each costs well under a second.
+TEST_F(TerminalTest, HugeTextCostsOnlyWhatTheConsoleShows) {
+    registerMono();
+    app::debugMode = true;
+    app::surface_width = 960;
+    app::surface_height = 800;
+    terminal_auto* terminal = insertTerminal();
+    const int rows = terminal->max_height;
+    ASSERT_EQ(terminal->max_width, 67);
+    ASSERT_GT(rows, 4);
+
+    // Lines of 85 bytes: each shows as a row of 67 bytes and a row of the last 18.
+    const int lines = 4 * 1024 * 1024 / 86;
+    auto line = [](int i) {
+        std::string number = std::to_string(i);
+        return "L" + std::string(7 - number.size(), '0') + number + std::string(77, 'x');
+    };
+    double seconds = secondsFor([&] {
+        EXPECT_FALSE(terminal->execute("local t = {} for i = 1, " + std::to_string(lines) +
+                                       " do t[i] = string.format('L%07d', i) .. string.rep('x', 77) end "
+                                       "error(table.concat(t, '\\n'), 0)"));
+    });
+    EXPECT_LT(seconds, 1.0 * kSlowdown);
+    std::vector<std::string> expected;
+    for (int i = lines - rows / 2; i <= lines; i++) {
+        expected.push_back(line(i).substr(0, 67));
+        expected.push_back(line(i).substr(67));
+    }
+    expected.erase(expected.begin(), expected.end() - rows);
+    EXPECT_EQ(consoleRows(terminal), expected);
+    std::string log = folder.readFile("debug_log.txt");
+    EXPECT_EQ(log.size(), std::string("Error running: LUA_ERRRUN\nLUA ERROR: ").size() + size_t(lines) * 86)
+        << log.substr(0, 200);
+    EXPECT_EQ(log.substr(log.size() - 87), "\n" + line(lines) + "\n");
+
+    const std::string typed = "x = '" + std::string(1 << 20, 'y') + "'";
+    terminal->entry_text = typed;
+    seconds = secondsFor([&] { terminal->process_entry(); });
+    EXPECT_LT(seconds, 1.0 * kSlowdown);
+    const std::string echo = consoleRows(terminal).back();
+    EXPECT_EQ(("> " + typed).compare(0, echo.size(), echo), 0) << echo;
+    Facet::ScreenLabel* echoLabel = terminal->line_labels[(terminal->printed_count - 1) % rows];
+    EXPECT_EQ(echoLabel->getText().getSTLString(), echo);
+    EXPECT_GE(echoLabel->getLabel()->getTextWidth(), app::surface_width - 10.0) << "the echo fills its row";
+    log = folder.readFile("debug_log.txt");
+    EXPECT_EQ(log.substr(log.size() - typed.size() - 3), "> " + typed + "\n");
+    EXPECT_TRUE(terminal->execute("assert(#x == 2^20)"));
+    close(terminal);
 }
 
 } // namespace
