@@ -267,11 +267,10 @@ TEST_F(TerminalTest, HugeTextCostsOnlyWhatTheConsoleShows) {
         std::string number = std::to_string(i);
         return "L" + std::string(7 - number.size(), '0') + number + std::string(77, 'x');
     };
-    double seconds = secondsFor([&] {
-        EXPECT_FALSE(terminal->execute("local t = {} for i = 1, " + std::to_string(lines) +
-                                       " do t[i] = string.format('L%07d', i) .. string.rep('x', 77) end "
-                                       "error(table.concat(t, '\\n'), 0)"));
-    });
+    ASSERT_TRUE(terminal->execute("local t = {} for i = 1, " + std::to_string(lines) +
+                                  " do t[i] = string.format('L%07d', i) .. string.rep('x', 77) end "
+                                  "message = table.concat(t, '\\n')"));
+    double seconds = secondsFor([&] { EXPECT_FALSE(terminal->execute("error(message, 0)")); });
     EXPECT_LT(seconds, 1.0 * kSlowdown);
     std::vector<std::string> expected;
     for (int i = lines - rows / 2; i <= lines; i++) {
