@@ -406,7 +406,7 @@ int registerHandler(lua_State* L, bool click, const char* member) {
     auto* entity = static_cast<Facet::Entity*>(requirePtr(L, 2, member));
     room_auto* room = room_auto::singleton();
     if (!room) return luaL_error(L, "%s: there is no room", member);
-    storedfunc* handler = terminal_auto::singleton()->funcFromStack(3);
+    storedfunc* handler = terminal_auto::singleton()->funcFromStack(L, 3);
     room->set_handler(click ? room->onclick_objs : room->oncollide_objs, entity, handler);
     if (click) room->needClickHandler();
     return 0;

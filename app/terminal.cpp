@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <lua.hpp>
 
@@ -15,6 +16,7 @@
 #include "FacetFont.h"
 #include "FacetFontManager.h"
 #include "FacetInputEvent.h"
+#include "FacetLabel.h"
 #include "FacetLogger.h"
 #include "FacetScreen.h"
 #include "FacetScreenLabel.h"
@@ -44,6 +46,24 @@ constexpr int kFirstModifier = 300;
 constexpr int kLastModifier = 314;
 
 const char* const kMorePrompt = "<PRESS RETURN FOR MORE>";
+// Console labels: their size in pixels and their distance from the surface's left edge.
+constexpr int kLabelSize = 24;
+constexpr int kLabelX = 10;
+
+// The end of the console line that starts at start, and in next where the line after it starts: a
+// line ends at a newline, which belongs to no line, or after width bytes (a wrapped line). Looks at
+// no more than the line's bytes, however far the next newline is.
+size_t lineEnd(const std::string& text, size_t start, size_t width, size_t& next) {
+    const size_t left = text.size() - start;
+    const void* newline = std::memchr(text.data() + start, '\n', std::min(width + 1, left));
+    if (!newline) {
+        next = start + std::min(width, left);
+        return next;
+    }
+    const size_t end = static_cast<size_t>(static_cast<const char*>(newline) - text.data());
+    next = end + 1;
+    return end;
+}
 
 // The text of an error value; a value that is neither a string nor a number (a script may raise a
 // table) is named by its type.
@@ -102,59 +122,27 @@ int MyLoader(lua_State* L) {
 } // namespace
 
 // What the interpreter's allocator has handed out against its budget. Lua 5.1 cannot collect from
-// inside its allocator, so the allocator schedules a full collection at the interpreter's next
-// instruction or call (through a hook, which then gives the hook back to whoever had it) whenever the
-// memory held passes a mark, and refuses only growth past the budget itself: garbage is collected
-// on the way up, long before a refusal, and again after one.
+// inside its allocator, so the allocator only notes that a collection is due, when the memory held
+// passes a mark or an allocation is refused; the host collects where it is in control again
+// (terminal_auto::collect_if_due). Only growth past the budget itself is refused.
 struct lua_memory {
     size_t budget = 0;
     size_t used = 0;
-    // A full collection is scheduled when used grows past this; after each it is set halfway
-    // between what is still in use and the budget.
+    // A collection is due when used grows past this; after each it is set halfway between what is
+    // still in use and the budget.
     size_t collection_mark = 0;
-    lua_State* state = nullptr;
     bool collection_due = false;
-    lua_Hook previous_hook = nullptr;
-    int previous_mask = 0;
-    int previous_count = 0;
 };
 
 namespace {
 
-void* budgetedAllocator(void* data, void* block, size_t oldSize, size_t newSize);
+// The registry key of the function that collects: stored once, so that a collection right after a
+// refusal needs no room for a new closure.
+char collectorKey;
 
-// Runs a full collection now, at a point where the interpreter is between instructions or outside
-// any call, and gives back the hook a scheduled collection borrowed.
-void collectNow(lua_State* L) {
-    void* data = nullptr;
-    if (lua_getallocf(L, &data) != budgetedAllocator) return;
-    lua_memory* memory = static_cast<lua_memory*>(data);
-    if (memory->collection_due) {
-        lua_sethook(L, memory->previous_hook, memory->previous_mask, memory->previous_count);
-        memory->collection_due = false;
-    }
+int collectGarbage(lua_State* L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
-    memory->collection_mark = memory->used + (memory->budget - std::min(memory->used, memory->budget)) / 2;
-}
-
-void collectionHook(lua_State* L, lua_Debug*) {
-    collectNow(L);
-}
-
-// After a refused allocation the failed script's garbage is collected at once, before anything,
-// even the compiling of the next chunk, needs room.
-void collectAfterRefusal(lua_State* L, int status) {
-    if (status == LUA_ERRMEM) collectNow(L);
-}
-
-// lua_sethook may be called at any moment, even from inside the allocator.
-void scheduleCollection(lua_memory& memory) {
-    if (memory.collection_due || !memory.state) return;
-    memory.previous_hook = lua_gethook(memory.state);
-    memory.previous_mask = lua_gethookmask(memory.state);
-    memory.previous_count = lua_gethookcount(memory.state);
-    memory.collection_due = true;
-    lua_sethook(memory.state, collectionHook, LUA_MASKCOUNT | LUA_MASKCALL, 1);
+    return 0;
 }
 
 // What luaL_newstate installs: an error outside any protected call ends the process with this line.
@@ -174,16 +162,16 @@ void* budgetedAllocator(void* data, void* block, size_t oldSize, size_t newSize)
     if (newSize > oldSize) {
         size_t growth = newSize - oldSize;
         if (growth > memory.budget - std::min(memory.used, memory.budget)) {
-            scheduleCollection(memory);
+            memory.collection_due = true;
             return nullptr;
         }
-        if (memory.used + growth > memory.collection_mark) scheduleCollection(memory);
+        if (memory.used + growth > memory.collection_mark) memory.collection_due = true;
     }
     void* grown = std::realloc(block, newSize);
     if (!grown) {
         // A block that could not shrink still serves at its old size.
         if (newSize <= oldSize) return block;
-        scheduleCollection(memory);
+        memory.collection_due = true;
         return nullptr;
     }
     memory.used = memory.used - std::min(oldSize, memory.used) + newSize;
@@ -210,10 +198,9 @@ bool storedfunc::execute() {
     lua_pushnumber(L, key);
     lua_gettable(L, LUA_REGISTRYINDEX);
     int status = lua_pcall(L, 0, 0, 0);
+    owner->collect_if_due();
     if (status == 0) return true;
-    collectAfterRefusal(L, status);
-    if (owner->enabled) owner->print_errorcode(status, false);
-    owner->report_error_message(false);
+    owner->report_failure(status, false);
     return false;
 }
 
@@ -257,15 +244,15 @@ void terminal_auto::insert() {
     if (!enabled) return;
     line_labels.clear();
     for (int i = 0; i < max_height; i++) {
-        Facet::ScreenLabel* label = new Facet::ScreenLabel("", 24, "mono", 0, false);
+        Facet::ScreenLabel* label = new Facet::ScreenLabel("", kLabelSize, "mono", 0, false);
         label->setPositionMode(Facet::ScreenEntity::POSITION_TOPLEFT);
         line_labels.push_back(label);
         owned.push_back(label);
     }
     output_cycle();
-    entry_label = new Facet::ScreenLabel("", 24, "mono", 0, false);
+    entry_label = new Facet::ScreenLabel("", kLabelSize, "mono", 0, false);
     entry_label->setPositionMode(Facet::ScreenEntity::POSITION_TOPLEFT);
-    entry_label->setPosition(10, app::surface_height - line_height - 10);
+    entry_label->setPosition(kLabelX, app::surface_height - line_height - 10);
     entry_label->setColor(entry_color);
     owned.push_back(entry_label);
     setup_events();
@@ -298,6 +285,16 @@ void terminal_auto::measure() {
     const double width = std::clamp<double>(app::surface_width, 0.0, app::kLargestSurfaceSide);
     max_height = line_height > 0 ? static_cast<int>((height - 20) / std::max(line_height, 1.0)) - 1 : 0;
     max_width = static_cast<int>(width / 960.0 * 67.0);
+    // Each byte of a label's text moves the pen by its glyph's step; the empty text's width is the
+    // label's margin alone.
+    const int margin = Facet::Label::getTextWidth(font, "", kLabelSize);
+    for (int byte = 0; byte < 256; byte++) {
+        const char text[1] = {static_cast<char>(byte)};
+        glyph_steps[byte] = Facet::Label::getTextWidth(font, Facet::String(text, 1), kLabelSize) - margin;
+    }
+    // A glyph that starts left of the surface's edge shows; an em more covers glyphs drawn left of
+    // their pen.
+    row_reach = static_cast<int64_t>(width) - kLabelX + kLabelSize;
 }
 
 void terminal_auto::init_interpreter() {
@@ -309,13 +306,15 @@ void terminal_auto::init_interpreter() {
         std::fprintf(stderr, "Start-up error: the Lua interpreter could not be created\n");
         std::exit(EXIT_FAILURE);
     }
-    fresh->state = L;
     lua_atpanic(L, panic);
     // A previous interpreter that was never closed keeps its allocator state.
     if (lua_state) memory.release();
     memory = std::move(fresh);
     lua_state = L;
     luaL_openlibs(L);
+    lua_pushlightuserdata(L, &collectorKey);
+    lua_pushcfunction(L, collectGarbage);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -393,26 +392,26 @@ void terminal_auto::inject_global(std::string name, bool value) {
     lua_setglobal(lua_state, name.c_str());
 }
 
-storedfunc* terminal_auto::funcFromStack(int index) {
-    lua_State* L = lua_state;
+storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    storedfunc* handle = new storedfunc(this);
-    lua_pushnumber(L, handle->key);
+    // The handle is made once the value is stored: a refused allocation leaves no handle behind.
+    lua_pushnumber(L, storedfunc::key_generator);
     lua_pushvalue(L, index);
     lua_settable(L, LUA_REGISTRYINDEX);
-    return handle;
+    return new storedfunc(this);
 }
 
 storedfunc* terminal_auto::compile(const std::string& text) {
     lua_State* L = lua_state;
     lua_pushnumber(L, storedfunc::key_generator);
     int status = luaL_loadstring(L, text.c_str());
+    storedfunc* handle = nullptr;
     if (status == 0) {
-        storedfunc* handle = new storedfunc(this);
+        handle = new storedfunc(this);
         lua_settable(L, LUA_REGISTRYINDEX);
-        return handle;
     }
-    collectAfterRefusal(L, status);
+    collect_if_due();
+    if (handle) return handle;
     if (enabled) {
         print_errorcode(status, true);
         print_lines(errorText(L, -1), error_color, 0);
@@ -429,11 +428,28 @@ bool terminal_auto::execute(const std::string& text) {
         compiling = false;
         status = lua_pcall(L, 0, 0, 0);
     }
+    // Collected before a failure is reported: after a refusal even the report may need room.
+    collect_if_due();
     if (status == 0) return true;
-    collectAfterRefusal(L, status);
-    if (enabled) print_errorcode(status, compiling);
-    report_error_message(false);
+    report_failure(status, compiling);
     return false;
+}
+
+void terminal_auto::collect_if_due() {
+    if (!lua_state || !memory || !memory->collection_due) return;
+    lua_State* L = lua_state;
+    memory->collection_due = false;
+    lua_pushlightuserdata(L, &collectorKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int status = lua_pcall(L, 0, 0, 0);
+    const size_t used = memory->used;
+    memory->collection_mark = used + (memory->budget - std::min(used, memory->budget)) / 2;
+    if (status != 0) report_failure(status, false);
+}
+
+void terminal_auto::report_failure(int status, bool compiling) {
+    print_errorcode(status, compiling);
+    report_error_message(false);
 }
 
 void terminal_auto::report_error_message(bool) {
@@ -488,21 +504,38 @@ void terminal_auto::output_cycle() {
     if (!enabled || max_height <= 0) return;
     int first = printed_count < max_height - 1 ? 0 : printed_count - max_height + 1;
     for (int i = 0; i < max_height; i++)
-        line_labels[(first + i) % max_height]->setPosition(10, 10 + i * line_height);
+        line_labels[(first + i) % max_height]->setPosition(kLabelX, 10 + i * line_height);
 }
 
 void terminal_auto::print_line(const std::string& text, const Facet::Color& color) {
     if (!enabled || overriding || max_height <= 0) return;
     output_cycle();
     Facet::ScreenLabel* label = line_labels[printed_count % max_height];
-    label->setText(text);
+    // A label draws all of its text: bytes beyond the surface's edge would only cost time and memory.
+    label->setText(text.substr(0, shown_length(text)));
     label->setColor(color);
     printed_count++;
+}
+
+size_t terminal_auto::shown_length(const std::string& text) const {
+    int64_t pen = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (pen > row_reach) return i;
+        pen += glyph_steps[static_cast<unsigned char>(text[i])];
+    }
+    return text.size();
 }
 
 void terminal_auto::print_lines(const std::string& text, const Facet::Color& color, int limit) {
     if (!enabled || overriding || max_height <= 0 || max_width <= 0) return;
     if (limit < 0) limit = max_height;
+    const size_t width = static_cast<size_t>(max_width);
+    // Lines that later lines of the same text scroll off the console are counted, never drawn: only
+    // the last max_height lines are left to be seen.
+    int lines = 0;
+    for (size_t start = 0; start < text.size() && (limit == 0 || lines < limit); lines++)
+        lineEnd(text, start, width, start);
+    const int unseen = lines - max_height;
     size_t start = 0;
     int count = 0;
     while (start < text.size()) {
@@ -512,16 +545,14 @@ void terminal_auto::print_lines(const std::string& text, const Facet::Color& col
             entry_label->setText(kMorePrompt);
             return;
         }
-        size_t newline = text.find('\n', start);
-        size_t end = newline == std::string::npos ? text.size() : newline;
-        bool wrapped = false;
-        if (end - start > static_cast<size_t>(max_width)) {
-            end = start + static_cast<size_t>(max_width);
-            wrapped = true;
-        }
-        print_line(text.substr(start, end - start), color);
+        size_t next = 0;
+        const size_t end = lineEnd(text, start, width, next);
+        if (count < unseen)
+            printed_count++;
+        else
+            print_line(text.substr(start, end - start), color);
         count++;
-        start = wrapped || end == text.size() ? end : end + 1;
+        start = next;
     }
 }
 
@@ -538,6 +569,9 @@ void terminal_auto::reset() {
 }
 
 void terminal_auto::tick() {
+    // Lua that the host did not start (engine events forwarded to scripts) last ran in the
+    // previous frame.
+    collect_if_due();
     if (!enabled || !reset_requested) return;
     entry_text.clear();
     minireset();

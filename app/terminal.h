@@ -4,7 +4,9 @@
 // every mode.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -63,7 +65,7 @@ public:
 
     // Console keys (debug mode).
     void handleEvent(Facet::Event* event) override;
-    // Carries out a reset requested since the last tick; counts no frames.
+    // Collects if due, then carries out a reset requested since the last tick; counts no frames.
     void tick() override;
     // Also stops listening to the core's input.
     void die() override;
@@ -81,8 +83,9 @@ public:
     void inject_global(std::string name, double value);
     void inject_global(std::string name, int value);
     void inject_global(std::string name, bool value);
-    // Keeps the value at the stack index under a new key; the stack is unchanged.
-    storedfunc* funcFromStack(int index);
+    // Keeps the value at the stack index of L (the calling thread, which may be a coroutine) under a
+    // new key; the stack is unchanged.
+    storedfunc* funcFromStack(lua_State* L, int index);
     // Compiles the text into a stored chunk; null on a compile error (shown in debug mode, not logged).
     storedfunc* compile(const std::string& text);
     // Compiles and runs the text once in protected mode; failures are shown and logged; true on success.
@@ -93,6 +96,13 @@ public:
     void log_entry(const std::string& text);
     // Shows (debug mode) and logs a failure's message; the message is on top of the stack and stays.
     void report_error_message(bool showOnly);
+    // Reports a failed compile or run: its status (debug mode), then its message, which is popped.
+    void report_failure(int status, bool compiling);
+    // Runs a full collection, protected, when the interpreter's memory has passed its collection mark
+    // or an allocation was refused since the last one. Called where the host is in control: after
+    // each console line, stored handler and compile, and in each frame's tick. A finalizer's error is
+    // reported like a script's.
+    void collect_if_due();
 
     // Console.
     void setup_events();
@@ -136,6 +146,13 @@ public:
 private:
     void refresh_entry();
     void measure();
+    // How many of the text's first bytes a console row can show on the surface (kerning aside).
+    size_t shown_length(const std::string& text) const;
+
+    // How far each byte value moves a console label's pen, in pixels, and the pen position past
+    // which a row's bytes no longer reach the surface; set by measure.
+    std::array<int, 256> glyph_steps{};
+    int64_t row_reach = 0;
 
     // The interpreter's allocator state; kept while the interpreter may still call the allocator.
     std::unique_ptr<lua_memory> memory;

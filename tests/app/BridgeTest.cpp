@@ -361,6 +361,19 @@ TEST_F(BridgeRoomTest, ScriptClickHandlersReplaceAndRefuseNullEntities) {
     delete ids;
 }
 
+// A handler registered from inside a coroutine is the function the coroutine passed, not a value of
+// the main thread's stack.
+TEST_F(BridgeRoomTest, ClickHandlerRegisteredInACoroutineRunsOnTheClick) {
+    folder.writeFile("a.svg", drawing(box("left", 0)));
+    makeRoom("a.svg");
+    expose("left", "left");
+    EXPECT_EQ(run("coroutine.wrap(function() "
+                  "register_room_onClick(B, left, function() record('from a coroutine') end) end)()"),
+              "");
+    click(5, 5);
+    EXPECT_EQ(records, std::vector<std::string>({"from a coroutine", "from a coroutine"}));
+}
+
 TEST_F(BridgeRoomTest, ClickLoadsTheNextRoom) {
     folder.writeFile("a.svg", drawing(box("door", 0, "facet:onClick=\"load_room(B, 'b.svg')\""),
                                       "facet:onClose=\"record('close a')\""));

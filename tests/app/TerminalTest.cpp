@@ -1,12 +1,20 @@
-// The Lua host's limits: the console's geometry for any surface size, and the interpreter's memory
-// budget, which a runaway script meets as a Lua error.
+// The Lua host's limits: the console's geometry for any surface size and its cost for huge text, and
+// the interpreter's memory budget, which a runaway script meets as a Lua error, with the collections
+// the host runs for it.
 #include <gtest/gtest.h>
 
+#include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "FacetLabel.h"
+#include "FacetScreenLabel.h"
 #include "SvgTestSupport.h"
 #include "terminal.h"
 
@@ -37,7 +45,41 @@ protected:
         terminal->lua_state = nullptr;
         terminal->die();
     }
+
+    // An interpreter without a console, under the budget; the caller ends it with closeInterpreter.
+    static terminal_auto* interpreter(size_t budget) {
+        terminal_auto* terminal = new terminal_auto();
+        terminal->memory_budget = budget;
+        terminal->init_interpreter();
+        return terminal;
+    }
+    static void closeInterpreter(terminal_auto* terminal) {
+        lua_close(terminal->lua());
+        terminal->lua_state = nullptr;
+        delete terminal;
+    }
 };
+
+// The bytes the interpreter holds.
+size_t luaBytes(lua_State* L) {
+    return size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
+}
+
+// What a fresh interpreter with empty start-up modules holds is far less than this.
+constexpr size_t kCollected = size_t(1) << 20;
+
+// Under the sanitizers code runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 5;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+double secondsFor(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // However tall or wide the surface claims to be, the console has no more rows and columns than the
 // largest window shows, and no fewer than none.
@@ -73,9 +115,7 @@ TEST_F(TerminalTest, ConsoleGeometryIsBoundedForAnySurface) {
 // A script that allocates without end gets "not enough memory" as a Lua error; what it held is
 // collected, and the interpreter goes on running scripts that need room.
 TEST_F(TerminalTest, RunawayAllocationEndsInALuaErrorAndTheInterpreterGoesOn) {
-    terminal_auto* terminal = new terminal_auto();
-    terminal->memory_budget = size_t(32) << 20;
-    terminal->init_interpreter();
+    terminal_auto* terminal = interpreter(size_t(32) << 20);
     const char* runaways[] = {
         "local t = {} for i = 1, 1e9 do t[i] = i end",
         "local s = 'x' while true do s = s .. s end",
@@ -84,16 +124,179 @@ TEST_F(TerminalTest, RunawayAllocationEndsInALuaErrorAndTheInterpreterGoesOn) {
     };
     for (const char* runaway : runaways) {
         EXPECT_FALSE(terminal->execute(runaway)) << runaway;
+        // What stays is the interpreter's own buffers, which shrink over later collections.
+        EXPECT_LT(luaBytes(terminal->lua()), terminal->memory_budget / 8) << runaway;
         EXPECT_TRUE(
             terminal->execute("local s = string.rep('y', 2^16) s = s:rep(128) assert(#s == 8 * 2^20)"))
             << runaway;
     }
     std::string log = folder.readFile("debug_log.txt");
     EXPECT_NE(log.find("LUA ERROR: not enough memory"), std::string::npos) << log;
-    EXPECT_LE(lua_gc(terminal->lua(), LUA_GCCOUNT, 0), 32 * 1024);
-    lua_close(terminal->lua());
-    terminal->lua_state = nullptr;
-    delete terminal;
+    closeInterpreter(terminal);
+}
+
+// Garbage that takes the interpreter past its collection mark is collected where the host is in
+// control again: after a console line, after a stored handler, and in the next frame's tick after
+// Lua that the host did not start (an engine event handed to a script). The script stops Lua's own
+// collector, so only the host's collection can free it.
+TEST_F(TerminalTest, PassingTheCollectionMarkCollectsWhereTheHostIsInControl) {
+    const size_t budget = size_t(16) << 20;
+    const char* garbage =
+        "collectgarbage('stop') local t = {} for i = 1, 13 * 1024 do t[i] = string.rep('x', 1000) .. i end";
+    struct Case {
+        const char* where;
+        std::function<void(terminal_auto*)> run;
+    };
+    const Case cases[] = {
+        {"console line", [&](terminal_auto* terminal) { EXPECT_TRUE(terminal->execute(garbage)); }},
+        {"stored handler",
+         [&](terminal_auto* terminal) {
+             storedfunc* handler = terminal->compile(garbage);
+             ASSERT_NE(handler, nullptr);
+             EXPECT_TRUE(handler->execute());
+             delete handler;
+         }},
+        {"frame",
+         [&](terminal_auto* terminal) {
+             ASSERT_EQ(luaL_dostring(terminal->lua(), garbage), 0);
+             EXPECT_GT(luaBytes(terminal->lua()), budget / 2);
+             terminal->tick();
+         }},
+    };
+    for (const Case& c : cases) {
+        terminal_auto* terminal = interpreter(budget);
+        c.run(terminal);
+        EXPECT_LT(luaBytes(terminal->lua()), kCollected) << c.where;
+        closeInterpreter(terminal);
+    }
+}
+
+// Defines fillToMark(mark): stops Lua's collector and keeps blocks until the interpreter holds less
+// than the mark by no more than the last block's size, so that the next larger allocation crosses the
+// mark. Returns the blocks; they are garbage once the caller drops them.
+const char* const kFillToMark = R"(
+function fillToMark(mark)
+  collectgarbage('stop')
+  local keep, n = {}, 0
+  for i = 1, 4096 do keep[i] = false end
+  local function left() return mark - collectgarbage('count') * 1024 end
+  while left() > 65536 do n = n + 1 keep[n] = string.rep('x', math.floor(left() / 4)) end
+  local before = left()
+  n = n + 1 keep[n] = newproxy()
+  local step = before - left()
+  while left() > step do n = n + 1 keep[n] = newproxy() end
+  assert(left() > 0, 'filled past the mark')
+  return keep
+end
+)";
+
+// The interpreter's first collection mark is three quarters of its budget.
+constexpr size_t kHookBudget = size_t(8) << 20;
+const std::string kFirstMark = std::to_string(kHookBudget / 4 * 3);
+
+// A coroutine made by the allocation that crosses the mark runs with no hook of the host's.
+TEST_F(TerminalTest, ACoroutineMadeWhileCrossingTheMarkCarriesNoHook) {
+    terminal_auto* terminal = interpreter(kHookBudget);
+    ASSERT_TRUE(terminal->execute(kFillToMark));
+    EXPECT_TRUE(terminal->execute("local f = function() end local keep = fillToMark(" + kFirstMark +
+                                  ") local co = coroutine.create(f) "
+                                  "assert(debug.gethook(co) == nil, 'the new coroutine has a hook')"));
+    // The mark was crossed: the blocks were collected after the line.
+    EXPECT_LT(luaBytes(terminal->lua()), kCollected);
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
+    closeInterpreter(terminal);
+}
+
+// A hook that a script sets is still its hook after the host's collections, even when setting it is
+// what crossed the mark, and after a refusal.
+TEST_F(TerminalTest, AScriptsOwnHookSurvivesCollections) {
+    terminal_auto* terminal = interpreter(kHookBudget);
+    ASSERT_TRUE(terminal->execute(kFillToMark));
+    EXPECT_TRUE(terminal->execute("hook = function() end local keep = fillToMark(" + kFirstMark +
+                                  ") debug.sethook(hook, '', 1000)"));
+    EXPECT_LT(luaBytes(terminal->lua()), kCollected);
+    EXPECT_FALSE(terminal->execute("local t = {} for i = 1, 1e9 do t[i] = i end"));
+    EXPECT_TRUE(terminal->execute("local f, mask, count = debug.gethook() "
+                                  "assert(f == hook and count == 1000, 'the hook is ' .. tostring(f))"));
+    std::string log = folder.readFile("debug_log.txt");
+    EXPECT_EQ(log, "LUA ERROR: not enough memory\n");
+    closeInterpreter(terminal);
+}
+
+// A finalizer that fails in the collection after a refusal is reported like a script's error; the
+// interpreter goes on.
+TEST_F(TerminalTest, AFailingFinalizerAfterARefusalIsReportedAndTheInterpreterGoesOn) {
+    terminal_auto* terminal = interpreter(size_t(32) << 20);
+    EXPECT_FALSE(terminal->execute("local p = newproxy(true) "
+                                   "getmetatable(p).__gc = function() error('finalizer failed', 0) end "
+                                   "local t = {} for i = 1, 1e9 do t[i] = i end"));
+    EXPECT_LT(luaBytes(terminal->lua()), kCollected);
+    EXPECT_TRUE(terminal->execute("x = string.rep('y', 2^20)"));
+    std::string log = folder.readFile("debug_log.txt");
+    EXPECT_NE(log.find("LUA ERROR: finalizer failed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("LUA ERROR: not enough memory\n"), std::string::npos) << log;
+    closeInterpreter(terminal);
+}
+
+// The console's rows, top to bottom.
+std::vector<std::string> consoleRows(const terminal_auto* terminal) {
+    std::vector<Facet::ScreenLabel*> labels = terminal->line_labels;
+    std::sort(labels.begin(), labels.end(), [](Facet::ScreenLabel* a, Facet::ScreenLabel* b) {
+        return a->getPosition().y < b->getPosition().y;
+    });
+    std::vector<std::string> rows;
+    for (Facet::ScreenLabel* label : labels) rows.push_back(label->getText().getSTLString());
+    return rows;
+}
+
+// An error message of 4 MB shows its last lines, wrapped, and a typed line of 1 MB is echoed as far
+// as the surface shows it; the log keeps both whole, and each costs well under a second.
+TEST_F(TerminalTest, HugeTextCostsOnlyWhatTheConsoleShows) {
+    registerMono();
+    app::debugMode = true;
+    app::surface_width = 960;
+    app::surface_height = 800;
+    terminal_auto* terminal = insertTerminal();
+    const int rows = terminal->max_height;
+    ASSERT_EQ(terminal->max_width, 67);
+    ASSERT_GT(rows, 4);
+
+    // Lines of 85 bytes: each shows as a row of 67 bytes and a row of the last 18.
+    const int lines = 4 * 1024 * 1024 / 86;
+    auto line = [](int i) {
+        std::string number = std::to_string(i);
+        return "L" + std::string(7 - number.size(), '0') + number + std::string(77, 'x');
+    };
+    ASSERT_TRUE(terminal->execute("local t = {} for i = 1, " + std::to_string(lines) +
+                                  " do t[i] = string.format('L%07d', i) .. string.rep('x', 77) end "
+                                  "message = table.concat(t, '\\n')"));
+    double seconds = secondsFor([&] { EXPECT_FALSE(terminal->execute("error(message, 0)")); });
+    EXPECT_LT(seconds, 1.0 * kSlowdown);
+    std::vector<std::string> expected;
+    for (int i = lines - rows / 2; i <= lines; i++) {
+        expected.push_back(line(i).substr(0, 67));
+        expected.push_back(line(i).substr(67));
+    }
+    expected.erase(expected.begin(), expected.end() - rows);
+    EXPECT_EQ(consoleRows(terminal), expected);
+    std::string log = folder.readFile("debug_log.txt");
+    EXPECT_EQ(log.size(), std::string("Error running: LUA_ERRRUN\nLUA ERROR: ").size() + size_t(lines) * 86)
+        << log.substr(0, 200);
+    EXPECT_EQ(log.substr(log.size() - 87), "\n" + line(lines) + "\n");
+
+    const std::string typed = "x = '" + std::string(1 << 20, 'y') + "'";
+    terminal->entry_text = typed;
+    seconds = secondsFor([&] { terminal->process_entry(); });
+    EXPECT_LT(seconds, 1.0 * kSlowdown);
+    const std::string echo = consoleRows(terminal).back();
+    EXPECT_EQ(("> " + typed).compare(0, echo.size(), echo), 0) << echo;
+    Facet::ScreenLabel* echoLabel = terminal->line_labels[(terminal->printed_count - 1) % rows];
+    EXPECT_EQ(echoLabel->getText().getSTLString(), echo);
+    EXPECT_GE(echoLabel->getLabel()->getTextWidth(), app::surface_width - 10.0) << "the echo fills its row";
+    log = folder.readFile("debug_log.txt");
+    EXPECT_EQ(log.substr(log.size() - typed.size() - 3), "> " + typed + "\n");
+    EXPECT_TRUE(terminal->execute("assert(#x == 2^20)"));
+    close(terminal);
 }
 
 } // namespace
