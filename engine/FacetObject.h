@@ -37,7 +37,8 @@ public:
     ObjectEntry* operator[](const String& name);
 
     // The name used in XML: "nil" for an empty name, prefixed "facetarray:" for an array and
-    // "facetstring:" for an empty string.
+    // "facetstring:" for a string that would otherwise read back as another kind (empty, white space
+    // alone, a number, "true" or "false").
     String getTypedName() const;
     // Takes a name as written in XML: a known prefix word before the first ":" sets the type, and
     // "nil" becomes the empty name.
