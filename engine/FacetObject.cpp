@@ -271,6 +271,10 @@ String ObjectEntry::getTypedName() const {
     return base;
 }
 
+bool ObjectEntry::hasWritableName() const {
+    return name.contents.empty() || XMLDocument::isName(name.contents);
+}
+
 void ObjectEntry::setTypedName(const String& typedName) {
     applyTypedName(*this, typedName.contents);
 }

@@ -336,6 +336,14 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
     }
 }
 
+bool XMLDocument::isName(const std::string& text) {
+    // The parser steps over white space and the UTF-8 signature ahead of a name.
+    const char* start = text.c_str();
+    if (SkipWhiteSpace(start, TIXML_ENCODING_UTF8) != start) return false;
+    std::string name;
+    return ReadName(start, &name, TIXML_ENCODING_UTF8) && name.size() == text.size();
+}
+
 bool XMLDocument::SaveFile(const char* filename, std::string* why) const {
     if (!filename) return false;
     std::string text;

@@ -335,6 +335,49 @@ TEST(FacetObject, StringsThatWouldReadAsAnotherKindCarryTheStringPrefix) {
     }
 }
 
+TEST(FacetObject, WritableNamesAreTheOnesTheReaderTakesBack) {
+    struct Case {
+        const char* name;
+        bool writable;
+    } cases[] = {
+        {"a", true},
+        {"", true},
+        {"_x", true},
+        {"a1.b-c_d", true},
+        {"\xC3\xA9t\xC3\xA9", true},
+        {"a b", false},
+        {"1st", false},
+        {"-x", false},
+        {".x", false},
+        {"a\"b", false},
+        {"a>b", false},
+        {"a=b", false},
+        {" a", false},
+        {"a\tb", false},
+        {"\xEF\xBB\xBF", false},
+        {"\xEF\xBB\xBF_a", false},
+    };
+    for (const Case& c : cases) {
+        ObjectEntry named;
+        named.name = c.name;
+        EXPECT_EQ(named.hasWritableName(), c.writable) << "'" << c.name << "'";
+        // The writer puts the name into a document unchecked: a writable one reads back whole, as an
+        // attribute and as an element; any other breaks the document or comes back as another name.
+        Tree written;
+        written.root.name = "r";
+        written.root.addChild(c.name, 1);
+        written.root.addChild(c.name);
+        std::string xml = printCompact(written.createElementFromObjectEntry(&written.root));
+        Tree read;
+        testing::internal::CaptureStderr();
+        bool readBack = read.loadFromXMLString(xml) && read.root.children.size() == 2 &&
+                        read.root.children[0]->name.contents == c.name &&
+                        read.root.children[1]->name.contents == c.name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readBack, c.writable) << xml;
+    }
+}
+
 TEST(FacetObject, SecondLoadAppendsAndCountsOnlyItsOwnElements) {
     FacetTest::TestFolder folder;
     folder.writeFile("first.xml", "<r a=\"1\"><c/><c/></r>");
