@@ -38,7 +38,7 @@ public:
 
     // The name used in XML: "nil" for an empty name, prefixed "facetarray:" for an array and
     // "facetstring:" for a string that would otherwise read back as another kind (empty, white space
-    // alone, a number, "true" or "false").
+    // alone, text that starts with a number, "true" or "false").
     String getTypedName() const;
     // Whether the name can be written as an XML name that reads back: the empty name (written "nil")
     // or a name that starts with a letter, "_" or a byte beyond ASCII and holds only those, digits,
