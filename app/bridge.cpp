@@ -109,6 +109,15 @@ bool selfReferencing(lua_State* L, int index, std::vector<const void*>& path) {
     return false;
 }
 
+// The first entry of the tree, depth first, whose name cannot be written as an XML name; null when
+// every name can.
+const Facet::ObjectEntry* entryWithUnwritableName(const Facet::ObjectEntry& entry) {
+    if (!entry.hasWritableName()) return &entry;
+    for (const Facet::ObjectEntry* child : entry.children)
+        if (const Facet::ObjectEntry* found = entryWithUnwritableName(*child)) return found;
+    return nullptr;
+}
+
 } // namespace
 
 void push_objectentry(lua_State* L, Facet::ObjectEntry* entry) {
@@ -283,6 +292,12 @@ int project_bridge::saveTableIntoFile(lua_State* L) {
     tree.root.name = lua_tostring(L, 3);
     lua_pushvalue(L, top);
     pop_objectEntry(L, &tree.root);
+    // A name that is no XML name would leave a file that cannot be read back; the old file stays.
+    if (const Facet::ObjectEntry* unwritable = entryWithUnwritableName(tree.root)) {
+        const char* what = unwritable == &tree.root ? "root name" : "key";
+        return luaL_error(L, "saveTableIntoFile: the %s \"%s\" cannot be an XML name, %s is not written",
+                          what, unwritable->name.c_str(), path.c_str());
+    }
     tree.saveToXML(path);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <locale.h>
@@ -96,16 +97,53 @@ int truncateToInt(double value) {
     return INT_MIN;
 }
 
-// The text a scalar entry is written with, as element text or attribute value ("%g" style for
-// floats, in the C locale). False for kinds that carry no text.
-bool scalarText(const ObjectEntry& entry, std::string& text) {
+// The shortest text of 15, 16 or 17 significant digits (C locale, "%g" style) that the readers below
+// take back as the very same number. A text they would read as an integer reads back only when that
+// integer is the value itself: one beyond the int range, which they clamp, or negative zero gets a
+// ".0" so that it reads as a float. An infinity is written as an exponent no double holds, which
+// reads back as that infinity; NaN has no text that reads back and keeps the six-digit form.
+std::string numberText(double value) {
     char buffer[64];
+    if (std::isinf(value)) return value < 0 ? "-1e999" : "1e999";
+    for (int precision = 15; precision <= 17; precision++) {
+        std::to_chars_result result =
+            std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, precision);
+        std::string text(buffer, result.ptr);
+        double number = 0;
+        if (readDouble(text, number) != text.size() || number != value) continue;
+        int whole = 0;
+        bool negativeZero = value == 0 && std::signbit(value);
+        if (readWholeInteger(text, whole) && (whole != value || negativeZero)) text += ".0";
+        return text;
+    }
+    std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+// Whether a string written as an attribute value or as element text would read back as another
+// kind: an attribute value that starts with a number reads as that number, element text loses the
+// white space around it and reads as a number when that is all it holds, either reads "true" and
+// "false" as booleans, and an element with no text but white space reads as a container.
+bool readsAsAnotherKind(const std::string& text) {
+    double number = 0;
+    if (readDouble(text, number) > 0) return true;
+    std::string::size_type first = 0;
+    std::string::size_type last = text.size();
+    while (first < last && isSpace(text[first])) ++first;
+    while (last > first && isSpace(text[last - 1])) --last;
+    std::string trimmed(text, first, last - first);
+    return trimmed.empty() || trimmed == "true" || trimmed == "false";
+}
+
+// The text a scalar entry is written with, as element text or attribute value. False for kinds that
+// carry no text.
+bool scalarText(const ObjectEntry& entry, std::string& text) {
+    char buffer[16];
     std::to_chars_result result{};
     switch (entry.type) {
     case ObjectEntry::FLOAT:
-        result =
-            std::to_chars(buffer, buffer + sizeof(buffer), entry.NumberVal, std::chars_format::general, 6);
-        text.assign(buffer, result.ptr);
+        text = numberText(entry.NumberVal);
         return true;
     case ObjectEntry::INT:
         result = std::to_chars(buffer, buffer + sizeof(buffer), entry.intVal);
@@ -229,8 +267,12 @@ String ObjectEntry::getTypedName() const {
     String base = name.contents.empty() ? String("nil") : name;
     // A string is written up to its first NUL byte, so one that starts with NUL is written empty too.
     if (type == ARRAY) return "facetarray:" + base;
-    if (type == STRING && stringVal.c_str()[0] == '\0') return "facetstring:" + base;
+    if (type == STRING && readsAsAnotherKind(stringVal.c_str())) return "facetstring:" + base;
     return base;
+}
+
+bool ObjectEntry::hasWritableName() const {
+    return name.contents.empty() || XMLDocument::isName(name.contents);
 }
 
 void ObjectEntry::setTypedName(const String& typedName) {

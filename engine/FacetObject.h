@@ -37,8 +37,13 @@ public:
     ObjectEntry* operator[](const String& name);
 
     // The name used in XML: "nil" for an empty name, prefixed "facetarray:" for an array and
-    // "facetstring:" for an empty string.
+    // "facetstring:" for a string that would otherwise read back as another kind (empty, white space
+    // alone, text that starts with a number, "true" or "false").
     String getTypedName() const;
+    // Whether the name can be written as an XML name that reads back: the empty name (written "nil")
+    // or a name that starts with a letter, "_" or a byte beyond ASCII and holds only those, digits,
+    // "-", "." and ":".
+    bool hasWritableName() const;
     // Takes a name as written in XML: a known prefix word before the first ":" sets the type, and
     // "nil" becomes the empty name.
     void setTypedName(const String& typedName);

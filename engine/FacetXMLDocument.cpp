@@ -55,6 +55,11 @@ bool printWithWindowsLineEnds(const TiXmlDocument& document, std::string& out) {
 // searches the whole list for the name: n attributes cost n squared steps. The parse finds duplicates
 // through its own index, so it links each new attribute behind the last one itself. An explicit
 // instantiation may name private members; these two hand out pointers to the link members.
+//
+// That list is no part of the library's interface: its layout here is the one of release 2.6.2, so a
+// build against any other release stops until the list has been checked there.
+static_assert(TIXML_MAJOR_VERSION == 2 && TIXML_MINOR_VERSION == 6 && TIXML_PATCH_VERSION == 2,
+              "the attribute fast path links attributes as XML library release 2.6.2 does");
 template <class Tag, typename Tag::Member member> struct LinkAccess {
     friend typename Tag::Member linkMember(Tag) { return member; }
 };
@@ -329,6 +334,14 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
         }
         appendNewAttribute(element, attribute.NameTStr(), attribute.ValueStr());
     }
+}
+
+bool XMLDocument::isName(const std::string& text) {
+    // The parser steps over white space and the UTF-8 signature ahead of a name.
+    const char* start = text.c_str();
+    if (SkipWhiteSpace(start, TIXML_ENCODING_UTF8) != start) return false;
+    std::string name;
+    return ReadName(start, &name, TIXML_ENCODING_UTF8) && name.size() == text.size();
 }
 
 bool XMLDocument::SaveFile(const char* filename, std::string* why) const {

@@ -54,6 +54,11 @@ public:
     // Saves under the name of the last LoadFile.
     bool SaveFile() const;
 
+    // Whether the parser reads all of text as one element or attribute name (a letter, "_" or a byte
+    // beyond ASCII, then any of those, digits, "-", "." and ":"), so that a document written with it
+    // reads back.
+    static bool isName(const std::string& text);
+
     // Set when the loaded text began with the UTF-8 signature bytes EF BB BF.
     bool hasUTF8Signature;
 

@@ -127,6 +127,55 @@ TEST_F(BridgeTest, TableFileWrittenAndReadBack) {
     EXPECT_TRUE(folder.exists("data.xml"));
 }
 
+// Each value comes back from the file with its type and value, under a key and in a sequence.
+TEST_F(BridgeTest, TableFileGivesBackNumbersAndStringsAsWritten) {
+    EXPECT_EQ(run(R"(
+        local zero = 0
+        local cases = {123456789, 3.14159265358979, 0.1, 0.1 + 0.2, 1 / 3, 1, 0.5, -2.5, 2^31, -2^31 - 1,
+                       2^53, 1e300, 1e-300, -zero, math.huge, -math.huge,
+                       '007', 'true', 'false', '1e3', '12abc', '-1', '.5', 'nan', 'hello', ''}
+        local keyed = {}
+        for i, v in ipairs(cases) do keyed['k' .. i] = v end
+        saveTableIntoFile(B, 'cases.xml', 'cases', {keyed = keyed, list = cases})
+        local t = loadTableFromFile(B, 'cases.xml')
+        for i, v in ipairs(cases) do
+            for _, got in ipairs({t.keyed['k' .. i], t.list[i]}) do
+                local same = type(got) == type(v) and got == v and (v ~= 0 or 1 / got == 1 / v)
+                assert(same, string.format('case %d: %s %s came back as %s %s',
+                                           i, type(v), tostring(v), type(got), tostring(got)))
+            end
+        end
+    )"),
+              "");
+}
+
+// A key (or root name) that no XML name can hold would leave a file that cannot be read back: the save
+// is refused with an error that names it, before the file is touched.
+TEST_F(BridgeTest, KeysThatNoXmlNameCanHoldAreRefusedAndTheOldFileStays) {
+    ASSERT_EQ(run("saveTableIntoFile(B, 'keep.xml', 'top', {a = 1})"), "");
+    const std::string before = folder.readFile("keep.xml");
+    struct Case {
+        const char* code;
+        const char* name;
+    } cases[] = {
+        {"saveTableIntoFile(B, 'keep.xml', 'top', {['a b'] = 1})", "\"a b\""},
+        {"saveTableIntoFile(B, 'keep.xml', 'top', {a = 2, ['1st'] = 'x'})", "\"1st\""},
+        {"saveTableIntoFile(B, 'keep.xml', 'top', {inner = {deeper = {['x<y'] = true}}})", "\"x<y\""},
+        {"saveTableIntoFile(B, 'keep.xml', 'top', {list = {1, 2, {['.z'] = 3}}})", "\".z\""},
+        {"saveTableIntoFile(B, 'keep.xml', 'top', {1, 2, ['-k'] = 3})", "\"-k\""},
+        {"saveTableIntoFile(B, 'keep.xml', 'my top', {a = 2})", "root name \"my top\""},
+    };
+    for (const Case& c : cases) {
+        std::string message = run(c.code);
+        EXPECT_NE(message.find(c.name), std::string::npos) << c.code << ": " << message;
+        EXPECT_NE(message.find("keep.xml"), std::string::npos) << c.code << ": " << message;
+        EXPECT_EQ(folder.readFile("keep.xml"), before) << c.code;
+    }
+    EXPECT_EQ(run("assert(loadTableFromFile(B, 'keep.xml').a == 1)"), "");
+    EXPECT_EQ(run("saveTableIntoFile(B, 'keep.xml', 'top', {['_ok.1-x'] = 1, [''] = 2, ['\\195\\169'] = 3})"),
+              "");
+}
+
 TEST_F(BridgeTest, TableStoredIntoAnEntryReplacesWhatItHeld) {
     exposeEntry();
     EXPECT_EQ(run("saveTableIntoObject(B, E, {1, 2, 3, 4, 5}) saveTableIntoObject(B, E, {'a', 'b'})"), "");

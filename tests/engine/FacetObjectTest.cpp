@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <tinyxml.h>
@@ -87,7 +89,7 @@ TEST(FacetObject, EveryKindSurvivesSaveAndLoad) {
     root.name = "settings";
     addFloat(root, "speed", 2.5);
     addFloat(root, "tiny", 1e-07);
-    addFloat(root, "big", 1234500);
+    addFloat(root, "big", 1.5e20);
     root.addChild("lives", -3);
     addBool(root, "sound", true);
     addBool(root, "music", false);
@@ -222,10 +224,158 @@ TEST(FacetObject, WritesScalarChildrenAsAttributesAndTheRestAsElements) {
     addTyped(root, "u", ObjectEntry::UNTYPED);
 
     EXPECT_EQ(printCompact(tree.createElementFromObjectEntry(&root)),
-              "<r two=\"2\" pi=\"3.14159\" big=\"1.23457e+06\" small=\"0.0001\" n=\"second\" b=\"false\" "
+              "<r two=\"2\" pi=\"3.14159265\" big=\"1234567\" small=\"0.0001\" n=\"second\" b=\"false\" "
               "facetstring:e=\"\" z=\"ab\"><facetarray:list><nil>1</nil><nil a=\"x\" /></facetarray:list>"
               "<v k=\"1\">5<c /></v><u /></r>");
     EXPECT_EQ(tree.createElementFromObjectEntry(nullptr), nullptr);
+}
+
+namespace {
+
+// Writes a tree whose root holds a copy of the childless model, as an attribute of a container or as
+// an element of an array, and reads the printed text into read. Returns the text.
+std::string writeAndRead(const ObjectEntry& model, bool asAttribute, Tree& read) {
+    Tree written;
+    written.root.name = "r";
+    written.root.type = asAttribute ? ObjectEntry::CONTAINER : ObjectEntry::ARRAY;
+    written.root.addChild(new ObjectEntry(model));
+    std::string xml = printCompact(written.createElementFromObjectEntry(&written.root));
+    EXPECT_TRUE(read.loadFromXMLString(xml)) << xml;
+    EXPECT_EQ(read.root.children.size(), 1u) << xml;
+    return xml;
+}
+
+// The number a script gets from the entry.
+double numberOf(const ObjectEntry& entry) {
+    return entry.type == ObjectEntry::INT ? entry.intVal : entry.NumberVal;
+}
+
+} // namespace
+
+TEST(FacetObject, NumbersReadBackExactlyInTheirShortestText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1.0, "1"},
+        {0.5, "0.5"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {123456789, "123456789"},
+        {1234567, "1234567"},
+        {3.14159265358979, "3.14159265358979"},
+        {1e-07, "1e-07"},
+        {1e15, "1e+15"},
+        {1e300, "1e+300"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
+        // Integral values that the readers would clamp to the int range, and negative zero, which they
+        // would read as the integer 0, are written so that they read as floats.
+        {2147483647, "2147483647"},
+        {-2147483648.0, "-2147483648"},
+        {2147483648.0, "2147483648.0"},
+        {-2147483649.0, "-2147483649.0"},
+        {3e9, "3000000000.0"},
+        {9007199254740992.0, "9007199254740992.0"},
+        {0.0, "0"},
+        {-0.0, "-0.0"},
+        {inf, "1e999"},
+        {-inf, "-1e999"},
+    };
+    for (const Case& c : cases) {
+        ObjectEntry model;
+        model.type = ObjectEntry::FLOAT;
+        model.name = "v";
+        model.NumberVal = c.value;
+        for (bool asAttribute : {true, false}) {
+            Tree read;
+            std::string xml = writeAndRead(model, asAttribute, read);
+            if (read.root.children.empty()) continue;
+            const ObjectEntry& back = *read.root.children[0];
+            EXPECT_EQ(back.stringVal.contents, c.text) << xml;
+            EXPECT_TRUE(back.type == ObjectEntry::FLOAT || back.type == ObjectEntry::INT) << xml;
+            EXPECT_EQ(numberOf(back), c.value) << xml;
+            EXPECT_EQ(std::signbit(numberOf(back)), std::signbit(c.value)) << xml;
+        }
+    }
+}
+
+TEST(FacetObject, StringsThatWouldReadAsAnotherKindCarryTheStringPrefix) {
+    struct Case {
+        const char* text;
+        bool marked;
+    } cases[] = {
+        {"007", true},    {"-1", true},     {"+3", true},     {".5", true},    {"3.", true},
+        {"1e3", true},    {"1e", true},     {"12abc", true},  {" 7", true},    {"7 ", true},
+        {"true", true},   {"false", true},  {" true ", true}, {"", true},      {"  ", true},
+        {"hello", false}, {"nancy", false}, {"inf", false},   {"nan", false},  {"x y", false},
+        {"-", false},     {".", false},     {"e5", false},    {"True", false}, {"truely", false},
+    };
+    for (const Case& c : cases) {
+        ObjectEntry model;
+        model.type = ObjectEntry::STRING;
+        model.name = "v";
+        model.stringVal = c.text;
+        EXPECT_EQ(model.getTypedName().contents, c.marked ? "facetstring:v" : "v") << "'" << c.text << "'";
+        // Element text loses the white space around it when read; the kind is what must come back.
+        std::string trimmed = c.text;
+        trimmed.erase(0, trimmed.find_first_not_of(' '));
+        trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+        for (bool asAttribute : {true, false}) {
+            Tree read;
+            std::string xml = writeAndRead(model, asAttribute, read);
+            if (read.root.children.empty()) continue;
+            const ObjectEntry& back = *read.root.children[0];
+            EXPECT_EQ(back.type, ObjectEntry::STRING) << xml;
+            EXPECT_EQ(back.stringVal.contents, asAttribute ? c.text : trimmed) << xml;
+        }
+    }
+}
+
+TEST(FacetObject, WritableNamesAreTheOnesTheReaderTakesBack) {
+    struct Case {
+        const char* name;
+        bool writable;
+    } cases[] = {
+        {"a", true},
+        {"", true},
+        {"_x", true},
+        {"a1.b-c_d", true},
+        {"\xC3\xA9t\xC3\xA9", true},
+        {"a b", false},
+        {"1st", false},
+        {"-x", false},
+        {".x", false},
+        {"a\"b", false},
+        {"a>b", false},
+        {"a=b", false},
+        {" a", false},
+        {"a\tb", false},
+        {"\xEF\xBB\xBF", false},
+        {"\xEF\xBB\xBF_a", false},
+    };
+    for (const Case& c : cases) {
+        ObjectEntry named;
+        named.name = c.name;
+        EXPECT_EQ(named.hasWritableName(), c.writable) << "'" << c.name << "'";
+        // The writer puts the name into a document unchecked: a writable one reads back whole, as an
+        // attribute and as an element; any other breaks the document or comes back as another name.
+        Tree written;
+        written.root.name = "r";
+        written.root.addChild(c.name, 1);
+        written.root.addChild(c.name);
+        std::string xml = printCompact(written.createElementFromObjectEntry(&written.root));
+        Tree read;
+        testing::internal::CaptureStderr();
+        bool readBack = read.loadFromXMLString(xml) && read.root.children.size() == 2 &&
+                        read.root.children[0]->name.contents == c.name &&
+                        read.root.children[1]->name.contents == c.name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readBack, c.writable) << xml;
+    }
 }
 
 TEST(FacetObject, SecondLoadAppendsAndCountsOnlyItsOwnElements) {
