@@ -51,7 +51,7 @@ void injectTicks(terminal_auto* lua, int frame) {
 } // namespace
 
 room_auto::room_auto(const std::string& files, bool fake)
-    : screen(nullptr), scene(nullptr), files(files), fake(fake), click_registered(false), a(nullptr),
+    : files(files), fake(fake), click_registered(false), a(nullptr),
       b(nullptr), walking(0), bornDuring(nullptr) {}
 
 room_auto::~room_auto() {
@@ -60,6 +60,8 @@ room_auto::~room_auto() {
     for (storedfunc* handler : onUpdate) delete handler;
     for (storedfunc* handler : retired) delete handler;
     if (_singleton == this) _singleton = nullptr;
+    delete screen.get();
+    delete scene.get();
 }
 
 room_auto::Walk::~Walk() {
@@ -152,7 +154,7 @@ void room_auto::loadFromFile(Facet::Object& overlay, const std::string& item) {
                     (file ? " cannot be read as an overlay file; skipped" : " is missing; skipped"));
     } else if (endsWith(item, ".svg")) {
         screen_has_class("Screen");
-        loadSvgFromFile(overlay, item, screen, screen_class, true);
+        loadSvgFromFile(overlay, item, screen.get(), screen_class, true);
     } else if (isSearchPathFolder(item)) {
         loadFromTree(overlay, item);
         loadFromOverlay(overlay);
@@ -219,22 +221,22 @@ void room_auto::loadFromOverlay(Facet::Object& overlay) {
 }
 
 void room_auto::screen_has_class(std::string className) {
-    if (screen) return;
+    if (screen.get()) return;
     strip_whitespace(className);
-    if (className == "Screen") screen = new Facet::Screen();
-    if (!screen) return;
-    screen->ownsChildren = true;
-    owned.push_back(screen);
+    if (className != "Screen") return;
+    auto* made = new Facet::Screen();
+    made->ownsChildren = true;
+    screen.reset(made);
     screen_class = className;
 }
 
 void room_auto::scene_has_class(std::string className) {
-    if (scene) return;
+    if (scene.get()) return;
     strip_whitespace(className);
-    if (className == "Scene") scene = new Facet::Scene();
-    if (!scene) return;
-    scene->ownsChildren = true;
-    owned.push_back(scene);
+    if (className != "Scene") return;
+    auto* made = new Facet::Scene();
+    made->ownsChildren = true;
+    scene.reset(made);
     scene_class = className;
 }
 

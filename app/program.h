@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetObject.h"
 #include "FacetTemplateApp.h"
 #include "svgloader.h"
@@ -78,7 +79,8 @@ using handler_map = insertion_map<Facet::Entity*, storedfunc*>;
 class room_auto : public automaton {
 public:
     room_auto(const std::string& files, bool fake);
-    // Frees every handler; the automaton then deletes the owned screen and scene with their entities.
+    // Frees every handler, then deletes the screen and the scene, with their entities, when they
+    // still live.
     ~room_auto() override;
 
     void handleEvent(Facet::Event* event) override;
@@ -109,8 +111,10 @@ public:
     // run is freed once they have all returned.
     void set_handler(handler_map& table, Facet::Entity* entity, storedfunc* handler);
 
-    Facet::Screen* screen;
-    Facet::Scene* scene;
+    // The room owns its screen and scene, but a script may delete either at any time: the room
+    // follows them, so that each reads null once deleted.
+    Facet::Watched<Facet::Screen> screen;
+    Facet::Watched<Facet::Scene> scene;
     std::string files;
     bool fake;
     bool click_registered;
