@@ -171,6 +171,22 @@ TEST_F(RoomTest, ScreenOrSceneDeletedByAScriptIsForgottenByTheRoom) {
     unmountFolder();
 }
 
+// A text too long for a label to lay out is skipped with one line naming it, before any of it is laid
+// out; the rest of the drawing loads.
+TEST_F(RoomTest, OverlongTextInADrawingIsSkippedWithOneLine) {
+    registerMono();
+    // One byte over the bound, in two pieces: the text of nested elements counts together.
+    folder.writeFile("d.svg", drawing("<text id=\"long\" x=\"1\" y=\"20\">" + std::string(8192, 'a') +
+                                      "<tspan>" + std::string(8193, 'b') + "</tspan></text>" +
+                                      "<text id=\"short\" x=\"1\" y=\"40\">hi</text>"));
+    testing::internal::CaptureStderr();
+    room_auto* room = makeRoom("d.svg");
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "SVG: text longer than 16384 bytes in <text id=long>; element skipped\n");
+    EXPECT_EQ(room->objs.count("long"), 0u);
+    EXPECT_EQ(room->objs.count("short"), 1u);
+}
+
 TEST_F(RoomTest, EntityCodeFromAttributesBeforeOverlaysAndIdsInDocumentOrder) {
     folder.writeFile("over.xml", "<room><entity><b onClick=\"record('b from xml')\"/>"
                                  "<a onClick=\"record('a from xml')\"/></entity></room>");
