@@ -122,27 +122,6 @@ std::string readTextAndClose(FILE* file) {
     return textModeLineEnds(text);
 }
 
-// The room list that starts the game, from the archive search path only. Empty, with a line
-// naming the file, when it is missing, cannot be read or is empty.
-std::string readFirstRoomList(const char* name) {
-    std::string text;
-    std::string refusal;
-    std::string why;
-    switch (read_search_path_file(name, text, refusal)) {
-    case content_read::read:
-        if (text.empty()) why = "is empty";
-        break;
-    case content_read::missing:
-        why = "is missing";
-        break;
-    case content_read::refused:
-        why = "cannot be read: " + refusal;
-        break;
-    }
-    if (!why.empty()) report_content_problem(std::string("Room list ") + name + " " + why + "; the first room is empty");
-    return text;
-}
-
 // Whether a window of that size can be made: SDL refuses a side past kLargestSurfaceSide, and a side
 // below one pixel is no window.
 bool windowSizePossible(int width, int height) {
@@ -233,7 +212,7 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     terminal->inject_global("max_height", terminal->max_height);
     if (debugMode) terminal->inject_global("_DEBUG", 1);
 
-    std::string firstRoom = readFirstRoomList("media/init.txt");
+    std::string firstRoom = read_room_list("media/init.txt", room_list_use::first_room);
     room_auto* room;
     try {
         room = new room_auto(firstRoom, false);

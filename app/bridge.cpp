@@ -555,7 +555,7 @@ void project_bridge::load_room(const Facet::String& files) {
 }
 
 void project_bridge::load_room_txt(const Facet::String& path) {
-    load_room(bytes(::filedump(path.getSTLString())));
+    load_room(bytes(read_room_list(path.getSTLString(), room_list_use::entered)));
 }
 
 void project_bridge::rebirth() {

@@ -29,6 +29,13 @@ Facet::Event* room_auto::eventInProgress = nullptr;
 
 namespace {
 
+// A file's text ends at its first zero byte, as the C string readers take it.
+std::string untilZero(std::string text) {
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}
+
 // Whether the archive search path holds a folder of that name.
 bool isSearchPathFolder(const std::string& path) {
     PHYSFS_Stat stat;
@@ -503,6 +510,28 @@ content_read read_search_path_file(const std::string& path, std::string& bytes, 
     return read ? content_read::read : content_read::refused;
 }
 
+std::string read_room_list(const std::string& name, room_list_use use) {
+    const bool first = use == room_list_use::first_room;
+    std::string text;
+    std::string refusal;
+    std::string why;
+    switch (read_search_path_file(name, text, refusal)) {
+    case content_read::read:
+        if (first && text.empty()) why = "is empty";
+        break;
+    case content_read::missing:
+        why = "is missing";
+        break;
+    case content_read::refused:
+        why = "cannot be read: " + refusal;
+        break;
+    }
+    if (!why.empty())
+        report_content_problem("Room list " + printable_name(name) + " " + why +
+                               (first ? "; the first room is empty" : "; the room is empty"));
+    return first ? text : untilZero(std::move(text));
+}
+
 void report_content_problem(const std::string& text) {
     Facet::Logger::log("%s\n", text.c_str());
     if (terminal_auto* lua = terminal_auto::singleton()) lua->log_entry(text);
@@ -558,13 +587,6 @@ namespace {
 struct OwnedTree : Facet::Object {
     ~OwnedTree() override { root.Clear(); }
 };
-
-// A file's text ends at its first zero byte, wherever the reads split it.
-std::string untilZero(std::string text) {
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    return text;
-}
 
 } // namespace
 
@@ -628,14 +650,10 @@ std::string help_attempt(const std::string& path) {
 }
 
 std::string filedump(const std::string& path) {
-    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(path.c_str()) : nullptr;
-    if (!file) return std::string();
     std::string text;
-    char buffer[1024];
-    PHYSFS_sint64 got;
-    while ((got = PHYSFS_readBytes(file, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    PHYSFS_close(file);
+    std::string refusal;
+    if (read_search_path_file(path, text, refusal) == content_read::refused)
+        report_content_problem("File " + printable_name(path) + " cannot be read: " + refusal + "; read as empty");
     return untilZero(std::move(text));
 }
 

@@ -223,6 +223,14 @@ enum class content_read { read, missing, refused };
 // it is no file there (or the name holds a zero byte); refused, with the reason in refusal, when it
 // is there but cannot be read whole. bytes holds the file only when read.
 content_read read_search_path_file(const std::string& path, std::string& bytes, std::string& refusal);
+// Whose room list read_room_list reads: the first room's, or one a script enters by name.
+enum class room_list_use { first_room, entered };
+// A room list of the archive search path only, read through read_search_path_file. Empty, with one
+// line naming it (report_content_problem), when it is missing ("Room list <name> is missing; ...")
+// or cannot be read ("... cannot be read: <why>; ..."), each ending in "the first room is empty" or
+// "the room is empty"; the first room's list is also reported when it is empty. An entered list's
+// text ends at its first zero byte, as filedump gives it.
+std::string read_room_list(const std::string& name, room_list_use use);
 // Writes one line about game content that cannot be used to standard error and, once the console
 // exists, to "debug_log.txt".
 void report_content_problem(const std::string& text);
@@ -231,7 +239,8 @@ std::string printable_name(const std::string& name);
 
 // One candidate help file's text: what filedump gives for the path.
 std::string help_attempt(const std::string& path);
-// The whole file from the archive search path only, up to its first zero byte; empty when missing.
+// The whole file from the archive search path only, through read_search_path_file, up to its first
+// zero byte; empty when missing, and empty with one line naming it when it cannot be read whole.
 std::string filedump(const std::string& path);
 // The whole file from the disk relative to the working directory, read as text (CR LF becomes LF).
 std::string filedump_external(const std::string& path);
