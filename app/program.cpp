@@ -510,6 +510,39 @@ content_read read_search_path_file(const std::string& path, std::string& bytes, 
     return read ? content_read::read : content_read::refused;
 }
 
+content_read read_disk_file(const std::string& path, size_t largest, std::string& bytes, std::string& refusal) {
+    bytes.clear();
+    if (path.find('\0') != std::string::npos) return content_read::missing;
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) return content_read::missing;
+    struct stat info;
+    const bool known = fstat(fileno(stream), &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return content_read::missing;
+    }
+    auto tooBig = [&](uint64_t length) {
+        refusal = std::to_string(length) + " bytes are more than the " + std::to_string(largest) + " it may hold";
+    };
+    if (known && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > largest) {
+        std::fclose(stream);
+        tooBig(static_cast<uint64_t>(info.st_size));
+        return content_read::refused;
+    }
+    auto* file = new OSFILE();
+    file->fileType = OSFILE::TYPE_DISK;
+    file->file = stream;
+    file->fileName = path;
+    bool read = OSBasics::readWholeFile(file, bytes, &refusal);
+    OSBasics::close(file);
+    if (read && bytes.size() > largest) {
+        tooBig(bytes.size());
+        std::string().swap(bytes);
+        read = false;
+    }
+    return read ? content_read::read : content_read::refused;
+}
+
 std::string read_room_list(const std::string& name, room_list_use use) {
     const bool first = use == room_list_use::first_room;
     std::string text;
