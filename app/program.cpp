@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -58,8 +59,8 @@ void injectTicks(terminal_auto* lua, int frame) {
 } // namespace
 
 room_auto::room_auto(const std::string& files, bool fake)
-    : files(files), fake(fake), click_registered(false), a(nullptr),
-      b(nullptr), walking(0), bornDuring(nullptr) {}
+    : files(files), fake(fake), click_registered(false), a(nullptr), b(nullptr), walking(0),
+      bornDuring(nullptr) {}
 
 room_auto::~room_auto() {
     for (auto& entry : oncollide_objs) delete entry.second;
@@ -510,7 +511,8 @@ content_read read_search_path_file(const std::string& path, std::string& bytes, 
     return read ? content_read::read : content_read::refused;
 }
 
-content_read read_disk_file(const std::string& path, size_t largest, std::string& bytes, std::string& refusal) {
+content_read read_disk_file(const std::string& path, size_t largest, std::string& bytes,
+                            std::string& refusal) {
     bytes.clear();
     if (path.find('\0') != std::string::npos) return content_read::missing;
     FILE* stream = std::fopen(path.c_str(), "rb");
@@ -522,7 +524,8 @@ content_read read_disk_file(const std::string& path, size_t largest, std::string
         return content_read::missing;
     }
     auto tooBig = [&](uint64_t length) {
-        refusal = std::to_string(length) + " bytes are more than the " + std::to_string(largest) + " it may hold";
+        refusal =
+            std::to_string(length) + " bytes are more than the " + std::to_string(largest) + " it may hold";
     };
     if (known && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > largest) {
         std::fclose(stream);
@@ -686,7 +689,8 @@ std::string filedump(const std::string& path) {
     std::string text;
     std::string refusal;
     if (read_search_path_file(path, text, refusal) == content_read::refused)
-        report_content_problem("File " + printable_name(path) + " cannot be read: " + refusal + "; read as empty");
+        report_content_problem("File " + printable_name(path) + " cannot be read: " + refusal +
+                               "; read as empty");
     return untilZero(std::move(text));
 }
 

@@ -227,7 +227,8 @@ content_read read_search_path_file(const std::string& path, std::string& bytes, 
 // consulted), through the file layer's bounded reader: as read_search_path_file, and refused also
 // when it holds more than largest bytes, which is judged before it is read when the disk tells its
 // length. A folder is no file.
-content_read read_disk_file(const std::string& path, size_t largest, std::string& bytes, std::string& refusal);
+content_read read_disk_file(const std::string& path, size_t largest, std::string& bytes,
+                            std::string& refusal);
 // Whose room list read_room_list reads: the first room's, or one a script enters by name.
 enum class room_list_use { first_room, entered };
 // A room list of the archive search path only, read through read_search_path_file. Empty, with one

@@ -257,11 +257,14 @@ TEST(GameShell, UnusableSettingsFilesAreNamedAndTheDefaultsApply) {
     // Just over the 64 KiB a settings file may hold.
     const std::string big = settings + "<!--" + std::string(64 * 1024, 'x') + "--></settings>";
     const Case cases[] = {
-        {"settings.xml", big,
+        {"settings.xml",
+         big,
          {"settings.xml: cannot be read: " + std::to_string(big.size()) +
           " bytes are more than the 65536 it may hold; using the defaults"}},
-        {"settings.xml", deep,
-         {"XML document settings.xml nests elements deeper than 1000 levels", "settings.xml: cannot be parsed ("}},
+        {"settings.xml",
+         deep,
+         {"XML document settings.xml nests elements deeper than 1000 levels",
+          "settings.xml: cannot be parsed ("}},
         {"settings.xml", settings, {"settings.xml: cannot be parsed ("}},
         {"debug.xml", "<debug><a></debug>", {"debug.xml: cannot be parsed ("}},
     };
