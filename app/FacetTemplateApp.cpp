@@ -13,6 +13,7 @@
 #include "FacetLogger.h"
 #include "FacetResourceManager.h"
 #include "FacetSoundManager.h"
+#include "FacetXMLDocument.h"
 #include "program.h"
 #include "terminal.h"
 #include "win32/FacetView.h"
@@ -111,36 +112,43 @@ void run_automata() {
 
 namespace {
 
-// Reads an open file to its end and closes it. The file was opened in text mode: CR LF becomes LF, as
-// the Windows runtime reads it.
-std::string readTextAndClose(FILE* file) {
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
-    std::fclose(file);
-    return textModeLineEnds(text);
-}
+// The most bytes a settings file may hold. A settings file holds a handful of values, and each
+// element of the text costs some hundred bytes once parsed into a tree: a bigger file is refused
+// before it is parsed.
+constexpr size_t kLargestSettingsFile = 64 * 1024;
 
-// The room list that starts the game, from the archive search path only. Empty, with a line
-// naming the file, when it is missing, cannot be read or is empty.
-std::string readFirstRoomList(const char* name) {
-    std::string text;
+// Reads the disk file into the tree and points settings at the tree's root. A file that is too
+// big, cannot be read, does not parse or holds no element leaves settings null, with one line
+// naming it; a file of nothing but white space holds no settings and says nothing. False when
+// there is no such file.
+bool loadSettingsFile(const char* name, Facet::Object& tree, Facet::ObjectEntry*& settings) {
+    std::string bytes;
     std::string refusal;
     std::string why;
-    switch (read_search_path_file(name, text, refusal)) {
-    case content_read::read:
-        if (text.empty()) why = "is empty";
-        break;
+    switch (read_disk_file(name, kLargestSettingsFile, bytes, refusal)) {
     case content_read::missing:
-        why = "is missing";
-        break;
+        return false;
     case content_read::refused:
         why = "cannot be read: " + refusal;
         break;
+    case content_read::read: {
+        // Read as a file opened in text mode on Windows; the document is named for the parser's
+        // own lines (an element nested too deep).
+        Facet::XMLDocument document(name);
+        if (!document.ParseText(textModeLineEnds(bytes), TIXML_ENCODING_UTF8)) {
+            if (document.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) return true;
+            why = std::string("cannot be parsed (") + document.ErrorDesc() + ")";
+        } else if (!document.RootElement()) {
+            why = "holds no element";
+        } else {
+            tree.createFromXMLElement(document.RootElement(), &tree.root);
+            settings = &tree.root;
+        }
+        break;
     }
-    if (!why.empty()) report_content_problem(std::string("Room list ") + name + " " + why + "; the first room is empty");
-    return text;
+    }
+    if (!why.empty()) Facet::Logger::log("%s: %s; using the defaults\n", name, why.c_str());
+    return true;
 }
 
 // Whether a window of that size can be made: SDL refuses a side past kLargestSurfaceSide, and a side
@@ -157,15 +165,9 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     appView = view;
     std::srand(static_cast<unsigned int>(std::time(nullptr)));
 
-    if (FILE* file = std::fopen("settings.xml", "r")) {
-        if (userSettingsObject.loadFromXMLString(readTextAndClose(file)))
-            userSettings = &userSettingsObject.root;
-    }
-    if (FILE* file = std::fopen("debug.xml", "r")) {
-        debugMode = true;
-        if (debugSettingsObject.loadFromXMLString(readTextAndClose(file)))
-            debugSettings = &debugSettingsObject.root;
-    }
+    loadSettingsFile("settings.xml", userSettingsObject, userSettings);
+    // The file's presence alone turns debug mode on.
+    debugMode = loadSettingsFile("debug.xml", debugSettingsObject, debugSettings);
 
     bool fullscreen = true;
     bool vSync = true;
@@ -233,7 +235,7 @@ FacetTemplateApp::FacetTemplateApp(Facet::FacetView* view) : core(nullptr) {
     terminal->inject_global("max_height", terminal->max_height);
     if (debugMode) terminal->inject_global("_DEBUG", 1);
 
-    std::string firstRoom = readFirstRoomList("media/init.txt");
+    std::string firstRoom = read_room_list("media/init.txt", room_list_use::first_room);
     room_auto* room;
     try {
         room = new room_auto(firstRoom, false);

@@ -471,12 +471,12 @@ void SceneEcho::transformAndRender() {
 
 Facet::Screen* project_bridge::room_screen() {
     room_auto* room = room_auto::singleton();
-    return room ? room->screen : nullptr;
+    return room ? room->screen.get() : nullptr;
 }
 
 Facet::Scene* project_bridge::room_scene() {
     room_auto* room = room_auto::singleton();
-    return room ? room->scene : nullptr;
+    return room ? room->scene.get() : nullptr;
 }
 
 Facet::Entity* project_bridge::room_a() {
@@ -544,7 +544,8 @@ void project_bridge::room_remove_screen(Facet::ScreenEntity* entity, bool remove
     }
     room->set_handler(room->onclick_objs, entity, nullptr);
     room->set_handler(room->oncollide_objs, entity, nullptr);
-    if (removeFromScreen && room->screen) room->screen->removeChild(entity);
+    if (!removeFromScreen) return;
+    if (Facet::Screen* screen = room->screen.get()) screen->removeChild(entity);
 }
 
 void project_bridge::room_remove_standalone_screen_all(Facet::Screen* screen) {
@@ -558,7 +559,7 @@ void project_bridge::room_remove_scene(Facet::SceneEntity* entity) {
     if (name == room->names.end()) return;
     room->objs.erase(name->second);
     room->names.erase(name);
-    if (room->scene) room->scene->removeEntity(entity);
+    if (Facet::Scene* scene = room->scene.get()) scene->removeEntity(entity);
 }
 
 void project_bridge::load_room(const Facet::String& files) {
@@ -569,7 +570,7 @@ void project_bridge::load_room(const Facet::String& files) {
 }
 
 void project_bridge::load_room_txt(const Facet::String& path) {
-    load_room(bytes(::filedump(path.getSTLString())));
+    load_room(bytes(read_room_list(path.getSTLString(), room_list_use::entered)));
 }
 
 void project_bridge::rebirth() {

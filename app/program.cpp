@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,6 +30,13 @@ Facet::Event* room_auto::eventInProgress = nullptr;
 
 namespace {
 
+// A file's text ends at its first zero byte, as the C string readers take it.
+std::string untilZero(std::string text) {
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}
+
 // Whether the archive search path holds a folder of that name.
 bool isSearchPathFolder(const std::string& path) {
     PHYSFS_Stat stat;
@@ -51,8 +59,8 @@ void injectTicks(terminal_auto* lua, int frame) {
 } // namespace
 
 room_auto::room_auto(const std::string& files, bool fake)
-    : screen(nullptr), scene(nullptr), files(files), fake(fake), click_registered(false), a(nullptr),
-      b(nullptr), walking(0), bornDuring(nullptr) {}
+    : files(files), fake(fake), click_registered(false), a(nullptr), b(nullptr), walking(0),
+      bornDuring(nullptr) {}
 
 room_auto::~room_auto() {
     for (auto& entry : oncollide_objs) delete entry.second;
@@ -60,6 +68,8 @@ room_auto::~room_auto() {
     for (storedfunc* handler : onUpdate) delete handler;
     for (storedfunc* handler : retired) delete handler;
     if (_singleton == this) _singleton = nullptr;
+    delete screen.get();
+    delete scene.get();
 }
 
 room_auto::Walk::~Walk() {
@@ -152,7 +162,7 @@ void room_auto::loadFromFile(Facet::Object& overlay, const std::string& item) {
                     (file ? " cannot be read as an overlay file; skipped" : " is missing; skipped"));
     } else if (endsWith(item, ".svg")) {
         screen_has_class("Screen");
-        loadSvgFromFile(overlay, item, screen, screen_class, true);
+        loadSvgFromFile(overlay, item, screen.get(), screen_class, true);
     } else if (isSearchPathFolder(item)) {
         loadFromTree(overlay, item);
         loadFromOverlay(overlay);
@@ -219,22 +229,22 @@ void room_auto::loadFromOverlay(Facet::Object& overlay) {
 }
 
 void room_auto::screen_has_class(std::string className) {
-    if (screen) return;
+    if (screen.get()) return;
     strip_whitespace(className);
-    if (className == "Screen") screen = new Facet::Screen();
-    if (!screen) return;
-    screen->ownsChildren = true;
-    owned.push_back(screen);
+    if (className != "Screen") return;
+    auto* made = new Facet::Screen();
+    made->ownsChildren = true;
+    screen.reset(made);
     screen_class = className;
 }
 
 void room_auto::scene_has_class(std::string className) {
-    if (scene) return;
+    if (scene.get()) return;
     strip_whitespace(className);
-    if (className == "Scene") scene = new Facet::Scene();
-    if (!scene) return;
-    scene->ownsChildren = true;
-    owned.push_back(scene);
+    if (className != "Scene") return;
+    auto* made = new Facet::Scene();
+    made->ownsChildren = true;
+    scene.reset(made);
     scene_class = className;
 }
 
@@ -501,6 +511,63 @@ content_read read_search_path_file(const std::string& path, std::string& bytes, 
     return read ? content_read::read : content_read::refused;
 }
 
+content_read read_disk_file(const std::string& path, size_t largest, std::string& bytes,
+                            std::string& refusal) {
+    bytes.clear();
+    if (path.find('\0') != std::string::npos) return content_read::missing;
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) return content_read::missing;
+    struct stat info;
+    const bool known = fstat(fileno(stream), &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return content_read::missing;
+    }
+    auto tooBig = [&](uint64_t length) {
+        refusal =
+            std::to_string(length) + " bytes are more than the " + std::to_string(largest) + " it may hold";
+    };
+    if (known && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > largest) {
+        std::fclose(stream);
+        tooBig(static_cast<uint64_t>(info.st_size));
+        return content_read::refused;
+    }
+    auto* file = new OSFILE();
+    file->fileType = OSFILE::TYPE_DISK;
+    file->file = stream;
+    file->fileName = path;
+    bool read = OSBasics::readWholeFile(file, bytes, &refusal);
+    OSBasics::close(file);
+    if (read && bytes.size() > largest) {
+        tooBig(bytes.size());
+        std::string().swap(bytes);
+        read = false;
+    }
+    return read ? content_read::read : content_read::refused;
+}
+
+std::string read_room_list(const std::string& name, room_list_use use) {
+    const bool first = use == room_list_use::first_room;
+    std::string text;
+    std::string refusal;
+    std::string why;
+    switch (read_search_path_file(name, text, refusal)) {
+    case content_read::read:
+        if (first && text.empty()) why = "is empty";
+        break;
+    case content_read::missing:
+        why = "is missing";
+        break;
+    case content_read::refused:
+        why = "cannot be read: " + refusal;
+        break;
+    }
+    if (!why.empty())
+        report_content_problem("Room list " + printable_name(name) + " " + why +
+                               (first ? "; the first room is empty" : "; the room is empty"));
+    return first ? text : untilZero(std::move(text));
+}
+
 void report_content_problem(const std::string& text) {
     Facet::Logger::log("%s\n", text.c_str());
     if (terminal_auto* lua = terminal_auto::singleton()) lua->log_entry(text);
@@ -556,13 +623,6 @@ namespace {
 struct OwnedTree : Facet::Object {
     ~OwnedTree() override { root.Clear(); }
 };
-
-// A file's text ends at its first zero byte, wherever the reads split it.
-std::string untilZero(std::string text) {
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    return text;
-}
 
 } // namespace
 
@@ -626,14 +686,11 @@ std::string help_attempt(const std::string& path) {
 }
 
 std::string filedump(const std::string& path) {
-    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(path.c_str()) : nullptr;
-    if (!file) return std::string();
     std::string text;
-    char buffer[1024];
-    PHYSFS_sint64 got;
-    while ((got = PHYSFS_readBytes(file, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    PHYSFS_close(file);
+    std::string refusal;
+    if (read_search_path_file(path, text, refusal) == content_read::refused)
+        report_content_problem("File " + printable_name(path) + " cannot be read: " + refusal +
+                               "; read as empty");
     return untilZero(std::move(text));
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetObject.h"
 #include "FacetTemplateApp.h"
 #include "svgloader.h"
@@ -78,7 +79,8 @@ using handler_map = insertion_map<Facet::Entity*, storedfunc*>;
 class room_auto : public automaton {
 public:
     room_auto(const std::string& files, bool fake);
-    // Frees every handler; the automaton then deletes the owned screen and scene with their entities.
+    // Frees every handler, then deletes the screen and the scene, with their entities, when they
+    // still live.
     ~room_auto() override;
 
     void handleEvent(Facet::Event* event) override;
@@ -109,8 +111,10 @@ public:
     // run is freed once they have all returned.
     void set_handler(handler_map& table, Facet::Entity* entity, storedfunc* handler);
 
-    Facet::Screen* screen;
-    Facet::Scene* scene;
+    // The room owns its screen and scene, but a script may delete either at any time: the room
+    // follows them, so that each reads null once deleted.
+    Facet::Watched<Facet::Screen> screen;
+    Facet::Watched<Facet::Scene> scene;
     std::string files;
     bool fake;
     bool click_registered;
@@ -219,6 +223,20 @@ enum class content_read { read, missing, refused };
 // it is no file there (or the name holds a zero byte); refused, with the reason in refusal, when it
 // is there but cannot be read whole. bytes holds the file only when read.
 content_read read_search_path_file(const std::string& path, std::string& bytes, std::string& refusal);
+// The whole file of the disk, relative to the working directory (the search path is never
+// consulted), through the file layer's bounded reader: as read_search_path_file, and refused also
+// when it holds more than largest bytes, which is judged before it is read when the disk tells its
+// length. A folder is no file.
+content_read read_disk_file(const std::string& path, size_t largest, std::string& bytes,
+                            std::string& refusal);
+// Whose room list read_room_list reads: the first room's, or one a script enters by name.
+enum class room_list_use { first_room, entered };
+// A room list of the archive search path only, read through read_search_path_file. Empty, with one
+// line naming it (report_content_problem), when it is missing ("Room list <name> is missing; ...")
+// or cannot be read ("... cannot be read: <why>; ..."), each ending in "the first room is empty" or
+// "the room is empty"; the first room's list is also reported when it is empty. An entered list's
+// text ends at its first zero byte, as filedump gives it.
+std::string read_room_list(const std::string& name, room_list_use use);
 // Writes one line about game content that cannot be used to standard error and, once the console
 // exists, to "debug_log.txt".
 void report_content_problem(const std::string& text);
@@ -227,7 +245,8 @@ std::string printable_name(const std::string& name);
 
 // One candidate help file's text: what filedump gives for the path.
 std::string help_attempt(const std::string& path);
-// The whole file from the archive search path only, up to its first zero byte; empty when missing.
+// The whole file from the archive search path only, through read_search_path_file, up to its first
+// zero byte; empty when missing, and empty with one line naming it when it cannot be read whole.
 std::string filedump(const std::string& path);
 // The whole file from the disk relative to the working directory, read as text (CR LF becomes LF).
 std::string filedump_external(const std::string& path);

@@ -26,6 +26,11 @@ namespace {
 // megabytes per glyph; such sizes come only from broken drawings.
 constexpr double kLargestTextSize = 4096;
 
+// A label lays its text out through the font rasteriser byte by byte, several times over, into one
+// image as wide as the whole line. A drawing's text is a few words; a longer one would hold the load
+// up for seconds and make an image too wide to draw, so it is skipped.
+constexpr size_t kLongestText = 16384;
+
 // Mesh types of path meshes.
 constexpr int kTriangles = 1;
 constexpr int kTriangleFan = 2;
@@ -172,13 +177,20 @@ Facet::Color colorFrom(const std::string& text, bool* ok) {
                         static_cast<int>(value & 255), 255);
 }
 
+namespace {
+
+// Appends the text below the node to text: each piece is copied once, however deep it lies.
+void appendText(TiXmlNode* node, std::string& text) {
+    if (node->Type() == TiXmlNode::TINYXML_TEXT) text += node->ValueStr();
+    if (node->Type() != TiXmlNode::TINYXML_ELEMENT) return;
+    for (TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) appendText(child, text);
+}
+
+} // namespace
+
 std::string extract_text(TiXmlNode* node) {
-    if (!node) return "";
-    if (node->Type() == TiXmlNode::TINYXML_TEXT) return node->Value();
-    if (node->Type() != TiXmlNode::TINYXML_ELEMENT) return "";
     std::string text;
-    for (TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
-        text += extract_text(child);
+    if (node) appendText(node, text);
     return text;
 }
 
@@ -426,12 +438,17 @@ Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransfo
         logSkipped(element, "text without a registered font");
         return nullptr;
     }
+    std::string text = extract_text(element);
+    if (text.size() > kLongestText) {
+        logSkipped(element, ("text longer than " + std::to_string(kLongestText) + " bytes").c_str());
+        return nullptr;
+    }
     FT_Face face = font->getFace();
     FT_F26Dot6 s = static_cast<FT_F26Dot6>(size * 64);
     FT_Set_Char_Size(face, s, s, 72, 72);
     double lineHeight = face->size->metrics.height / 64.0;
     position.y -= lineHeight;
-    auto* label = new Facet::ScreenLabel(extract_text(element), static_cast<int>(size), "mono", 0, false);
+    auto* label = new Facet::ScreenLabel(text, static_cast<int>(size), "mono", 0, false);
     label->setPositionMode(Facet::ScreenEntity::POSITION_TOPLEFT);
     label->setPosition(position.x, position.y, 0);
     label->setRotation(t.raw_angle() / M_PI * 180);

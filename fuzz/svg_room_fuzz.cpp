@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* room = new room_auto("", true);
     room->screen_has_class("Screen");
     Facet::Object overlay;
-    roomloader loader(room, &overlay, room->screen);
+    roomloader loader(room, &overlay, room->screen.get());
     loader.loadText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.svg");
     app::Clear(overlay);
     delete room;

@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "GameRun.h"
 
@@ -238,6 +240,47 @@ TEST(GameShell, ImpossibleWindowSizeFallsBackToTheDefaultWithAMessage) {
         EXPECT_GT(game.frameWidth, 0) << width << "x" << height;
         std::string expected = std::to_string(game.frameWidth) + "x" + std::to_string(game.frameHeight) + " ";
         EXPECT_EQ(game.log().rfind(expected, 0), 0u) << width << "x" << height << ": " << game.log();
+    }
+}
+
+// A settings file that is too big, nested too deep or unparsable gives no settings: the defaults
+// apply, and every line about it names the file. debug.xml turns debug mode on whatever it holds.
+TEST(GameShell, UnusableSettingsFilesAreNamedAndTheDefaultsApply) {
+    const std::string settings = "<settings fullscreen=\"0\" width=\"1000\" height=\"700\">";
+    std::string deep = settings;
+    for (int i = 0; i < 1001; i++) deep += "<a>";
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    // Just over the 64 KiB a settings file may hold.
+    const std::string big = settings + "<!--" + std::string(64 * 1024, 'x') + "--></settings>";
+    const Case cases[] = {
+        {"settings.xml",
+         big,
+         {"settings.xml: cannot be read: " + std::to_string(big.size()) +
+          " bytes are more than the 65536 it may hold; using the defaults"}},
+        {"settings.xml",
+         deep,
+         {"XML document settings.xml nests elements deeper than 1000 levels",
+          "settings.xml: cannot be parsed ("}},
+        {"settings.xml", settings, {"settings.xml: cannot be parsed ("}},
+        {"debug.xml", "<debug><a></debug>", {"debug.xml: cannot be parsed ("}},
+    };
+    for (const Case& c : cases) {
+        GameRun game;
+        game.folder.writeFile(c.file, c.text);
+        useRoom(game, "debugPrint(surface_width .. 'x' .. surface_height .. ' debug ' .. tostring(_DEBUG))");
+        game.frames(1);
+        ASSERT_EQ(game.run(), GameRun::kStillRunning) << c.lines[0] << ": " << game.errors();
+        std::string errors = game.errors();
+        for (const std::string& line : c.lines)
+            EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+        EXPECT_EQ(errors.find("(text)"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("xml string"), std::string::npos) << errors;
+        EXPECT_EQ(game.log().find("1000x700"), std::string::npos) << c.lines[0] << ": " << game.log();
+        EXPECT_NE(game.log().find(" debug 1\n"), std::string::npos) << c.lines[0] << ": " << game.log();
     }
 }
 

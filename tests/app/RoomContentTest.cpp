@@ -115,6 +115,54 @@ TEST(RoomContent, ArchiveEntriesThatCannotBeWhatTheyDeclareAreRefusedByName) {
     }
 }
 
+// Room lists a script enters and help texts it asks for are read with the bounds of the first room
+// list: one that is missing or cannot be read whole is reported by name, the room entered is empty
+// and a help text that cannot be read is no help.
+TEST(RoomContent, RoomListsEnteredAndHelpTextsAreReadBoundedAndReportedByName) {
+    struct Case {
+        const char* what;
+        void (*fill)(ZipWriter&);
+        std::string onLoad;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a missing room list", [](ZipWriter&) {}, "project_util.enter('media/rooms/gone.txt')",
+         "Room list media/rooms/gone.txt is missing; the room is empty"},
+        {"a room list inflating to 3 GB",
+         [](ZipWriter& zip) { zip.addZeros("media/rooms/bomb.txt", 3000000000u); },
+         "project_util.enter('media/rooms/bomb.txt')",
+         "Room list media/rooms/bomb.txt cannot be read: 3000000000 bytes"},
+        {"a stored room list declaring more than it holds",
+         [](ZipWriter& zip) {
+             zip.addOverstatedFile("media/rooms/over.txt", "media/rooms/start\n", 30);
+             zip.addFile("media/rooms/other.txt", "x");
+         },
+         "project_util.enter('media/rooms/over.txt')",
+         "Room list media/rooms/over.txt cannot be read: its bytes are not the ones its archive mod.zip "
+         "declares"},
+        {"a help text inflating to 3 GB",
+         [](ZipWriter& zip) { zip.addZeros("media/help/bomb.txt", 3000000000u); },
+         "debugPrint(Project.project_bridge_help(project_util.bridge(), 'bomb'))",
+         "File media/help/bomb.txt cannot be read: 3000000000 bytes"},
+    };
+    for (const Case& c : cases) {
+        GameRun game;
+        ZipWriter zip;
+        c.fill(zip);
+        zip.addFile("media/init.txt", "test/enter\n");
+        zip.addFile("test/enter/onLoad.lua", c.onLoad + " debugPrint('entered')");
+        ASSERT_TRUE(zip.writeTo(game.folder.path() + "/mod.zip")) << c.what;
+        game.frames(2);
+        SCOPED_TRACE(c.what);
+        expectReported(game, {c.line});
+        EXPECT_NE(game.log().find("entered\n"), std::string::npos) << game.log();
+        EXPECT_EQ(game.log().find("room loaded"), std::string::npos) << "nothing of the room list loads";
+        if (c.onLoad.find("help") != std::string::npos) {
+            EXPECT_NE(game.log().find("No help found.\n"), std::string::npos) << game.log();
+        }
+    }
+}
+
 TEST(RoomContent, OverlayFoldersNestedThousandsDeepLoadTheirTopAndReportTheRest) {
     GameRun game;
     ZipWriter zip;

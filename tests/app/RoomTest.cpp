@@ -13,7 +13,9 @@
 #include "FacetCoreInput.h"
 #include "FacetInputEvent.h"
 #include "FacetResourceManager.h"
+#include "FacetScene.h"
 #include "SvgTestSupport.h"
+#include "bridge.h"
 #include "program.h"
 #include "terminal.h"
 
@@ -121,7 +123,7 @@ TEST_F(RoomTest, RoomListItemsLoadInOrderAndRoomCodeRunsAfterThem) {
     unmountFolder();
     EXPECT_EQ(records, (std::vector<std::string>{"a 0", "blank", "dir", "c"}));
     EXPECT_EQ(room_auto::singleton(), room);
-    ASSERT_NE(room->screen, nullptr);
+    ASSERT_NE(room->screen.get(), nullptr);
     EXPECT_EQ(room->screen_class, "Screen");
     records.clear();
     run_automata();
@@ -139,11 +141,50 @@ TEST_F(RoomTest, ScreenClassFromAnOverlayFolderAndEmptyLists) {
     room_auto* physics = makeRoom("physics");
     room_auto* later = makeRoom("physics,missing.svg");
     unmountFolder();
-    EXPECT_EQ(empty->screen, nullptr);
-    EXPECT_NE(plain->screen, nullptr);
+    EXPECT_EQ(empty->screen.get(), nullptr);
+    EXPECT_NE(plain->screen.get(), nullptr);
     EXPECT_EQ(plain->screen_class, "Screen");
-    EXPECT_EQ(physics->screen, nullptr);
-    EXPECT_NE(later->screen, nullptr);
+    EXPECT_EQ(physics->screen.get(), nullptr);
+    EXPECT_NE(later->screen.get(), nullptr);
+}
+
+// A script may delete the room's screen or scene (through the bridge's pointers); the room then reads
+// null for it and, when it is deleted on a change of room, deletes only what still lives.
+TEST_F(RoomTest, ScreenOrSceneDeletedByAScriptIsForgottenByTheRoom) {
+    folder.writeFile("d.svg", drawing(box("b", 0, 0)));
+    folder.writeFile("withscene/scene.txt", "Scene");
+    mountFolder();
+    project_bridge bridge;
+    for (const std::string deleted : {"screen", "scene", "both"}) {
+        room_auto* room = makeRoom("d.svg,withscene");
+        ASSERT_NE(bridge.room_screen(), nullptr) << deleted;
+        ASSERT_NE(bridge.room_scene(), nullptr) << deleted;
+        if (deleted != "scene") delete bridge.room_screen();
+        if (deleted != "screen") delete bridge.room_scene();
+        EXPECT_EQ(bridge.room_screen() == nullptr, deleted != "scene") << deleted;
+        EXPECT_EQ(bridge.room_scene() == nullptr, deleted != "screen") << deleted;
+        room->die();
+        makeRoom("d.svg");
+        run_automata();
+        EXPECT_NE(bridge.room_screen(), nullptr) << deleted;
+    }
+    unmountFolder();
+}
+
+// A text too long for a label to lay out is skipped with one line naming it, before any of it is laid
+// out; the rest of the drawing loads.
+TEST_F(RoomTest, OverlongTextInADrawingIsSkippedWithOneLine) {
+    registerMono();
+    // One byte over the bound, in two pieces: the text of nested elements counts together.
+    folder.writeFile("d.svg", drawing("<text id=\"long\" x=\"1\" y=\"20\">" + std::string(8192, 'a') +
+                                      "<tspan>" + std::string(8193, 'b') + "</tspan></text>" +
+                                      "<text id=\"short\" x=\"1\" y=\"40\">hi</text>"));
+    testing::internal::CaptureStderr();
+    room_auto* room = makeRoom("d.svg");
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "SVG: text longer than 16384 bytes in <text id=long>; element skipped\n");
+    EXPECT_EQ(room->objs.count("long"), 0u);
+    EXPECT_EQ(room->objs.count("short"), 1u);
 }
 
 TEST_F(RoomTest, EntityCodeFromAttributesBeforeOverlaysAndIdsInDocumentOrder) {
