@@ -18,7 +18,7 @@ Entity::Entity()
       renderer(nullptr) {}
 
 Entity::~Entity() {
-    lifeMarks.objectDeleted();
+    beginDeletion();
     // Out of every child list that still holds this entity, so that a deleted child is never drawn,
     // updated or hit-tested through its old parent.
     std::vector<Entity*> holders;
@@ -48,8 +48,15 @@ Entity::~Entity() {
     }
 }
 
+void Entity::beginDeletion() {
+    lifeMarks.objectDeleted();
+    deletionBegun = true;
+}
+
 void Entity::deleteOwned(const std::vector<Entity*>& entities) {
-    // A mark on each entity first, so that a delete that takes another one with it is seen.
+    // A mark on each entity first, so that a delete that takes another one with it is seen; an
+    // entity whose deletion has begun gets none, and its mark ends when another one's delete begins
+    // its deletion.
     struct Marked {
         explicit Marked(Entity* entity) : entity(entity), mark(entity) {}
         Entity* entity;
@@ -57,7 +64,7 @@ void Entity::deleteOwned(const std::vector<Entity*>& entities) {
     };
     std::deque<Marked> marks;
     for (Entity* entity : entities) {
-        if (entity) marks.emplace_back(entity);
+        if (entity && !entity->deletionBegun) marks.emplace_back(entity);
     }
     for (Marked& marked : marks) {
         if (marked.mark.alive) delete marked.entity;

@@ -124,7 +124,8 @@ public:
 
     // The rule of every owner of entities (an owning entity, screen or scene): deletes each entity of
     // the list once, in list order. One listed twice, or deleted meanwhile with an entity deleted
-    // before it (an owning parent, an emitter and its bodies), is not touched again. Nulls are skipped.
+    // before it (an owning parent, an emitter and its bodies), is not touched again, nor is one whose
+    // deletion has begun already (its destructor's call-outs reached this owner). Nulls are skipped.
     static void deleteOwned(const std::vector<Entity*>& entities);
     template <class E> static void deleteOwned(const std::vector<E*>& entities) {
         deleteOwned(std::vector<Entity*>(entities.begin(), entities.end()));
@@ -229,15 +230,22 @@ public:
     // Borrowed.
     Renderer* renderer;
 
+protected:
+    // Where the entity's deletion begins: the calls in progress on it end (their marks read not
+    // alive) and deleteOwned passes it over from then on. A destructor that calls out before ~Entity
+    // runs (to the screens or scenes that list the entity) calls it first; ~Entity calls it too.
+    void beginDeletion();
+
 private:
     // The entities whose child lists hold this one (normally just the parent), once per occurrence,
     // so that the destructor can take it out of every list that still holds it, and a dying parent can
     // tell its remaining children.
     std::vector<Entity*> listedBy;
     Lifetime lifetime;
-    // The calls in progress on this entity; ended first thing in the destructor.
+    // The calls in progress on this entity; ended where its deletion begins.
     friend class Facet::LifeMark;
     LifeMarks lifeMarks;
+    bool deletionBegun = false;
 };
 
 } // namespace Facet

@@ -394,6 +394,7 @@ bool Mesh::loadFromFile(OSFILE* file) {
 }
 
 bool Mesh::loadMesh(const String& fileName) {
+    loadedFile = fileName;
     OSFILE* file = OSBasics::open(fileName, "rb");
     if (!file) {
         Logger::log("Error opening mesh file %s", fileName.c_str());

@@ -85,6 +85,9 @@ public:
     bool loadFromFile(OSFILE* file);
     // The same from a file opened through the file layer.
     bool loadMesh(const String& fileName);
+    // The file last given to loadMesh, read or not; empty for a mesh made in code. Log lines about
+    // the mesh name it.
+    const String& getLoadedFile() const { return loadedFile; }
 
     // Standard shapes, appended to what the mesh holds; every vertex of the mesh is then moved by
     // the shape's centring offset, and normals (smooth) and tangents are recomputed. The box and
@@ -111,6 +114,7 @@ public:
     std::vector<Polygon*> polygons;
 
 private:
+    String loadedFile;
     // Sets the dirty flags of the five kinds the renderer builds.
     void setDataArraysDirty();
     // Moves every vertex object once by the offset.

@@ -48,6 +48,8 @@ ScreenEntity::ScreenEntity()
 }
 
 ScreenEntity::~ScreenEntity() {
+    // Before the screens hear of it: their listeners may delete an owner that still lists it.
+    beginDeletion();
     CoreServices* services = CoreServices::getExistingInstance();
     if (services && services->focusedEntity == this) services->focusedEntity = nullptr;
     // A top-level entity has no parent to leave: its screen forgets it here.

@@ -1,11 +1,8 @@
 // Hand-written parts of the Physics3D library, included by its generated source.
 
-// The opener's first step: a host passes its core services as argument 1, so that the module's
-// scenes register with the host's scene manager and step by its core's frame time. Anything that is
-// not an address (nothing, nil, a number, a null address) leaves the services as they are.
-void physics3dInstallServices(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TLIGHTUSERDATA || !lua_topointer(L, 1)) return;
-    CoreServices::setInstance(static_cast<CoreServices*>(const_cast<void*>(lua_topointer(L, 1))));
+// The opener's first step (PhysicsModuleOpener.h).
+void physics3dOpening(lua_State* L) {
+    physicsModuleOpening(L, "luaopen_Physics3D");
 }
 
 // The collision tests and the ray query answer with plain tables (vectors as {x, y, z} tables), which

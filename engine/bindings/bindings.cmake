@@ -83,9 +83,31 @@ facet_lua_library(facet_bindings FacetLUA Facetcore.bindings FacetLUACustom.inl)
 # compiled once, position-independent, for the module and for `facet_physics_lua`, the same openers
 # linked into the tests that call them directly.
 set(FACET_LUA_MODULES Physics2D Physics3D)
+
+# The modules' build stamp (engine/physics/FacetModuleStamp.h): the physics layer defines the stamp's
+# symbol, which the hosts export, and each module's opener needs it. It changes with any engine or
+# platform header and with the settings below, which change class layouts or the code's ABI.
+set(FACET_STAMP_DIR ${CMAKE_BINARY_DIR}/module-stamp)
+set(FACET_STAMP_HEADER ${FACET_STAMP_DIR}/FacetModuleStampName.h)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+file(CONFIGURE OUTPUT ${FACET_STAMP_DIR}/settings.txt CONTENT "${CMAKE_CXX_COMPILER_ID} \
+${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}} \
+sanitize=${FACET_SANITIZE} fuzz=${FACET_FUZZ} lua=${LUA_VERSION} box2d=${BOX2D_VERSION} \
+bullet=${BULLET_VERSION}\n")
+file(GLOB_RECURSE FACET_STAMP_INPUTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/engine/*.h ${CMAKE_SOURCE_DIR}/platform/*.h)
+add_custom_command(
+  OUTPUT ${FACET_STAMP_HEADER}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSETTINGS=${FACET_STAMP_DIR}/settings.txt
+          -DOUTPUT=${FACET_STAMP_HEADER} -P ${FACET_BINDINGS_DIR}/ModuleStamp.cmake
+  DEPENDS ${FACET_BINDINGS_DIR}/ModuleStamp.cmake ${FACET_STAMP_DIR}/settings.txt ${FACET_STAMP_INPUTS}
+  COMMENT "Stamping the physics modules' build")
+target_sources(facet_physics PRIVATE ${FACET_STAMP_HEADER})
+target_include_directories(facet_physics PUBLIC ${FACET_STAMP_DIR})
+
 add_library(facet_physics_lua STATIC)
 foreach(module ${FACET_LUA_MODULES})
-  add_library(${module}_objects OBJECT)
+  add_library(${module}_objects OBJECT ${FACET_STAMP_HEADER})
   facet_lua_library(${module}_objects ${module}LUA ${module}.bindings ${module}LUACustom.inl)
   set_target_properties(${module}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   # Usage requirements only: an object library's objects carry none of its link dependencies.

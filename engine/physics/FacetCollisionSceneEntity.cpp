@@ -110,6 +110,14 @@ btCollisionShape* CollisionSceneEntity::createCollisionShape(SceneEntity* entity
                 hull->addPoint(btVector3(f(vertex->x), f(vertex->y), f(vertex->z)), false);
             }
         }
+        if (hull->getNumPoints() == 0) {
+            // Bullet's collision tests read past the end of a hull without points (a mesh file that
+            // could not be read gives an empty mesh).
+            const String& file = mesh->getLoadedFile();
+            Logger::log("The mesh %s has no vertices: a point at its origin stands in for its hull\n",
+                        file.size() == 0 ? "made in code" : file.c_str());
+            hull->addPoint(btVector3(0, 0, 0), false);
+        }
         hull->recalcLocalAabb();
         return hull;
     }

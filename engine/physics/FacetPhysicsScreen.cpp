@@ -148,27 +148,28 @@ void PhysicsScreen::removePhysicsChild(ScreenEntity* entityToRemove) {
 }
 
 void PhysicsScreen::entityGone(ScreenEntity* entity) {
-    auto tracked = recordsOf.find(entity);
-    if (tracked != recordsOf.end()) {
-        std::vector<PhysicsScreenEntity*> records;
-        records.swap(tracked->second);
-        recordsOf.erase(tracked);
-        // Listed as departed before it is deleted: the end reports of its contacts, raised by the
-        // delete from inside Box2D, no longer find it. A listener of those reports may delete this
-        // screen; its world then goes to this step record (unless a step is already in progress)
-        // and is deleted once Box2D has returned.
-        LifeMark self(this);
-        Step step;
-        const bool outermost = !activeStep;
-        if (outermost) activeStep = &step;
-        for (PhysicsScreenEntity* record : records) {
-            departedRecords.push_back(record);
-            delete record;
-            if (!self.alive) return;
-        }
-        if (outermost) activeStep = nullptr;
-    }
+    // Out of the children before any listener runs: one that deletes this screen must not find
+    // the dying entity among the children an owning screen deletes.
     Screen::entityGone(entity);
+    auto tracked = recordsOf.find(entity);
+    if (tracked == recordsOf.end()) return;
+    std::vector<PhysicsScreenEntity*> records;
+    records.swap(tracked->second);
+    recordsOf.erase(tracked);
+    // Listed as departed before it is deleted: the end reports of its contacts, raised by the
+    // delete from inside Box2D, no longer find it. A listener of those reports may delete this
+    // screen; its world then goes to this step record (unless a step is already in progress) and is
+    // deleted once Box2D has returned.
+    LifeMark self(this);
+    Step step;
+    const bool outermost = !activeStep;
+    if (outermost) activeStep = &step;
+    for (PhysicsScreenEntity* record : records) {
+        departedRecords.push_back(record);
+        delete record;
+        if (!self.alive) return;
+    }
+    if (outermost) activeStep = nullptr;
 }
 
 void PhysicsScreen::dropDepartedRecords() {

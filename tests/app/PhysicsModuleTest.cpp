@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include <lua.hpp>
@@ -73,22 +76,65 @@ TEST_F(PhysicsModuleTest, RequireFindsEachModuleAndItsObjectsLiveInTheHostsManag
     EXPECT_EQ(std::find(scenes.begin(), scenes.end(), scene), scenes.end());
 }
 
-// package.loadlib gives the opener itself; the host passes its services as argument 1, and anything
-// that is no address leaves the services as they are.
-TEST_F(PhysicsModuleTest, LoadlibGivesTheOpenerThatTakesTheHostsServices) {
+// package.loadlib gives the opener itself. A host may pass the program's services as argument 1;
+// anything that is no address is passed over, and any other address (a script's object) is a Lua
+// error that leaves the services as they were.
+TEST_F(PhysicsModuleTest, LoadlibGivesAnOpenerThatAcceptsOnlyTheProgramsServices) {
     Facet::CoreServices* services = Facet::CoreServices::getInstance();
     lua_pushlightuserdata(L, services);
     lua_setglobal(L, "services");
-    testing::internal::CaptureStderr();
-    ASSERT_EQ("", run(R"(
-        local open = assert(package.loadlib("./Physics3D.so", "luaopen_Physics3D"))
-        P3 = open(services)
-        again = open(12)
-        missing = package.loadlib("./Physics3D.so", "luaopen_Nothing")
-    )"));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(1, number("(P3 == Physics3D and again == P3 and missing == nil) and 1 or 0"));
-    EXPECT_EQ(services, Facet::CoreServices::getInstance());
+    for (std::string name : {"Physics2D", "Physics3D"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ("", run("open = assert(package.loadlib('./" + name + ".so', 'luaopen_" + name + "'))\n" +
+                          "library = open(services)\n" + "again = open(12)\n" +
+                          "missing = package.loadlib('./" + name + ".so', 'luaopen_Nothing')\n" +
+                          "object = Facetcore.Vector3(1, 2, 3)"));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, number("(library == " + name + " and again == library and missing == nil) and 1 or 0"));
+
+        const std::string refused = run("open(object)");
+        Facet::CoreServices* after = Facet::CoreServices::getExistingInstance();
+        // A swap must not outlive a failing check: the test's core still owns the services.
+        Facet::CoreServices::setInstance(services);
+        EXPECT_EQ(services, after);
+        EXPECT_NE(std::string::npos,
+                  refused.find("luaopen_" + name + ": argument 1 is an address but not the program's core services"))
+            << refused;
+        ASSERT_EQ("", run("Facetcore.delete_Vector3(object)"));
+    }
+}
+
+// A module left over from another build needs that build's stamp, which this program does not define:
+// loading it fails with the loader's message, which names the file and the stamp. The copy here is
+// this build's module with another stamp written into its symbol names.
+TEST_F(PhysicsModuleTest, AModuleOfAnotherBuildFailsToLoadWithAMessage) {
+    const std::string prefix = "facetModuleStamp_";
+    const std::string otherStamp = "0123456789abcdef";
+    for (std::string name : {"Physics2D", "Physics3D"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(name + ".so", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        size_t found = 0;
+        for (size_t at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1)) {
+            ASSERT_NE(otherStamp, bytes.substr(at + prefix.size(), otherStamp.size()));
+            bytes.replace(at + prefix.size(), otherStamp.size(), otherStamp);
+            found++;
+        }
+        ASSERT_GT(found, 0u) << "the module names no stamp";
+
+        // A scratch game folder, the working directory while it lives.
+        FacetTest::TestFolder folder;
+        folder.writeFile(name + ".so", bytes);
+        ASSERT_EQ("", run("ok, message = pcall(require, '" + name + "')"));
+        EXPECT_EQ(0, number("ok and 1 or 0"));
+        lua_getglobal(L, "message");
+        const std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        EXPECT_NE(std::string::npos, message.find("./" + name + ".so: undefined symbol: " + prefix + otherStamp))
+            << message;
+    }
 }
 
 // Waits for the child up to the limit; kills it when it is still running then.

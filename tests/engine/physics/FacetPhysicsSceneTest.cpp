@@ -13,6 +13,7 @@
 #include "FacetEventHandler.h"
 #include "FacetSceneEntity.h"
 #include "FacetSceneManager.h"
+#include "FacetSceneMesh.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "physics/FacetPhysicsScene.h"
@@ -110,6 +111,38 @@ TEST_F(PhysicsSceneTest, BoxLandsOnGroundWithContactEventsAndIsFoundByRaysAndTes
     EXPECT_EQ(boxRecord, scene.getCollisionEntityByObject(boxRecord->rigidBody));
     EXPECT_EQ(boxRecord, scene.getPhysicsEntityByCollisionObject(boxRecord->rigidBody));
     scene.removeEventListener(&recorder, 0);
+}
+
+// A mesh file that cannot be read gives an empty mesh, and a hull of no points sends Bullet's
+// collision tests past the hull's end: a point stands in, named in one log line, and a box falling
+// on it is stepped through the contact.
+TEST_F(PhysicsSceneTest, HullOfAnEmptyMeshIsAPointNamedInTheLog) {
+    struct Case {
+        const char* file;
+        const char* named;
+    };
+    const Case cases[] = {{"media/nothere.mesh", "media/nothere.mesh"}, {nullptr, "made in code"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        PhysicsScene scene(0, Vector3(200, 200, 200), true);
+        testing::internal::CaptureStderr();
+        auto* mesh = c.file ? new Facet::SceneMesh(c.file) : new Facet::SceneMesh(1);
+        entities.push_back(mesh);
+        testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        PhysicsSceneEntity* record = scene.addPhysicsChild(mesh, 3, 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("The mesh " + std::string(c.named) +
+                      " has no vertices: a point at its origin stands in for its hull\n",
+                  log);
+        ASSERT_TRUE(record && record->rigidBody);
+        EXPECT_EQ(1, static_cast<btConvexHullShape*>(record->getShape())->getNumPoints());
+
+        SceneEntity* box = entity({1, 1, 1}, {0, 3, 0});
+        scene.addPhysicsChild(box, 0, 1.0);
+        step(scene, 60);
+        EXPECT_LT(worldY(box), 3.0) << "the box fell";
+    }
 }
 
 TEST_F(PhysicsSceneTest, StepsFollowTheFrameTimeUpToTheSubStepLimit) {

@@ -293,6 +293,48 @@ TEST_F(PhysicsScreenTest, ListenerDeletingTheScreenWhenATrackedEntityIsDeleted) 
     ground->setPosition(1, 2);
 }
 
+// The same with owners: the listener deletes the tracking screen that owns its children, or another
+// owning screen that lists the entity and has not heard of its deletion yet. Either deletes its
+// other children and passes over the entity whose deletion is under way (ASan would report the
+// second delete).
+TEST_F(PhysicsScreenTest, ListenerDeletingAnOwningScreenWhenATrackedEntityIsDeleted) {
+    for (bool trackingScreenOwns : {true, false}) {
+        SCOPED_TRACE(trackingScreenOwns);
+        auto* screen = new PhysicsScreen();
+        ScreenShape *ground, *falling;
+        dropScene(*screen, ground, falling);
+        entities.erase(std::find(entities.begin(), entities.end(), falling));
+        Facet::Screen* owner = screen;
+        if (trackingScreenOwns) {
+            entities.erase(std::find(entities.begin(), entities.end(), ground));
+        } else {
+            // Made after the tracking screen, so it hears of the deletion after the listener ran.
+            owner = new Facet::Screen();
+            owner->addChild(falling);
+            owner->addChild(new ScreenShape(ScreenShape::SHAPE_RECTANGLE, 5, 5, 0, 0));
+        }
+        owner->ownsChildren = true;
+        step(*screen, 120);
+        ASSERT_GE(screen->getNumContacts(), 1);
+        Recorder recorder;
+        recorder.action = [&](PhysicsScreenEvent*) {
+            if (!owner) return;
+            Facet::Screen* doomed = owner;
+            owner = nullptr;
+            delete doomed;
+        };
+        screen->addEventListener(&recorder, 1);
+        delete falling;
+        EXPECT_EQ(owner, nullptr);
+        EXPECT_EQ(1, recorder.count(1));
+        if (!trackingScreenOwns) {
+            EXPECT_EQ(1, screen->getNumPhysicsChildren()) << "the ground";
+            screen->removeEventListener(&recorder, 1);
+            delete screen;
+        }
+    }
+}
+
 TEST_F(PhysicsScreenTest, RecordsOfDeletedEntitiesLeaveTheQueries) {
     // Entities tracked once and twice, deleted in turns with new ones tracked in between (a new
     // record may take a deleted one's address): the queries see the live records only.
