@@ -12,8 +12,10 @@
 #include <memory>
 #include <new>
 
+#include "FacetCoreServices.h"
 #include "FacetLogger.h"
 #include "FacetPerlin.h"
+#include "FacetRenderer.h"
 #include "OSBasics.h"
 
 namespace Facet {
@@ -140,6 +142,15 @@ void gaussianLines(const char* source, char* target, uint64_t lines, uint64_t le
     }
 }
 
+// The largest side a texture can have: the renderer's while there is one; a program that only
+// decodes gets the fixed limit.
+png_uint_32 largestTextureSide() {
+    CoreServices* services = CoreServices::getExistingInstance();
+    Renderer* renderer = services ? services->getRenderer() : nullptr;
+    const int side = renderer ? renderer->getMaxTextureSize() : Renderer::kLargestTextureSide;
+    return static_cast<png_uint_32>(side > 0 ? side : Renderer::kLargestTextureSide);
+}
+
 // Everything one libpng run needs once an error has jumped back: it lives in the caller's frame,
 // outside the function that calls setjmp, so no value is lost to the jump.
 struct PngJob {
@@ -151,6 +162,8 @@ struct PngJob {
     png_bytep* rows = nullptr;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
+    // Neither side of a decoded picture may exceed it.
+    png_uint_32 largestSide = 0;
     const char* failure = "";
     char reason[256] = "";
 };
@@ -197,6 +210,13 @@ bool decodePng(PngJob& job) {
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(job.png, job.info, &job.width, &job.height, &bitDepth, &colorType, nullptr, nullptr,
                  nullptr);
+    if (job.width > job.largestSide || job.height > job.largestSide) {
+        char reason[128];
+        std::snprintf(reason, sizeof reason, "%u x %u pixels, more than the largest texture side %u", job.width,
+                      job.height, job.largestSide);
+        failJob(job, "Image too large for a texture", reason);
+        return false;
+    }
 
     if (bitDepth > 8) png_set_strip_16(job.png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
@@ -598,6 +618,7 @@ void Image::perlinNoise(int seed, bool alpha) {
 bool Image::loadPNG(const String& fileName) {
     PngJob job;
     bool decoded = false;
+    job.largestSide = largestTextureSide();
     job.in = OSBasics::open(fileName, "rb");
     if (!job.in) {
         failJob(job, "Error opening png file", "the file cannot be opened");

@@ -96,7 +96,8 @@ public:
 
     // Replaces the image with the PNG file's pixels as 8-bit RGBA (pixel type 1), the picture's
     // bottom row first. On failure logs the file and the reason, returns false and leaves the
-    // image empty (0 x 0, no pixels).
+    // image empty (0 x 0, no pixels). A picture wider or taller than the renderer's largest texture
+    // (Renderer::getMaxTextureSize, the fixed limit without a renderer) fails before it is decoded.
     bool loadPNG(const String& fileName);
     bool loadImage(const String& fileName);
     // Writes an 8-bit RGBA PNG, the buffer's last row as the picture's top row. False when the file

@@ -14,9 +14,14 @@
 //   nothing of the object once the mark reads not alive. LifeMark is the tool for "still alive after
 //   this call"; a Watched or a token is not used for it. An object that can be marked (every entity,
 //   screens) carries LifeMarks and ends them first thing in its destructor.
+// - A walk over a list whose callees may take members out of it (a screen's children, the live
+//   screens, the scene manager's scenes) keeps its position in a ListWalk; the list's keeper erases
+//   through its ListWalks, so that no member is visited twice or skipped.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace Facet {
 
@@ -122,5 +127,71 @@ private:
     Watched<T> first;
     Watched<T> second;
 };
+
+class ListWalk;
+
+// The walks in progress over one list, innermost first. Its keeper holds it beside the list and takes
+// members out only through erase / eraseAll (or reports each erased position to erased).
+class ListWalks {
+public:
+    ListWalks() = default;
+    ListWalks(const ListWalks&) = delete;
+    ListWalks& operator=(const ListWalks&) = delete;
+    // The walks still in progress touch it no more.
+    ~ListWalks();
+
+    bool walking() const { return innermost != nullptr; }
+    // The member at index left the list: every walk whose position lies past it moves back by one.
+    void erased(size_t index);
+    template <class T> void erase(std::vector<T>& list, size_t index) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+        erased(index);
+    }
+    // Every occurrence of member, from the back so that each erased index is still right.
+    template <class T> void eraseAll(std::vector<T>& list, const T& member) {
+        for (size_t i = list.size(); i-- > 0;) {
+            if (list[i] == member) erase(list, i);
+        }
+    }
+
+private:
+    friend class ListWalk;
+    // Out of line: inlined into a walk's loop, GCC 12 takes the walk for one that outlives its call.
+    [[gnu::noinline]] void enter(ListWalk* walk) { innermost = walk; }
+    ListWalk* innermost = nullptr;
+};
+
+// One walk over a list: position counts the members before the walk's boundary, and a member that
+// leaves from before it moves it back, so it stays between the same two members. A walk to the end
+// takes list[position++] while position < size; a walk to the front takes list[--position] while
+// position > 0 (start it at the size). Walks live on the stack, so they end innermost first.
+class ListWalk {
+public:
+    ListWalk(ListWalks& walks, size_t position) : position(position), walks(&walks), outer(walks.innermost) {
+        walks.enter(this);
+    }
+    ~ListWalk() {
+        if (walks) walks->innermost = outer;
+    }
+    ListWalk(const ListWalk&) = delete;
+    ListWalk& operator=(const ListWalk&) = delete;
+
+    size_t position;
+
+private:
+    friend class ListWalks;
+    ListWalks* walks;
+    ListWalk* outer;
+};
+
+inline ListWalks::~ListWalks() {
+    for (ListWalk* walk = innermost; walk; walk = walk->outer) walk->walks = nullptr;
+}
+
+inline void ListWalks::erased(size_t index) {
+    for (ListWalk* walk = innermost; walk; walk = walk->outer) {
+        if (index < walk->position) walk->position--;
+    }
+}
 
 } // namespace Facet

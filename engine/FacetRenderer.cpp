@@ -58,6 +58,10 @@ void Renderer::setAmbientColor(double r, double g, double b) {
 
 void Renderer::initOSSpecific() {}
 
+int Renderer::getMaxTextureSize() {
+    return kLargestTextureSide;
+}
+
 void Renderer::setFOV(double fov) {
     this->fov = fov;
     resetViewport();

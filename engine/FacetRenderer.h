@@ -84,6 +84,12 @@ public:
                                    bool createMipmaps, int type) = 0;
     // Null is ignored.
     virtual void destroyTexture(Texture* texture) = 0;
+    // The largest width and height a texture can have; images larger than that are refused before
+    // they are decoded. The base gives kLargestTextureSide; a back end gives what its library reports.
+    virtual int getMaxTextureSize();
+    // A texture side every graphics library the engine runs on can make; also the limit of an image
+    // loaded where there is no renderer.
+    static constexpr int kLargestTextureSide = 16384;
     // One framebuffer with a colour texture and, when depthBuffer is not null, a depth texture, handed
     // out through the non-null out-pointers. Floating-point targets use 16-bit float formats.
     virtual void createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,

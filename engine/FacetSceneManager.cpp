@@ -34,7 +34,7 @@ void SceneManager::addScene(Scene* scene) {
 
 void SceneManager::removeScene(Scene* scene) {
     Logger::log("Removing scene\n");
-    scenes.erase(std::remove(scenes.begin(), scenes.end(), scene), scenes.end());
+    sceneWalks.eraseAll(scenes, scene);
 }
 
 void SceneManager::registerRenderTexture(SceneRenderTexture* renderTexture) {
@@ -49,18 +49,14 @@ void SceneManager::unregisterRenderTexture(SceneRenderTexture* renderTexture) {
 void SceneManager::Update() {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     if (!renderer) return;
-    // By position with the count read again: a scene's Update may make or destroy scenes.
-    for (size_t i = 0; i < scenes.size(); i++) {
-        Scene* scene = scenes[i];
+    for (ListWalk walk(sceneWalks, 0); walk.position < scenes.size();) {
+        Scene* scene = scenes[walk.position++];
         if (!scene->isEnabled() || scene->isVirtual()) continue;
         renderer->loadIdentity();
         // A listener reached from the update (a physics scene's contact report) may delete the scene.
         std::weak_ptr<const void> alive = scene->getLifetime();
         scene->Update();
-        if (alive.expired()) {
-            i--;
-            continue;
-        }
+        if (alive.expired()) continue;
         Camera* camera = scene->getActiveCamera();
         if (camera && camera->hasFilterShader()) {
             camera->drawFilter();

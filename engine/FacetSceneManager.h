@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "FacetLifetime.h"
+
 namespace Facet {
 
 class Scene;
@@ -34,15 +36,21 @@ public:
     // camera was destroyed is skipped. Then the viewport is set back to the renderer's resolution.
     virtual void UpdateVirtual();
     // Updates and renders each enabled, non-virtual scene (through its active camera's post filter
-    // when it has one).
+    // when it has one). An update may make, remove or delete scenes: the walk goes on with the scene
+    // after the one updated, as the list then stands.
     virtual void Update();
     // Nothing.
     void updateRenderTextures(Scene* scene);
 
-    // Drawn by Update in this order.
+    // Drawn by Update in this order. Taken out of only through removeScene, which keeps the walks
+    // over it right.
     std::vector<Scene*> scenes;
     // Borrowed; drawn by UpdateVirtual in this order.
     std::vector<SceneRenderTexture*> renderTextures;
+
+private:
+    // The walks over scenes in progress.
+    ListWalks sceneWalks;
 };
 
 } // namespace Facet

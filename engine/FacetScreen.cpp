@@ -27,10 +27,15 @@ const int kScreenEventCodes[] = {ScreenEvent::ENTITY_MOVE_TOP, ScreenEvent::ENTI
 const int kMaterialResource = 1;
 
 // Every screen alive, so that a screen entity deleted while still a top-level child can be taken
-// out of its screen.
-std::vector<Screen*>& liveScreens() {
+// out of its screen, with the walks over them in progress.
+struct LiveScreens {
+    std::vector<Screen*> list;
+    ListWalks walks;
+};
+
+LiveScreens& liveScreens() {
     // Never destroyed: a screen of static storage may outlive any other static at exit.
-    static auto* screens = new std::vector<Screen*>();
+    static auto* screens = new LiveScreens();
     return *screens;
 }
 
@@ -47,8 +52,8 @@ Screen::Screen()
     : enabled(true), processTouchEventsAsMouse(false), ownsChildren(false), snapToPixelsByDefault(false),
       useNormalizedCoordinates(false), yCoordinateSize(1.0), rootEntity(nullptr), renderer(nullptr),
       focusedChild(nullptr), screenShaderMaterial(nullptr), filterTexture(nullptr), filterShaderOn(false),
-      activeWalk(nullptr), numbered(true), numberedAt(ZIndex::writesOutsideScreens()) {
-    liveScreens().push_back(this);
+      numbered(true), numberedAt(ZIndex::writesOutsideScreens()) {
+    liveScreens().list.push_back(this);
     CoreServices::getInstance()->getScreenManager()->addScreen(this);
     rootEntity = new ScreenEntity();
     addEntity(rootEntity);
@@ -56,8 +61,8 @@ Screen::Screen()
 
 Screen::~Screen() {
     lifeMarks.objectDeleted();
-    std::vector<Screen*>& screens = liveScreens();
-    screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
+    LiveScreens& live = liveScreens();
+    live.walks.eraseAll(live.list, this);
 
     // Emptied first: the entities deleted below must not find themselves in this screen.
     compact();
@@ -92,11 +97,11 @@ Screen::~Screen() {
 
 void Screen::entityDestroyed(ScreenEntity* entity) {
     // Every screen hears of it (a derived screen may keep records of entities it does not list); a
-    // screen that does not list the entity answers in constant time. By position with the count read
-    // again: a screen's hook may run listeners (the end of a deleted body's contacts) that delete
-    // screens.
-    std::vector<Screen*>& screens = liveScreens();
-    for (size_t i = 0; i < screens.size(); i++) screens[i]->entityGone(entity);
+    // screen that does not list the entity answers in constant time. A screen's hook may run
+    // listeners (the end of a deleted body's contacts) that delete screens, or make them.
+    LiveScreens& live = liveScreens();
+    for (ListWalk walk(live.walks, 0); walk.position < live.list.size();)
+        live.list[walk.position++]->entityGone(entity);
 }
 
 void Screen::entityGone(ScreenEntity* entity) {
@@ -105,7 +110,7 @@ void Screen::entityGone(ScreenEntity* entity) {
     const std::vector<Screen*>& listing = entity->listingScreens;
     if (std::find(listing.begin(), listing.end(), this) == listing.end()) return;
     numbered = false;
-    if (activeWalk)
+    if (walks.walking())
         eraseChild(entity);
     else
         departed.push_back(entity);
@@ -122,13 +127,6 @@ void Screen::compact() const {
     departed.clear();
 }
 
-void Screen::eraseChildAt(size_t index) {
-    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
-    for (Walk* walk = activeWalk; walk; walk = walk->outer) {
-        if (walk->cursor && index < *walk->cursor) --*walk->cursor;
-    }
-}
-
 void Screen::eraseChild(ScreenEntity* entity) {
     std::vector<Screen*>& listing = entity->listingScreens;
     auto mine = std::remove(listing.begin(), listing.end(), this);
@@ -136,10 +134,7 @@ void Screen::eraseChild(ScreenEntity* entity) {
     listing.erase(mine, listing.end());
     compact();
     numbered = false;
-    // From the back, so that each erased position is still right for the cursors.
-    for (size_t i = children.size(); i-- > 0;) {
-        if (children[i] == entity) eraseChildAt(i);
-    }
+    walks.eraseAll(children, entity);
 }
 
 void Screen::setZIndex(ScreenEntity* entity, int value) {
@@ -263,14 +258,13 @@ void Screen::handleInputEvent(InputEvent* event) {
     const Vector2 noAdjust(0, 0);
 
     // A listener reached through an entry point may remove or delete entities, or delete this screen:
-    // positions past the end are skipped, an entity is read after its call only while it lives, and
-    // the walk ends when the screen is gone.
+    // the walk goes on with the entity below the one it reached last (as the list then stands), an
+    // entity is read after its call only while it lives, and the walk ends when the screen is gone.
+    // Entities added meanwhile lie above the walk and are not reached.
     compact();
-    Walk walk(this);
-    const size_t count = children.size();
-    for (size_t n = count; n-- > 0;) {
-        if (n >= children.size()) continue;
-        ScreenEntity* child = children[n];
+    Walk walk(this, children.size());
+    while (walk.list.position > 0) {
+        ScreenEntity* child = children[--walk.list.position];
         LifeMark mark(child);
         bool stop = false;
         switch (code) {
@@ -327,7 +321,7 @@ void Screen::Shutdown() {}
 void Screen::Update() {}
 
 void Screen::Render() {
-    Walk walk(this);
+    Walk walk(this, 0);
     Update();
     if (!walk.mark.alive) return;
     if (renderer) {
@@ -335,10 +329,8 @@ void Screen::Render() {
         renderer->translate2D(screenOffset.x, screenOffset.y);
         if (rootEntity) renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
         compact();
-        size_t next = 0;
-        walk.cursor = &next;
-        while (next < children.size()) {
-            ScreenEntity* child = children[next++];
+        while (walk.list.position < children.size()) {
+            ScreenEntity* child = children[walk.list.position++];
             LifeMark mark(child);
             if (child->hasFocus && child != focusedChild && child->isFocusable()) {
                 if (focusedChild) {

@@ -135,28 +135,14 @@ protected:
     bool filterShaderOn;
 
 private:
-    // A walk over the children in progress (drawing, input), kept innermost first while it lasts.
-    // Its mark reads not alive once a callee deleted the screen, and the walk then touches nothing
-    // of it; a drawing walk's cursor (the position after the child being updated) moves back when a
-    // child before it leaves the list.
-    class Walk {
-    public:
-        explicit Walk(Screen* screen) : mark(screen), screen(screen), outer(screen->activeWalk) {
-            screen->activeWalk = this;
-        }
-        ~Walk() {
-            if (mark.alive) screen->activeWalk = outer;
-        }
-        Walk(const Walk&) = delete;
-        Walk& operator=(const Walk&) = delete;
-
+    // A walk over the children in progress (drawing, input). Its mark reads not alive once a callee
+    // deleted the screen, and the walk then touches nothing of it; its position follows the children
+    // that leave the list meanwhile.
+    struct Walk {
+        Walk(Screen* screen, size_t position) : mark(screen), list(screen->walks, position) {}
         LifeMark mark;
-        size_t* cursor = nullptr;
-        Screen* screen;
-        Walk* outer;
+        ListWalk list;
     };
-    // Takes the child at index out of the list, keeping every walk's cursor on the same next child.
-    void eraseChildAt(size_t index);
     // Every occurrence of entity out of the list and its listing of this screen; nothing when this
     // screen does not list it.
     void eraseChild(ScreenEntity* entity);
@@ -165,7 +151,8 @@ private:
     // Whether the children carry 1 to n in order, as the last numbering left them.
     bool isNumbered() const;
 
-    Walk* activeWalk;
+    // The walks over the children in progress.
+    ListWalks walks;
     // Deleted entities still in the children, taken out by compact() before the list is next read:
     // deleting n children one by one then costs one pass instead of n. Only outside walks; a walk
     // sees each deletion at once.

@@ -27,12 +27,6 @@ void flipFirstPolygon(ScreenMesh* entity) {
     if (Polygon* polygon = entity->getMesh() ? entity->getMesh()->getPolygon(0) : nullptr) polygon->flipUVY();
 }
 
-// Whether the texture the label made is still there to be drawn into (a script may have deleted it).
-bool labelTextureLives(const Texture* texture) {
-    CoreServices* services = CoreServices::getExistingInstance();
-    return texture && services && services->getMaterialManager()->holdsTexture(texture);
-}
-
 // Deletes a texture the label made; without the services it went with their renderer.
 void deleteLabelTexture(Texture* texture) {
     if (!texture) return;
@@ -44,7 +38,7 @@ void deleteLabelTexture(Texture* texture) {
 
 ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName, int antiAliasMode,
                          bool premultiply)
-    : ScreenShape(SHAPE_RECTANGLE, 1, 1, 0, 0), labelTexture(nullptr) {
+    : ScreenShape(SHAPE_RECTANGLE, 1, 1, 0, 0) {
     Font* font = CoreServices::getInstance()->getFontManager()->getFontByName(fontName);
     // The Label renders the text as it is made.
     label = std::make_unique<Label>(font, text, size, antiAliasMode, premultiply);
@@ -56,7 +50,7 @@ ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName, i
 
 ScreenLabel::~ScreenLabel() {
     removeDropShadow();
-    deleteLabelTexture(labelTexture);
+    deleteLabelTexture(labelTexture.get());
 }
 
 void ScreenLabel::setText(const String& text) {
@@ -73,21 +67,21 @@ void ScreenLabel::updateTexture() {
     const bool drawn = font && font->isValid();
     // A label of the same size as before shows its new text in the texture it has: relabelling then
     // makes no new texture object and no new storage.
-    if (drawn && labelTextureLives(labelTexture) &&
-        labelTexture->getWidth() == static_cast<int>(label->getWidth()) &&
-        labelTexture->getHeight() == static_cast<int>(label->getHeight()) &&
-        labelTexture->getPixelSize() == Texture::pixelSizeForType(label->getType())) {
-        labelTexture->setImageData(label.get());
+    Texture* own = labelTexture.get();
+    if (drawn && own && own->getWidth() == static_cast<int>(label->getWidth()) &&
+        own->getHeight() == static_cast<int>(label->getHeight()) &&
+        own->getPixelSize() == Texture::pixelSizeForType(label->getType())) {
+        own->setImageData(label.get());
     } else {
         // Only the texture the label made is deleted: one a caller set stays the caller's.
-        deleteLabelTexture(labelTexture);
-        labelTexture = nullptr;
+        deleteLabelTexture(own);
+        labelTexture.reset();
         texture = nullptr;
         if (!drawn) return;
-        labelTexture = CoreServices::getInstance()->getMaterialManager()->createTextureFromImage(label.get(),
-                                                                                                 true, false);
+        own = CoreServices::getInstance()->getMaterialManager()->createTextureFromImage(label.get(), true, false);
+        labelTexture.reset(own);
     }
-    texture = labelTexture;
+    texture = own;
     width = label->getWidth();
     height = label->getHeight();
     setShapeSize(width, height);
@@ -102,6 +96,7 @@ void ScreenLabel::addDropShadow(Color color, double blurSize, double offsetX, do
         shadow = new ScreenImage(&blurred);
     }
     dropShadowImage.reset(shadow);
+    dropShadowTexture.reset(shadow->getTexture());
     addChild(shadow);
     shadow->setColor(color);
     shadow->setPositionMode(POSITION_TOPLEFT);
@@ -110,13 +105,16 @@ void ScreenLabel::addDropShadow(Color color, double blurSize, double offsetX, do
 }
 
 void ScreenLabel::removeDropShadow() {
-    // A caller that took the shadow away and deleted it leaves nothing to do.
+    // A caller that took the shadow away and deleted it, or deleted its texture, leaves that much less
+    // to do.
     ScreenImage* shadow = dropShadowImage.get();
+    Texture* shadowTexture = dropShadowTexture.get();
     dropShadowImage.reset();
-    if (!shadow) return;
-    removeChild(shadow);
-    Texture* shadowTexture = shadow->getTexture();
-    delete shadow;
+    dropShadowTexture.reset();
+    if (shadow) {
+        removeChild(shadow);
+        delete shadow;
+    }
     deleteLabelTexture(shadowTexture);
 }
 

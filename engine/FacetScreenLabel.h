@@ -48,8 +48,11 @@ private:
     std::unique_ptr<Label> label;
     // Owned and also a child of the label; watched, as a script may take it away and delete it.
     Watched<ScreenImage> dropShadowImage;
-    // The texture made from the Label image, owned; what texture shows after every setText.
-    Texture* labelTexture;
+    // The shadow's texture, owned; watched, as a script may delete it.
+    Watched<Texture> dropShadowTexture;
+    // The texture made from the Label image, owned; what texture shows after every setText. Watched,
+    // as a script may delete it: another texture may then take its address.
+    Watched<Texture> labelTexture;
 };
 
 } // namespace Facet

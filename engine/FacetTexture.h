@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "FacetLifetime.h"
 #include "FacetResource.h"
 
 namespace Facet {
@@ -50,6 +51,10 @@ public:
     // Bytes per pixel of a pixel type.
     static int pixelSizeForType(int type);
 
+    // A token that expires when the texture is destroyed, for whoever keeps a pointer to a texture a
+    // script may delete (a label's own texture).
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+
     // Added to the scroll offsets per second.
     double scrollSpeedX;
     double scrollSpeedY;
@@ -71,6 +76,9 @@ protected:
     String resourcePath;
     double scrollOffsetX;
     double scrollOffsetY;
+
+private:
+    Lifetime lifetime;
 };
 
 } // namespace Facet

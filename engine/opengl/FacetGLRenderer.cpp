@@ -489,6 +489,17 @@ void OpenGLRenderer::destroyTexture(Texture* texture) {
     delete texture;
 }
 
+int OpenGLRenderer::getMaxTextureSize() {
+    if (maxTextureSize <= 0) {
+        GLint size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        // Without a context the query leaves it unset: it is asked again once there is one.
+        if (size <= 0) return Renderer::getMaxTextureSize();
+        maxTextureSize = size;
+    }
+    return maxTextureSize;
+}
+
 namespace {
 
 // One texture of a render target, width x height with linear filtering and the given wrap, attached

@@ -32,6 +32,8 @@ public:
     Texture* createTexture(unsigned int width, unsigned int height, char* textureData, bool clamp,
                            bool createMipmaps, int type) override;
     void destroyTexture(Texture* texture) override;
+    // GL_MAX_TEXTURE_SIZE, read once a context is current; the base's limit before.
+    int getMaxTextureSize() override;
     // Logs whether each framebuffer attachment is complete; the textures are handed out either way.
     void createRenderTextures(Texture** colorBuffer, Texture** depthBuffer, int width, int height,
                               bool floatingPointTextures) override;
@@ -207,6 +209,8 @@ protected:
     ModelviewStack modelview;
     // GL's model-view stack depth, read once a context is current (0: not yet known).
     int maxModelviewDepth = 0;
+    // GL's largest texture side, read once a context is current (0: not yet known).
+    int maxTextureSize = 0;
 
     bool screenMode = false;
     // Between BeginRender and EndRender: the back buffer holds a frame still being drawn.

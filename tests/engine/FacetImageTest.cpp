@@ -314,7 +314,10 @@ TEST(FacetImage, BadFilesFailWithTheFileAndReasonLoggedAndLeaveTheImageEmpty) {
         {"truncated.png", good.substr(0, idat + 20), "Error setting jump thingie"},
         {"header-only.png", good.substr(0, 33), "Error setting jump thingie"},
         {"bad-crc.png", badCrc, "CRC error"},
-        {"huge.png", headerClaiming(1000000, 1000000), "Error allocating image memory"},
+        // Refused by its header before anything is allocated: without a renderer the fixed limit holds.
+        {"huge.png", headerClaiming(1000000, 1000000), "1000000 x 1000000 pixels, more than the largest"},
+        {"inflates.png", headerClaiming(23000, 23000), "Image too large for a texture"},
+        {"tall.png", headerClaiming(1, 16385), "1 x 16385 pixels, more than the largest texture side 16384"},
         {"wide.png", headerClaiming(0x7FFFFFFF, 1), "Error setting jump thingie"},
     };
     for (const Case& c : cases) {

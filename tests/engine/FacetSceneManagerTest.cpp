@@ -3,8 +3,10 @@
 // whose scene or camera is gone does.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FacetCamera.h"
@@ -116,6 +118,36 @@ TEST_F(SceneManagerTest, UpdateDrawsEachEnabledNonVirtualSceneInListOrder) {
     manager->removeScene(&offscreen);
     EXPECT_EQ(frame(), (std::vector<std::string>{"loadIdentity", "update last", "render last"}));
     manager->addScene(&first);
+}
+
+TEST_F(SceneManagerTest, AnUpdateThatDeletesAListedSceneLeavesEveryOtherSceneDrawnOnce) {
+    // A scene that runs a function once in its update.
+    struct Acting : NamedScene {
+        using NamedScene::NamedScene;
+        void Update() override {
+            NamedScene::Update();
+            if (act) std::exchange(act, nullptr)();
+        }
+        std::function<void()> act;
+    };
+    enum Deleted { EARLIER, ITSELF, LATER };
+    const std::vector<std::string> expected[] = {
+        {"loadIdentity", "update first", "render first", "loadIdentity", "update second", "render second",
+         "loadIdentity", "update third", "render third"},
+        {"loadIdentity", "update first", "render first", "loadIdentity", "update second", "loadIdentity",
+         "update third", "render third"},
+        {"loadIdentity", "update first", "render first", "loadIdentity", "update second", "render second"},
+    };
+    for (Deleted deleted : {EARLIER, ITSELF, LATER}) {
+        auto* first = new NamedScene("first", renderer);
+        auto* second = new Acting("second", renderer);
+        auto* third = new NamedScene("third", renderer);
+        Scene* victim = deleted == EARLIER ? first : deleted == ITSELF ? second : third;
+        second->act = [victim] { delete victim; };
+        EXPECT_EQ(frame(), expected[deleted]) << deleted;
+        for (Scene* scene : {static_cast<Scene*>(first), static_cast<Scene*>(second), static_cast<Scene*>(third)})
+            if (scene != victim) delete scene;
+    }
 }
 
 TEST_F(SceneManagerTest, AnActiveCameraWithAPostFilterDrawsTheSceneThroughIt) {

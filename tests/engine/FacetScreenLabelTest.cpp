@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FacetCoreServices.h"
@@ -44,6 +46,30 @@ bool samePixels(Texture* texture, Image& image) {
     return std::memcmp(texture->getTextureData(), image.getPixels(),
                        static_cast<size_t>(image.getWidth()) * image.getHeight() * 4) == 0;
 }
+
+// A renderer that builds each new texture in the storage of the texture destroyed last, as an
+// allocator may: a texture deleted by a script then has a successor at the same address.
+class RecyclingRenderer : public FacetTest::StubRenderer {
+public:
+    ~RecyclingRenderer() override { ::operator delete(freed); }
+    Facet::Texture* createTexture(unsigned int width, unsigned int height, char* data, bool clamp,
+                                  bool createMipmaps, int type) override {
+        record("createTexture");
+        if (!freed) return new FacetTest::StubTexture(width, height, data, clamp, createMipmaps, type);
+        return new (std::exchange(freed, nullptr))
+            FacetTest::StubTexture(width, height, data, clamp, createMipmaps, type);
+    }
+    void destroyTexture(Facet::Texture* texture) override {
+        record("destroyTexture", {}, texture);
+        if (!texture) return;
+        ::operator delete(freed);
+        texture->~Texture();
+        freed = texture;
+    }
+
+private:
+    void* freed = nullptr;
+};
 
 class ScreenLabelTest : public testing::Test {
 protected:
@@ -205,6 +231,43 @@ TEST_F(ScreenLabelTest, AShadowDeletedByItsHolderIsNotDeletedAgain) {
     // ASan reports a second deletion here or when the label goes.
     label.addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 1, 2, 2);
     EXPECT_EQ(label.getNumChildren(), 1u);
+}
+
+TEST_F(ScreenLabelTest, ATextureThatTookTheAddressOfADeletedLabelTextureStaysItsMakers) {
+    RecyclingRenderer recycling;
+    core.useRenderer(&recycling);
+    registerSans();
+    Facet::MaterialManager* materials = core.getServices()->getMaterialManager();
+    {
+        auto* label = new ScreenLabel("ab", kSize, "sans", 0, false);
+        label->addDropShadow(Color(0.0, 0.0, 0.0, 1.0), 1, 2, 2);
+        auto* shadow = static_cast<ScreenImage*>(label->getChildAtIndex(0));
+        const int width = label->getTexture()->getWidth(), height = label->getTexture()->getHeight();
+        const std::vector<char> marked(static_cast<size_t>(width) * height * 4, 7);
+
+        // A script deletes the label's texture and makes one of the same size, then the shadow's.
+        Texture* own = label->getTexture();
+        materials->deleteTexture(own);
+        Texture* other = materials->createTexture(width, height, const_cast<char*>(marked.data()), false, false, 1);
+        ASSERT_EQ(other, own) << "the new texture took the old one's address";
+        Texture* shadowTexture = shadow->getTexture();
+        materials->deleteTexture(shadowTexture);
+        Texture* shadowOther = materials->createTexture(1, 1, nullptr, false, false, 1);
+        ASSERT_EQ(shadowOther, shadowTexture);
+
+        label->setText("ba");
+        ASSERT_EQ(label->getLabel()->getWidth(), static_cast<unsigned int>(width));
+        EXPECT_NE(label->getTexture(), other) << "the label made a texture of its own";
+        EXPECT_TRUE(samePixels(label->getTexture(), *label->getLabel()));
+        EXPECT_EQ(std::memcmp(other->getTextureData(), marked.data(), marked.size()), 0)
+            << "the script's texture keeps its pixels";
+        delete label;
+        EXPECT_TRUE(materials->holdsTexture(other)) << "the label deleted a texture it did not make";
+        EXPECT_TRUE(materials->holdsTexture(shadowOther)) << "the label deleted a texture it did not make";
+        materials->deleteTexture(other);
+        materials->deleteTexture(shadowOther);
+    }
+    core.useRenderer(&renderer);
 }
 
 TEST_F(ScreenLabelTest, CallerTexturesAreNeverDeleted) {

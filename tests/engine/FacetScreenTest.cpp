@@ -326,6 +326,27 @@ TEST_F(ScreenTest, MovesWheelsAndKeysReachEveryTopLevelEntityLastToFirst) {
                                              "A key down 97", "B key up 97", "A key up 97"}));
 }
 
+TEST_F(ScreenTest, AnEntityDeletedBelowTheOneReachedNeitherRepeatsNorSkipsAnEntity) {
+    // The top entity's press deletes one of the two below it: every entity left is reached once.
+    const std::vector<std::string> expected[] = {{"C down (50, 50)", "B down (50, 50)"},
+                                                 {"C down (50, 50)", "A down (50, 50)"}};
+    for (size_t deleted : {0, 1}) {
+        Screen screen;
+        std::vector<Probe*> below = {new Probe("A", log), new Probe("B", log)};
+        Probe c("C", log);
+        screen.addChild(below[0]);
+        screen.addChild(below[1]);
+        screen.addChild(&c);
+        Listener deleter([&](Event*) { delete std::exchange(below[deleted], nullptr); });
+        c.addEventListener(&deleter, InputEvent::EVENT_MOUSEDOWN);
+        log.clear();
+        offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+        EXPECT_EQ(log, expected[deleted]) << "deleted " << below.size() - 1 - deleted << " below the top";
+        c.removeEventListener(&deleter, InputEvent::EVENT_MOUSEDOWN);
+        for (Probe* probe : below) delete probe;
+    }
+}
+
 TEST_F(ScreenTest, TouchesBecomePressesOnEveryEntityOnlyWhenAsked) {
     Screen screen;
     screen.setScreenOffset(10, 0);
@@ -537,6 +558,31 @@ TEST_F(ScreenTest, EntitiesDeletedOneAfterAnotherLeaveEveryScreenThatListsThem) 
     EXPECT_EQ(order(second), (std::vector<std::string>{"root"}));
     delete d;
     EXPECT_EQ(order(first), (std::vector<std::string>{"root", "C"}));
+}
+
+TEST_F(ScreenTest, AScreenDeletedWhileScreensForgetAnEntityLeavesTheNextOneTold) {
+    // Each screen notes when it hears of the probe's deletion; the second deletes the first then.
+    struct Noting : Screen {
+        Noting(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+        void entityGone(ScreenEntity* entity) override {
+            if (entity == watched) log.push_back(name);
+            if (act) std::exchange(act, nullptr)();
+            Screen::entityGone(entity);
+        }
+        std::string name;
+        std::vector<std::string>& log;
+        const ScreenEntity* watched = nullptr;
+        std::function<void()> act;
+    };
+    auto* first = new Noting("first", log);
+    Noting second("second", log), third("third", log);
+    auto* probe = new Probe("P", log);
+    third.addChild(probe);
+    first->watched = second.watched = third.watched = probe;
+    second.act = [&] { delete first; };
+    delete probe;
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(third.getNumChildren(), 1) << "the third screen forgot the probe";
 }
 
 TEST_F(ScreenTest, ListenerMayDeleteTheClickedEntityOrTheScreenDuringAPress) {

@@ -125,3 +125,29 @@ TEST_F(FacetTextureFileTest, UnreadableFilesFallBackToTheDefaultTextureAndAreTri
     EXPECT_NE(loaded, fallback) << "the fallback was not cached under the failed path";
     EXPECT_EQ(loaded->getResourcePath(), "missing.png");
 }
+
+TEST_F(FacetTextureFileTest, AFileLargerThanTheRenderersLargestTextureFallsBackUndecoded) {
+    struct SmallTextures : FacetTest::StubRenderer {
+        int getMaxTextureSize() override { return 2; }
+    } small;
+    core.useRenderer(&small);
+    writePng("default/default.png");
+    Facet::Texture* fallback = manager->createTextureFromFile("default/default.png", false, true);
+    ASSERT_NE(fallback, nullptr) << "2 x 1 pixels fit";
+    struct Case {
+        int width;
+        int height;
+        const char* line;
+    };
+    for (const Case& c : {Case{3, 1, "Image too large for a texture: missing.png: 3 x 1 pixels, more than the "
+                                     "largest texture side 2\n"},
+                          Case{1, 3, "missing.png: 1 x 3 pixels"}}) {
+        Facet::Image picture(c.width, c.height, 1);
+        ASSERT_TRUE(picture.savePNG("missing.png"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(manager->createTextureFromFile("missing.png", false, true), fallback);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+    core.useRenderer(&renderer);
+}

@@ -77,6 +77,13 @@ TEST_F(OpenGLRendererTest, ClearColourFillsTheWindowAndTheScreenImage) {
               (Rgba{255, 0, 0, 255}));
 }
 
+TEST_F(OpenGLRendererTest, LargestTextureSideIsTheContexts) {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    ASSERT_GT(side, 0);
+    EXPECT_EQ(renderer->getMaxTextureSize(), side);
+}
+
 TEST_F(OpenGLRendererTest, PngFileDrawnAsAnOrthographicQuadShowsItsPixels) {
     FacetTest::TestFolder folder;
     // Four opaque quadrants, written top row first as a picture is seen.
