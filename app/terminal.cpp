@@ -145,6 +145,15 @@ int collectGarbage(lua_State* L) {
     return 0;
 }
 
+// The registry key of the function that sets a global (name, value): a script's metatable on the
+// globals may raise an error there, so the host calls it protected.
+char globalSetterKey;
+
+int setGlobal(lua_State* L) {
+    lua_settable(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
 // What luaL_newstate installs: an error outside any protected call ends the process with this line.
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
@@ -315,6 +324,9 @@ void terminal_auto::init_interpreter() {
     lua_pushlightuserdata(L, &collectorKey);
     lua_pushcfunction(L, collectGarbage);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &globalSetterKey);
+    lua_pushcfunction(L, setGlobal);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -374,22 +386,32 @@ void terminal_auto::lua_require_all(const std::string& path) {
 
 void terminal_auto::inject_global(std::string name, const std::string& value) {
     lua_pushlstring(lua_state, value.data(), value.size());
-    lua_setglobal(lua_state, name.c_str());
+    set_global(name);
 }
 
 void terminal_auto::inject_global(std::string name, double value) {
     lua_pushnumber(lua_state, value);
-    lua_setglobal(lua_state, name.c_str());
+    set_global(name);
 }
 
 void terminal_auto::inject_global(std::string name, int value) {
     lua_pushinteger(lua_state, value);
-    lua_setglobal(lua_state, name.c_str());
+    set_global(name);
 }
 
 void terminal_auto::inject_global(std::string name, bool value) {
     lua_pushboolean(lua_state, value);
-    lua_setglobal(lua_state, name.c_str());
+    set_global(name);
+}
+
+void terminal_auto::set_global(const std::string& name) {
+    lua_State* L = lua_state;
+    lua_pushlightuserdata(L, &globalSetterKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_insert(L, -2);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_insert(L, -2);
+    if (int status = lua_pcall(L, 2, 0, 0)) report_failure(status, false);
 }
 
 storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {

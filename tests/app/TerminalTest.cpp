@@ -238,6 +238,25 @@ TEST_F(TerminalTest, AFailingFinalizerAfterARefusalIsReportedAndTheInterpreterGo
     closeInterpreter(terminal);
 }
 
+// A script may guard the globals with a metatable that raises; the host's own globals then fail
+// like any script error, and the interpreter goes on.
+TEST_F(TerminalTest, AGlobalTheHostSetsAgainstARaisingMetatableIsReportedAndTheInterpreterGoesOn) {
+    terminal_auto* terminal = interpreter(size_t(32) << 20);
+    ASSERT_TRUE(terminal->execute("setmetatable(_G, {__newindex = function(_, name) error('no global ' .. name, 0) end})"));
+    terminal->inject_global("oc_down", true);
+    terminal->inject_global("oc_x", 4.5);
+    terminal->inject_global("ticks", 3);
+    terminal->inject_global("name", std::string("room"));
+    EXPECT_TRUE(terminal->execute("setmetatable(_G, nil) ticks = 7"));
+    terminal->inject_global("ticks", 8);
+    EXPECT_TRUE(terminal->execute("assert(ticks == 8)"));
+    std::string log = folder.readFile("debug_log.txt");
+    for (const char* name : {"oc_down", "oc_x", "ticks", "name"})
+        EXPECT_NE(log.find(std::string("LUA ERROR: no global ") + name + "\n"), std::string::npos) << log;
+    EXPECT_EQ(lua_gettop(terminal->lua()), 0);
+    closeInterpreter(terminal);
+}
+
 // The console's rows, top to bottom.
 std::vector<std::string> consoleRows(const terminal_auto* terminal) {
     std::vector<Facet::ScreenLabel*> labels = terminal->line_labels;
