@@ -368,6 +368,29 @@ TEST(FacetLUAOpening, HandlerInACoroutineNeedsTheLibraryOpenedOnTheMainThread) {
     lua_close(L);
 }
 
+// A script handler deleted while dispatchers still list it leaves them; deleting a dispatcher first
+// leaves its handlers to be deleted later.
+TEST_F(FacetLUATest, DeletedScriptEventHandlerLeavesItsDispatchers) {
+    ASSERT_EQ("", run(R"(
+        count = 0
+        EventHandler = { __handleEvent = function() count = count + 1 end }
+        timer = Facetcore.Timer(false, 1000)
+        d = Facetcore.EventDispatcher()
+        h = Facetcore.EventHandler({})
+        Facetcore.EventDispatcher_addEventListener(timer, h, 0)
+        Facetcore.EventDispatcher_addEventListener(d, h, 0)
+        Facetcore.delete_EventHandler(h)
+        Facetcore.EventDispatcher_dispatchEvent(timer, Facetcore.Event(), 0)
+        Facetcore.EventDispatcher_dispatchEvent(d, Facetcore.Event(), 0)
+        kept = Facetcore.EventHandler({})
+        Facetcore.EventDispatcher_addEventListener(d, kept, 0)
+        Facetcore.delete_EventDispatcher(d)
+        Facetcore.delete_EventHandler(kept)
+        Facetcore.delete_Timer(timer)
+    )"));
+    EXPECT_EQ(0, number("count"));
+}
+
 TEST_F(FacetLUATest, LoggerWritesScriptTextAsItStands) {
     Facet::String text("100%d %s %n\n");
     testing::internal::CaptureStderr();
