@@ -20,6 +20,10 @@ public:
     // A copy takes the registrations, never the deliveries in progress.
     EventDispatcher(const EventDispatcher& other);
     EventDispatcher& operator=(const EventDispatcher& other);
+    // Dispatchers and their listeners follow each other's lifetimes: a listener that is deleted
+    // leaves every dispatcher that lists it, and a dispatcher that is deleted tells its listeners it
+    // no longer lists them. Either may be deleted by a listener while a delivery is in progress; the
+    // delivery then touches nothing of what was deleted.
     virtual ~EventDispatcher();
 
     // Appends a registration; the same handler and code may be registered more than once.
@@ -35,17 +39,18 @@ public:
     virtual void dispatchEventNoDelete(Event* event, int eventCode);
     void __dispatchEvent(Event* event, int eventCode);
 
+    // Changed only through the operations above, which keep the listeners' records of this
+    // dispatcher up to date.
     std::vector<EventEntry> handlerEntries;
 
 private:
-    // One record per delivery in progress on this dispatcher, innermost first. A listener may
-    // delete the dispatcher that is delivering to it (a tween deleted by its own completion
-    // listener); the destructor marks every delivery in progress so none touches it afterwards.
-    struct Delivery {
-        bool dispatcherAlive;
-        Delivery* outer;
-    };
-    Delivery* activeDelivery;
+    // Records on the handler that this dispatcher lists it (once, however often it does), and
+    // takes that record back; both ignore a null handler.
+    void enterListing(EventHandler* handler);
+    void leaveListing(EventHandler* handler);
+    // Removes the handler's registrations, those for one code when one is given. A handler that had
+    // none is not touched: it may be one that was deleted and so has left already.
+    void removeRegistrations(EventHandler* handler, const int* eventCode);
 };
 
 } // namespace Facet

@@ -9,6 +9,9 @@
 // - A list that holds an object (an entity's children, a screen's children, a scene's entities, a
 //   bone's children) forgets it when it is deleted: the object's destructor reports to every list
 //   that holds it, so no list is ever walked past a deleted member.
+// - An event dispatcher's registrations are such a list: a deleted listener (every EventHandler,
+//   scripts' handlers included) leaves every dispatcher that lists it, and a deleted dispatcher
+//   tells its listeners it lists them no more (FacetEventDispatcher.h).
 // - Code that calls out of itself (an Update, an input listener, a script handler) while the object
 //   it works on may be deleted by that call holds a LifeMark on the object for the call, and touches
 //   nothing of the object once the mark reads not alive. LifeMark is the tool for "still alive after

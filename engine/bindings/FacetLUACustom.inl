@@ -19,11 +19,20 @@ int Facetcore_String_substr(lua_State* L) {
     return 1;
 }
 
+// The opener's first step: the state it opens the library on is, for a host, the interpreter's main
+// thread, which every script event handler delivers on, wherever it was made.
+void facetcoreRememberMainState(lua_State* L) {
+    LuaEventHandler::rememberMainState(L);
+}
+
 // EventHandler(object): a handler that delivers events to the script object given last. Not checked:
-// any value is accepted, and a call without one stores nil.
+// any value is accepted, and a call without one stores nil. Made in a coroutine, it still delivers on
+// the main thread: the coroutine may be collected long before the handler's last event.
 int Facetcore_EventHandler(lua_State* L) {
+    lua_State* mainState = LuaEventHandler::mainStateOf(L);
+    if (!mainState) return luaL_error(L, "EventHandler: the library was not opened on the main thread");
     if (lua_gettop(L) == 0) lua_pushnil(L);
-    lua_pushlightuserdata(L, new LuaEventHandler(L));
+    lua_pushlightuserdata(L, new LuaEventHandler(L, mainState));
     return 1;
 }
 

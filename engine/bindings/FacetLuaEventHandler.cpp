@@ -2,7 +2,34 @@
 
 namespace Facet {
 
-LuaEventHandler::LuaEventHandler(lua_State* L) : scriptRef(luaL_ref(L, LUA_REGISTRYINDEX)), luaState(L) {}
+LuaEventHandler::LuaEventHandler(lua_State* L, lua_State* mainState)
+    : scriptRef(luaL_ref(L, LUA_REGISTRYINDEX)), luaState(mainState) {}
+
+namespace {
+
+// Its address is the registry key of the interpreter's main thread.
+const char mainStateKey = 0;
+
+} // namespace
+
+lua_State* LuaEventHandler::mainStateOf(lua_State* L) {
+    bool isMain = lua_pushthread(L) == 1;
+    lua_pop(L, 1);
+    if (isMain) return L;
+    lua_pushlightuserdata(L, const_cast<char*>(&mainStateKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_State* main = lua_tothread(L, -1);
+    lua_pop(L, 1);
+    return main;
+}
+
+void LuaEventHandler::rememberMainState(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&mainStateKey));
+    if (lua_pushthread(L) == 1)
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    else
+        lua_pop(L, 2);
+}
 
 namespace {
 

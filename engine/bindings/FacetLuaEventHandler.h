@@ -13,10 +13,17 @@ namespace Facet {
 
 class LuaEventHandler : public EventHandler {
 public:
-    // Takes the value on top of the stack into the registry (popping it); the reference is never
-    // released, so the script object outlives the handler.
-    explicit LuaEventHandler(lua_State* L);
+    // Takes the value on top of L's stack into the registry (popping it); the reference is never
+    // released, so the script object outlives the handler. Events are delivered on mainState, the
+    // interpreter's main thread: L may be a coroutine, which is collected once the script drops it.
+    LuaEventHandler(lua_State* L, lua_State* mainState);
     ~LuaEventHandler() override {}
+
+    // The main thread of L's interpreter: L itself when it is the main thread, else the one
+    // rememberMainState noted in the registry; null when none was noted.
+    static lua_State* mainStateOf(lua_State* L);
+    // Notes L in its interpreter's registry when L is the main thread; does nothing otherwise.
+    static void rememberMainState(lua_State* L);
 
     // Calls EventHandler.__handleEvent(scriptObject, event) in protected mode. Any failure, a missing
     // global or function included, is dropped, and the stack is left as it was.

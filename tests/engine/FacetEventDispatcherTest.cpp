@@ -154,3 +154,76 @@ TEST(FacetEventDispatcher, ListenerMayDeleteTheDispatcherDeliveringToIt) {
     EXPECT_EQ(log, (std::vector<std::string>{"a:1", "inner:2"}));
     EXPECT_EQ(dispatcher, nullptr);
 }
+
+// A listener or a dispatcher may be deleted at any time, in either order: a deleted listener leaves
+// every dispatcher that lists it (the others keep their order), and a deleted dispatcher leaves its
+// listeners nothing to report to.
+TEST(FacetEventDispatcher, ListenersAndDispatchersMayBeDeletedInEitherOrder) {
+    std::vector<std::string> log;
+    Recorder keep("keep", log);
+    auto* gone = new Recorder("gone", log);
+    EventDispatcher first, second;
+    first.addEventListener(gone, 1);
+    first.addEventListener(&keep, 1);
+    first.addEventListener(gone, 2);
+    second.addEventListener(gone, 1);
+    second.addEventListener(gone, 1);
+    // A copy takes the registrations, so it lists the listener too.
+    auto* copy = new EventDispatcher(first);
+    EventDispatcher assigned;
+    assigned.addEventListener(&keep, 4);
+    assigned = second;
+    delete gone;
+    for (EventDispatcher* dispatcher : {&first, &second, copy, &assigned})
+        for (const Facet::EventEntry& entry : dispatcher->handlerEntries)
+            ASSERT_EQ(entry.handler, &keep) << "a deleted listener is still listed";
+    EXPECT_EQ(first.handlerEntries.size(), 1u);
+    EXPECT_EQ(copy->handlerEntries.size(), 1u);
+    EXPECT_TRUE(second.handlerEntries.empty());
+    first.dispatchEvent(new Event(), 1);
+    second.dispatchEvent(new Event(), 1);
+    copy->dispatchEvent(new Event(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"keep:1", "keep:1"}));
+
+    // Dispatchers deleted before their listeners, also ones listening to each other and to themselves.
+    auto* listener = new Recorder("listener", log);
+    auto* outer = new EventDispatcher();
+    auto* inner = new EventDispatcher();
+    outer->addEventListener(listener, 1);
+    outer->addEventListener(inner, 1);
+    inner->addEventListener(outer, 1);
+    inner->addEventListener(inner, 2);
+    delete copy;
+    delete outer;
+    inner->dispatchEvent(new Event(), 1);
+    ASSERT_EQ(inner->handlerEntries.size(), 1u);
+    EXPECT_EQ(inner->handlerEntries[0].handler, inner);
+    delete inner;
+    delete listener;
+}
+
+// A listener deleted during a delivery, by its own handler or by an earlier one, is not called again,
+// and its registrations go as if it had removed them itself: the one that moves into the place of the
+// current registration waits for the next delivery.
+TEST(FacetEventDispatcher, ListenerDeletedDuringDeliveryIsNotReachedAgain) {
+    std::vector<std::string> log;
+    EventDispatcher dispatcher;
+    auto* self = new Recorder("self", log);
+    Recorder b("b", log), c("c", log);
+    auto* later = new Recorder("later", log);
+    self->action = [&](Event*) { delete self; };
+    c.action = [&](Event*) {
+        delete later;
+        c.action = nullptr;
+    };
+    dispatcher.addEventListener(self, 1);
+    dispatcher.addEventListener(&b, 1);
+    dispatcher.addEventListener(&c, 1);
+    dispatcher.addEventListener(later, 1);
+    dispatcher.dispatchEvent(new Event(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"self:1", "c:1"}));
+    log.clear();
+    dispatcher.dispatchEvent(new Event(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:1", "c:1"}));
+    EXPECT_EQ(dispatcher.handlerEntries.size(), 2u);
+}

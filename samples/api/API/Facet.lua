@@ -174,8 +174,12 @@ function new(className, ...)
     return objectTable(className, r[2], copyClasses[className])
 end
 
--- Engine events reach Lua here: the handler object's onEvent method gets the event's address.
+-- Engine events reach Lua here: the handler object's onEvent method gets the event's address. The
+-- engine drops any error raised here, so onEvent runs protected and its error goes to __customError.
 EventHandler = {}
 function EventHandler.__handleEvent(handler, event)
-    if type(handler) == "table" and handler.onEvent then handler:onEvent(event) end
+    if type(handler) == "table" and handler.onEvent then
+        local ok, message = pcall(handler.onEvent, handler, event)
+        if not ok then __customError(message) end
+    end
 end

@@ -170,4 +170,29 @@ case("value copies are deleted once: when collected, or by delete", function()
     if not ok then error(message, 0) end
 end)
 
+case("an error in an event handler's onEvent reaches __customError", function()
+    local realCustomError = __customError
+    local reported = {}
+    __customError = function(message) reported[#reported + 1] = tostring(message) end
+    local ok, message = pcall(function()
+        local heard = {}
+        local failing = { onEvent = function(self, event)
+            heard[#heard + 1] = "failing"
+            error("onEvent failed")
+        end }
+        local quiet = { onEvent = function(self, event) heard[#heard + 1] = "quiet" end }
+        local dispatcher = Facetcore.EventDispatcher()
+        local handlers = { Facetcore.EventHandler(failing), Facetcore.EventHandler(quiet) }
+        for _, handler in ipairs(handlers) do Facetcore.EventDispatcher_addEventListener(dispatcher, handler, 5) end
+        Facetcore.EventDispatcher_dispatchEvent(dispatcher, Facetcore.Event(), 5)
+        expectEqual("failing quiet", table.concat(heard, " "), "listeners reached")
+        expectEqual(1, #reported, "errors reported")
+        if not reported[1]:find("onEvent failed", 1, true) then error("reported: " .. reported[1]) end
+        for _, handler in ipairs(handlers) do Facetcore.delete_EventHandler(handler) end
+        Facetcore.delete_EventDispatcher(dispatcher)
+    end)
+    __customError = realCustomError
+    if not ok then error(message, 0) end
+end)
+
 suite.run()

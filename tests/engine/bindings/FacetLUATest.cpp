@@ -323,6 +323,74 @@ TEST_F(FacetLUATest, ScriptEventHandlerDeliversAndSwallowsErrors) {
                       "Facetcore.delete_EventHandler(good); Facetcore.delete_EventDispatcher(d)"));
 }
 
+// A handler made inside a coroutine delivers on the interpreter's main state: after the coroutine is
+// collected, and while another coroutine runs the dispatch.
+TEST_F(FacetLUATest, ScriptEventHandlerMadeInACoroutineOutlivesIt) {
+    ASSERT_EQ("", run(R"(
+        received = {}
+        EventHandler = { __handleEvent = function(object, event)
+            received[#received + 1] = object .. (coroutine.running() and ' in a coroutine' or '')
+        end }
+        d = Facetcore.EventDispatcher()
+        local maker = coroutine.create(function() h = Facetcore.EventHandler('made') end)
+        assert(coroutine.resume(maker))
+        Facetcore.EventDispatcher_addEventListener(d, h, 3)
+    )"));
+    ASSERT_EQ("", run("collectgarbage('collect'); collectgarbage('collect')"));
+    lua_getglobal(L, "h");
+    auto* handler = static_cast<Facet::LuaEventHandler*>(const_cast<void*>(lua_topointer(L, -1)));
+    lua_pop(L, 1);
+    EXPECT_EQ(L, handler->luaState);
+    int top = lua_gettop(L);
+    ASSERT_EQ("", run("Facetcore.EventDispatcher_dispatchEvent(d, Facetcore.Event(), 3)"));
+    ASSERT_EQ("", run(R"(assert(coroutine.resume(coroutine.create(function()
+        Facetcore.EventDispatcher_dispatchEvent(d, Facetcore.Event(), 3)
+        ran = true
+    end))))"));
+    EXPECT_EQ(top, lua_gettop(L));
+    EXPECT_EQ(1, number("((ran and #received == 2 and received[1] == 'made' and received[2] == 'made') and 1 or 0)"));
+    EXPECT_EQ("", run("Facetcore.delete_EventHandler(h); Facetcore.delete_EventDispatcher(d)"));
+}
+
+// A host that opens the library on a coroutine leaves the main thread unknown: a handler made in a
+// coroutine is refused with an error instead of keeping a thread that may be collected.
+TEST(FacetLUAOpening, HandlerInACoroutineNeedsTheLibraryOpenedOnTheMainThread) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_State* opener = lua_newthread(L);
+    luaopen_Facet(opener);
+    lua_settop(L, 0);
+    EXPECT_EQ("", FacetTest::runLua(L, "main = Facetcore.EventHandler(1)"));
+    EXPECT_EQ("", FacetTest::runLua(L, "ok, message = coroutine.wrap(function() "
+                                       "return pcall(Facetcore.EventHandler, 2) end)() "
+                                       "assert(not ok and message:find('main thread'))"));
+    EXPECT_EQ("", FacetTest::runLua(L, "Facetcore.delete_EventHandler(main)"));
+    lua_close(L);
+}
+
+// A script handler deleted while dispatchers still list it leaves them; deleting a dispatcher first
+// leaves its handlers to be deleted later.
+TEST_F(FacetLUATest, DeletedScriptEventHandlerLeavesItsDispatchers) {
+    ASSERT_EQ("", run(R"(
+        count = 0
+        EventHandler = { __handleEvent = function() count = count + 1 end }
+        timer = Facetcore.Timer(false, 1000)
+        d = Facetcore.EventDispatcher()
+        h = Facetcore.EventHandler({})
+        Facetcore.EventDispatcher_addEventListener(timer, h, 0)
+        Facetcore.EventDispatcher_addEventListener(d, h, 0)
+        Facetcore.delete_EventHandler(h)
+        Facetcore.EventDispatcher_dispatchEvent(timer, Facetcore.Event(), 0)
+        Facetcore.EventDispatcher_dispatchEvent(d, Facetcore.Event(), 0)
+        kept = Facetcore.EventHandler({})
+        Facetcore.EventDispatcher_addEventListener(d, kept, 0)
+        Facetcore.delete_EventDispatcher(d)
+        Facetcore.delete_EventHandler(kept)
+        Facetcore.delete_Timer(timer)
+    )"));
+    EXPECT_EQ(0, number("count"));
+}
+
 TEST_F(FacetLUATest, LoggerWritesScriptTextAsItStands) {
     Facet::String text("100%d %s %n\n");
     testing::internal::CaptureStderr();
