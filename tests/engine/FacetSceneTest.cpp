@@ -539,8 +539,8 @@ TEST_F(SceneTest, AnUpdateThatTakesOutEntitiesTogetherLeavesEveryOtherEntityUpda
         scene.addEntity(entity);
     remover.scene = &scene;
     remover.gone = {&a, &remover, &c};
-    EXPECT_EQ(notes(scene),
-              (std::vector<std::string>{"update a", "update b", "update remover", "update d", "draw b", "draw d"}));
+    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update a", "update b", "update remover", "update d",
+                                                      "draw b", "draw d"}));
 }
 
 TEST_F(SceneTest, ASceneDeletedWhileScenesForgetAnEntityLeavesTheNextOneTold) {
