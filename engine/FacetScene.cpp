@@ -201,7 +201,8 @@ void Scene::Render(Camera* camera) {
 
     // An entity's Update may add entities, or remove or delete listed ones (itself too): the walk goes
     // on with the entity after the one updated, as the list then stands, and an entity taken out by
-    // its own update gets no matrix update.
+    // its own update gets no matrix update. It may delete the camera too.
+    LifeMark cameraMark(camera);
     {
         ListWalk walk(entityWalks, 0);
         while (walk.position < entities.size()) {
@@ -210,8 +211,11 @@ void Scene::Render(Camera* camera) {
             if (walk.position > 0 && entities[walk.position - 1] == entity) entity->updateEntityMatrix();
         }
     }
-    // The updates may have deleted the active camera, which clears it.
-    if (throughActiveCamera) camera = activeCamera;
+    // The updates may have deleted the active camera, which clears it, or the camera given.
+    if (throughActiveCamera)
+        camera = activeCamera;
+    else if (!cameraMark.alive)
+        camera = nullptr;
     if (!camera) return;
     camera->rebuildTransformMatrix();
 

@@ -520,6 +520,26 @@ TEST_F(SceneTest, EntitiesDeletedWhileListedLeaveEveryList) {
     // The scene, owning its children and its camera, deletes nothing twice when it goes.
 }
 
+TEST_F(SceneTest, AnUpdateThatDeletesTheCameraGivenToRenderEndsTheFrameBeforeDrawing) {
+    class CameraDeleter : public Marker {
+    public:
+        using Marker::Marker;
+        void Update() override {
+            Marker::Update();
+            delete std::exchange(camera, nullptr);
+        }
+        Camera* camera = nullptr;
+    };
+    Scene scene;
+    CameraDeleter deleter("deleter", renderer);
+    Marker after("after", renderer);
+    scene.addEntity(&deleter);
+    scene.addEntity(&after);
+    auto* camera = new Camera(&scene);
+    deleter.camera = camera;
+    EXPECT_EQ(notes(scene, camera), (std::vector<std::string>{"update deleter", "update after"}));
+}
+
 TEST_F(SceneTest, AnUpdateThatTakesOutEntitiesTogetherLeavesEveryOtherEntityUpdatedOnce) {
     // The middle entity takes out itself, one entity before it and one after it in one call.
     class Remover : public Marker {
