@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ActsOnUpdate.h"
 #include "FacetCamera.h"
 #include "FacetCoreServices.h"
 #include "FacetMaterial.h"
@@ -44,14 +45,7 @@ public:
 };
 
 // A named scene that runs a function once in its update.
-struct Acting : NamedScene {
-    using NamedScene::NamedScene;
-    void Update() override {
-        NamedScene::Update();
-        if (act) std::exchange(act, nullptr)();
-    }
-    std::function<void()> act;
-};
+using Acting = FacetTest::ActsOnUpdate<NamedScene>;
 
 // Notes the viewport size with each viewport change.
 class ViewportRenderer : public FacetTest::StubRenderer {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ActsOnUpdate.h"
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
 #include "FacetMaterial.h"
@@ -36,14 +37,7 @@ public:
 };
 
 // A named screen that runs a function once when it is drawn.
-struct ActingScreen : NamedScreen {
-    using NamedScreen::NamedScreen;
-    void Update() override {
-        NamedScreen::Update();
-        if (act) std::exchange(act, nullptr)();
-    }
-    std::function<void()> act;
-};
+using ActingScreen = FacetTest::ActsOnUpdate<NamedScreen>;
 
 // A top-level entity that notes every press offered to it, and runs a function once at a press.
 class PressCounter : public Facet::ScreenEntity {
