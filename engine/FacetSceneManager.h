@@ -28,7 +28,7 @@ public:
     // Logs "Removing scene", then erases every occurrence; never deletes.
     void removeScene(Scene* scene);
     void registerRenderTexture(SceneRenderTexture* renderTexture);
-    // Erases every occurrence, keeping the walks over the list right; never deletes.
+    // Erases every occurrence; never deletes.
     void unregisterRenderTexture(SceneRenderTexture* renderTexture);
 
     // Renders each render texture's scene through its camera into its texture (through the camera's

@@ -21,8 +21,7 @@ public:
 
     // Gives the screen the services' renderer, then appends it (drawn over the screens before it).
     void addScreen(Screen* screen);
-    // Takes every occurrence of the screen out of the list, keeping the walks over it right; the screen
-    // is not deleted.
+    // Takes every occurrence of the screen out of the list; the screen is not deleted.
     void removeScreen(Screen* screen);
 
     // Offers an input event to every screen in list order, enabled or not; the event stays the
