@@ -23,10 +23,15 @@ Renderer* servicesRenderer() {
 }
 
 // Every scene alive, so that a scene entity deleted while still listed can be taken out of the scenes
-// that name it.
-std::vector<Scene*>& liveScenes() {
+// that name it, with the walks over them in progress.
+struct LiveScenes {
+    std::vector<Scene*> list;
+    ListWalks walks;
+};
+
+LiveScenes& liveScenes() {
     // Never destroyed: a scene of static storage may outlive any other static at exit.
-    static auto* scenes = new std::vector<Scene*>();
+    static auto* scenes = new LiveScenes();
     return *scenes;
 }
 
@@ -45,20 +50,20 @@ Scene::Scene() : Scene(false) {}
 Scene::Scene(bool virtualScene)
     : useClearColor(false), enabled(true), ownsChildren(false), ownsCamera(true), hasLightmaps(false),
       virtualScene(virtualScene), defaultCamera(nullptr), activeCamera(nullptr), lightingEnabled(false),
-      fogEnabled(false), fogMode(0), fogDensity(0), fogStartDepth(0), fogEndDepth(0), updateCursor(nullptr) {
+      fogEnabled(false), fogMode(0), fogDensity(0), fogStartDepth(0), fogEndDepth(0) {
     defaultCamera = new Camera(this);
     activeCamera = defaultCamera;
     clearColor.setColor(DEFAULT_CLEAR_GREY, DEFAULT_CLEAR_GREY, DEFAULT_CLEAR_GREY, 1.0);
     ambientColor.setColor(0.0, 0.0, 0.0, 1.0);
-    liveScenes().push_back(this);
+    liveScenes().list.push_back(this);
     if (!virtualScene) CoreServices::getInstance()->getSceneManager()->addScene(this);
 }
 
 Scene::~Scene() {
     // Out first: the entities deleted below must not find themselves in this scene, and a derived
     // scene's part is already gone.
-    std::vector<Scene*>& scenes = liveScenes();
-    scenes.erase(std::remove(scenes.begin(), scenes.end(), this), scenes.end());
+    LiveScenes& live = liveScenes();
+    live.walks.eraseAll(live.list, this);
 
     // The default camera may also stand in entities; then it is deleted there, and only once.
     std::weak_ptr<const void> cameraLifetime;
@@ -93,14 +98,14 @@ void Scene::removeEntity(SceneEntity* entity) {
 }
 
 void Scene::removeEntities(const std::unordered_set<const SceneEntity*>& gone) {
-    // The update cursor moves back by the erased positions that lie before it.
-    const size_t cursor = updateCursor ? *updateCursor : 0;
+    // In one pass; each erased entity is reported at the position it would have had, had the ones
+    // before it been erased one by one, so that the walks move back by the erased ones before them.
     size_t kept = 0;
     for (size_t i = 0; i < entities.size(); i++) {
         SceneEntity* entity = entities[i];
         if (gone.count(entity)) {
             listings.erase(entity);
-            if (updateCursor && i < cursor) --*updateCursor;
+            entityWalks.erased(kept);
         } else {
             entities[kept++] = entity;
         }
@@ -111,19 +116,18 @@ void Scene::removeEntities(const std::unordered_set<const SceneEntity*>& gone) {
 void Scene::eraseEntityAt(size_t index) {
     auto listing = listings.find(entities[index]);
     if (listing != listings.end() && --listing->second == 0) listings.erase(listing);
-    entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(index));
-    if (updateCursor && index < *updateCursor) --*updateCursor;
+    entityWalks.erase(entities, index);
 }
 
 void Scene::entityDestroyed(SceneEntity* entity) {
-    // By position with the count read again: a scene's hook may delete records whose own entities
-    // report here in turn.
-    std::vector<Scene*>& scenes = liveScenes();
-    for (size_t i = 0; i < scenes.size(); i++) scenes[i]->entityGone(entity);
+    // A scene's hook may delete records whose own entities report here in turn, or delete scenes.
+    LiveScenes& live = liveScenes();
+    for (ListWalk walk(live.walks, 0); walk.position < live.list.size();)
+        live.list[walk.position++]->entityGone(entity);
 }
 
 void Scene::entityGone(SceneEntity* entity) {
-    // From the back, so that each erased position is still right for the update cursor.
+    // From the back, so that each erased position is still right for the walks.
     if (listings.count(entity)) {
         for (size_t i = entities.size(); i-- > 0;) {
             if (entities[i] == entity) eraseEntityAt(i);
@@ -195,20 +199,23 @@ void Scene::Render(Camera* camera) {
     if (!camera) return;
     Renderer* renderer = servicesRenderer();
 
-    // By position with the count read again: an entity's Update may add entities, or remove or
-    // delete listed ones (itself too); the cursor then moves back with the list, so that no entity
-    // after them is skipped.
-    size_t next = 0;
-    size_t* outerCursor = updateCursor;
-    updateCursor = &next;
-    while (next < entities.size()) {
-        SceneEntity* entity = entities[next++];
-        entity->doUpdates();
-        if (next > 0 && entities[next - 1] == entity) entity->updateEntityMatrix();
+    // An entity's Update may add entities, or remove or delete listed ones (itself too): the walk goes
+    // on with the entity after the one updated, as the list then stands, and an entity taken out by
+    // its own update gets no matrix update. It may delete the camera too.
+    LifeMark cameraMark(camera);
+    {
+        ListWalk walk(entityWalks, 0);
+        while (walk.position < entities.size()) {
+            SceneEntity* entity = entities[walk.position++];
+            entity->doUpdates();
+            if (walk.position > 0 && entities[walk.position - 1] == entity) entity->updateEntityMatrix();
+        }
     }
-    updateCursor = outerCursor;
-    // The updates may have deleted the active camera, which clears it.
-    if (throughActiveCamera) camera = activeCamera;
+    // The updates may have deleted the active camera, which clears it, or the camera given.
+    if (throughActiveCamera)
+        camera = activeCamera;
+    else if (!cameraMark.alive)
+        camera = nullptr;
     if (!camera) return;
     camera->rebuildTransformMatrix();
 

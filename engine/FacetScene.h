@@ -181,7 +181,7 @@ protected:
 private:
     // Appends to entities, counting the listing.
     void listEntity(SceneEntity* entity);
-    // Erases one position of entities, moving the update cursor back when the position lies before it.
+    // Erases one position of entities, keeping the walks over them right.
     void eraseEntityAt(size_t index);
 
     // How often each entity stands in entities: forgetting a deleted entity that no longer stands
@@ -189,8 +189,8 @@ private:
     std::unordered_map<const SceneEntity*, size_t> listings;
 
     Lifetime lifetime;
-    // While Render updates the entities: the position after the entity being updated.
-    size_t* updateCursor;
+    // The walks over entities in progress (Render's updates).
+    ListWalks entityWalks;
 };
 
 } // namespace Facet

@@ -10,6 +10,7 @@
 #include "FacetRenderDataArray.h"
 #include "FacetRenderer.h"
 #include "FacetShader.h"
+#include "FacetTexture.h"
 
 namespace Facet {
 
@@ -26,7 +27,7 @@ void deleteLabelTexture(Texture* texture) {
 
 SceneLabel::SceneLabel(const String& fontName, const String& text, int size, double scale, int antiAliasMode,
                        bool premultiplyAlpha)
-    : ScenePrimitive(TYPE_PLANE, 1, 1, 1, 0, 0), labelScale(scale), labelTexture(nullptr) {
+    : ScenePrimitive(TYPE_PLANE, 1, 1, 1, 0, 0), labelScale(scale) {
     Font* font = CoreServices::getInstance()->getFontManager()->getFontByName(fontName);
     label = std::make_unique<Label>(font, text, size, antiAliasMode, premultiplyAlpha);
     setText(text);
@@ -34,23 +35,28 @@ SceneLabel::SceneLabel(const String& fontName, const String& text, int size, dou
 }
 
 SceneLabel::~SceneLabel() {
-    if (texture == labelTexture) texture = nullptr;
-    deleteLabelTexture(labelTexture);
+    dropLabelTexture();
+}
+
+void SceneLabel::dropLabelTexture() {
+    Texture* own = labelTexture.get();
+    // Once a script deleted the label's texture, the mesh still names it, or whatever took its address.
+    if (texture == own || labelTexture.gone()) texture = nullptr;
+    labelTexture.reset();
+    deleteLabelTexture(own);
 }
 
 void SceneLabel::setText(const String& newText) {
     CoreServices* services = CoreServices::getInstance();
     // Only the texture the label made is deleted: one a caller set stays the caller's.
-    if (texture == labelTexture) texture = nullptr;
-    deleteLabelTexture(labelTexture);
-    labelTexture = nullptr;
+    dropLabelTexture();
 
     label->setText(newText);
     // A label without a usable font renders nothing and gets no texture.
     Font* font = label->getFont();
     if (font && font->isValid()) {
-        labelTexture = services->getMaterialManager()->createTextureFromImage(label.get(), false, true);
-        texture = labelTexture;
+        texture = services->getMaterialManager()->createTextureFromImage(label.get(), false, true);
+        labelTexture.reset(texture);
     }
     ownsTexture = false;
     if (localShaderOptions) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "FacetLifetime.h"
 #include "FacetScenePrimitive.h"
 #include "FacetString.h"
 
@@ -35,8 +36,13 @@ protected:
     std::unique_ptr<Label> label;
 
 private:
+    // Deletes the texture the label made last, when it still lives, and takes it off the mesh; a
+    // texture set from outside stays the caller's.
+    void dropLabelTexture();
+
     // The texture made from the Label image last; a texture set from outside is never deleted here.
-    Texture* labelTexture;
+    // Watched, as a script may delete it: another texture may then take its address.
+    Watched<Texture> labelTexture;
 };
 
 } // namespace Facet

@@ -42,8 +42,7 @@ void SceneManager::registerRenderTexture(SceneRenderTexture* renderTexture) {
 }
 
 void SceneManager::unregisterRenderTexture(SceneRenderTexture* renderTexture) {
-    renderTextures.erase(std::remove(renderTextures.begin(), renderTextures.end(), renderTexture),
-                         renderTextures.end());
+    renderTextureWalks.eraseAll(renderTextures, renderTexture);
 }
 
 void SceneManager::Update() {
@@ -69,8 +68,8 @@ void SceneManager::Update() {
 void SceneManager::UpdateVirtual() {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     if (!renderer) return;
-    for (size_t i = 0; i < renderTextures.size(); i++) {
-        SceneRenderTexture* renderTexture = renderTextures[i];
+    for (ListWalk walk(renderTextureWalks, 0); walk.position < renderTextures.size();) {
+        SceneRenderTexture* renderTexture = renderTextures[walk.position++];
         // The scene and the camera are borrowed: one that was destroyed leaves nothing to draw.
         if (!renderTexture->targetsAlive()) continue;
         Texture* target = renderTexture->getTargetTexture();
@@ -79,9 +78,10 @@ void SceneManager::UpdateVirtual() {
         renderer->setViewportSize(target->getWidth(), target->getHeight());
         renderer->loadIdentity();
         if (scene->isVirtual()) {
-            std::weak_ptr<const void> alive = scene->getLifetime();
+            // A listener reached from the update may delete the render texture, its scene or its camera.
+            LifeMark mark(renderTexture);
             scene->Update();
-            if (alive.expired()) continue;
+            if (!mark.alive || !renderTexture->targetsAlive()) continue;
         }
         if (camera->hasFilterShader()) {
             camera->drawFilter(target, target->getWidth(), target->getHeight(),

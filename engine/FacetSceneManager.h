@@ -33,7 +33,9 @@ public:
 
     // Renders each render texture's scene through its camera into its texture (through the camera's
     // post filter when it has one), updating a virtual scene first; a render texture whose scene or
-    // camera was destroyed is skipped. Then the viewport is set back to the renderer's resolution.
+    // camera was destroyed is skipped. A scene's update may make or delete render textures, scenes and
+    // cameras: what it deleted is not drawn, and the walk goes on with the render texture after the
+    // one updated, as the list then stands. Then the viewport is set back to the renderer's resolution.
     virtual void UpdateVirtual();
     // Updates and renders each enabled, non-virtual scene (through its active camera's post filter
     // when it has one). An update may make, remove or delete scenes: the walk goes on with the scene
@@ -45,12 +47,14 @@ public:
     // Drawn by Update in this order. Taken out of only through removeScene, which keeps the walks
     // over it right.
     std::vector<Scene*> scenes;
-    // Borrowed; drawn by UpdateVirtual in this order.
+    // Borrowed; drawn by UpdateVirtual in this order. Taken out of only through
+    // unregisterRenderTexture, which keeps the walks over it right.
     std::vector<SceneRenderTexture*> renderTextures;
 
 private:
-    // The walks over scenes in progress.
+    // The walks over scenes and over renderTextures in progress.
     ListWalks sceneWalks;
+    ListWalks renderTextureWalks;
 };
 
 } // namespace Facet

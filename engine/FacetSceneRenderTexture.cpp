@@ -21,6 +21,7 @@ SceneRenderTexture::SceneRenderTexture(Scene* targetScene, Camera* targetCamera,
 }
 
 SceneRenderTexture::~SceneRenderTexture() {
+    lifeMarks.objectDeleted();
     CoreServices* services = CoreServices::getInstance();
     services->getSceneManager()->unregisterRenderTexture(this);
     Renderer* renderer = services->getRenderer();

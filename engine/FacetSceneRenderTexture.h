@@ -45,6 +45,12 @@ protected:
     Texture* targetTexture;
     Watched<Scene> targetScene;
     Watched<Camera> targetCamera;
+
+private:
+    // The calls in progress on this render texture (its scene's update); ended first thing in the
+    // destructor.
+    friend class LifeMark;
+    LifeMarks lifeMarks;
 };
 
 } // namespace Facet

@@ -1,7 +1,5 @@
 #include "FacetScreenManager.h"
 
-#include <algorithm>
-
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
 #include "FacetRenderer.h"
@@ -19,19 +17,19 @@ void ScreenManager::addScreen(Screen* screen) {
 }
 
 void ScreenManager::removeScreen(Screen* screen) {
-    screens.erase(std::remove(screens.begin(), screens.end(), screen), screens.end());
+    screenWalks.eraseAll(screens, screen);
 }
 
 void ScreenManager::handleEvent(Event* event) {
-    // By position with the count read again: a handler may add or remove screens.
-    for (size_t i = 0; i < screens.size(); i++) screens[i]->handleInputEvent(static_cast<InputEvent*>(event));
+    for (ListWalk walk(screenWalks, 0); walk.position < screens.size();)
+        screens[walk.position++]->handleInputEvent(static_cast<InputEvent*>(event));
 }
 
 void ScreenManager::Update() {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     if (!renderer) return;
-    for (size_t i = 0; i < screens.size(); i++) {
-        Screen* screen = screens[i];
+    for (ListWalk walk(screenWalks, 0); walk.position < screens.size();) {
+        Screen* screen = screens[walk.position++];
         if (!screen->enabled) continue;
         double xRes = renderer->getXRes();
         double yRes = renderer->getYRes();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FacetEventDispatcher.h"
+#include "FacetLifetime.h"
 
 namespace Facet {
 
@@ -24,16 +25,23 @@ public:
     void removeScreen(Screen* screen);
 
     // Offers an input event to every screen in list order, enabled or not; the event stays the
-    // caller's.
+    // caller's. A handler may make, remove or delete screens: the walk goes on with the screen after
+    // the one offered the event, as the list then stands.
     void handleEvent(Event* event) override;
     // Draws every enabled screen in list order: the orthographic projection in pixels, or
     // yCoordinateSize units high with normalized coordinates, then the screen or its filter chain.
     // The renderer keeps the first orthographic projection of a frame until perspective mode is set
-    // again, so the projection set for the first screen drawn serves the later ones as well.
+    // again, so the projection set for the first screen drawn serves the later ones as well. A screen's
+    // drawing may make, remove or delete screens; the walk goes on as in handleEvent.
     virtual void Update();
 
-    // Borrowed: in order of registration.
+    // Borrowed: in order of registration. Taken out of only through removeScreen, which keeps the
+    // walks over it right.
     std::vector<Screen*> screens;
+
+private:
+    // The walks over screens in progress.
+    ListWalks screenWalks;
 };
 
 } // namespace Facet

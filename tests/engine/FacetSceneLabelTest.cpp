@@ -3,6 +3,7 @@
 // texture and plane without leaving the old texture behind or freeing one the label did not make.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "FacetTexture.h"
 #include "FacetVertex.h"
 #include "NearMatchers.h"
+#include "RecyclingRenderer.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "TestFolder.h"
@@ -128,6 +130,37 @@ TEST_F(SceneLabelTest, MaterialGetsEachNewTextureAsDiffuse) {
     EXPECT_EQ(binding->log, (std::vector<std::string>{"clear diffuse", "add diffuse"}));
     EXPECT_EQ(binding->diffuse, label.getTexture());
     label.clearMaterial();
+}
+
+TEST_F(SceneLabelTest, ATextureThatTookTheAddressOfADeletedLabelTextureStaysItsMakers) {
+    FacetTest::RecyclingRenderer recycling;
+    core.useRenderer(&recycling);
+    Facet::MaterialManager* materials = core.getServices()->getMaterialManager();
+    {
+        auto* label = new SceneLabel("sans", "ab", 16, 1, 0);
+        // A script deletes the label's texture and makes one of the same size, before a new text and
+        // again before the label goes.
+        for (bool relabel : {true, false}) {
+            Texture* own = label->getTexture();
+            const int width = own->getWidth(), height = own->getHeight();
+            const std::vector<char> marked(static_cast<size_t>(width) * height * 4, 7);
+            materials->deleteTexture(own);
+            Texture* other =
+                materials->createTexture(width, height, const_cast<char*>(marked.data()), false, false, 1);
+            ASSERT_EQ(other, own) << "the new texture took the old one's address";
+            if (relabel) {
+                label->setText("ba");
+                EXPECT_NE(label->getTexture(), other) << "the label made a texture of its own";
+            } else {
+                delete label;
+            }
+            EXPECT_TRUE(materials->holdsTexture(other)) << "the label deleted a texture it did not make";
+            EXPECT_EQ(std::memcmp(other->getTextureData(), marked.data(), marked.size()), 0)
+                << "the script's texture keeps its pixels";
+            materials->deleteTexture(other);
+        }
+    }
+    core.useRenderer(&renderer);
 }
 
 TEST_F(SceneLabelTest, TextureSetFromOutsideIsNotDeleted) {

@@ -3,12 +3,14 @@
 // whose scene or camera is gone does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ActsOnUpdate.h"
 #include "FacetCamera.h"
 #include "FacetCoreServices.h"
 #include "FacetMaterial.h"
@@ -41,6 +43,9 @@ public:
     std::string name;
     FacetTest::StubRenderer& log;
 };
+
+// A named scene that runs a function once in its update.
+using Acting = FacetTest::ActsOnUpdate<NamedScene>;
 
 // Notes the viewport size with each viewport change.
 class ViewportRenderer : public FacetTest::StubRenderer {
@@ -121,15 +126,6 @@ TEST_F(SceneManagerTest, UpdateDrawsEachEnabledNonVirtualSceneInListOrder) {
 }
 
 TEST_F(SceneManagerTest, AnUpdateThatDeletesAListedSceneLeavesEveryOtherSceneDrawnOnce) {
-    // A scene that runs a function once in its update.
-    struct Acting : NamedScene {
-        using NamedScene::NamedScene;
-        void Update() override {
-            NamedScene::Update();
-            if (act) std::exchange(act, nullptr)();
-        }
-        std::function<void()> act;
-    };
     enum Deleted { EARLIER, ITSELF, LATER };
     const std::vector<std::string> expected[] = {
         {"loadIdentity", "update first", "render first", "loadIdentity", "update second", "render second",
@@ -215,6 +211,40 @@ TEST_F(SceneManagerTest, RenderTexturesDrawTheirScenesThroughTheirCamerasBeforeT
 
     // The on-screen scene is updated once per frame, by Update.
     EXPECT_EQ(frame(), (std::vector<std::string>{"loadIdentity", "update onscreen", "render onscreen"}));
+}
+
+TEST_F(SceneManagerTest, AnUpdateThatDeletesARenderTextureOrItsCameraLeavesEveryOtherTextureDrawnOnce) {
+    // The second texture's scene deletes one texture, or its own camera, in its update.
+    enum Deleted { EARLIER, ITSELF, ITS_CAMERA, LATER };
+    const std::vector<std::string> expected[] = {
+        {"update first", "render first", "update second", "render second", "update third", "render third"},
+        {"update first", "render first", "update second", "update third", "render third"},
+        {"update first", "render first", "update second", "update third", "render third"},
+        {"update first", "render first", "update second", "render second"},
+    };
+    for (Deleted deleted : {EARLIER, ITSELF, ITS_CAMERA, LATER}) {
+        NamedScene first("first", renderer, true), third("third", renderer, true);
+        Acting second("second", renderer, true);
+        auto* camera = new Camera(&second);
+        SceneRenderTexture* textures[] = {new SceneRenderTexture(&first, first.getDefaultCamera(), 8, 8),
+                                          new SceneRenderTexture(&second, camera, 8, 8),
+                                          new SceneRenderTexture(&third, third.getDefaultCamera(), 8, 8)};
+        second.act = [&] {
+            if (deleted == ITS_CAMERA)
+                delete std::exchange(camera, nullptr);
+            else
+                delete std::exchange(textures[deleted == EARLIER ? 0 : deleted == ITSELF ? 1 : 2], nullptr);
+        };
+        std::vector<std::string> drawn = virtualFrame();
+        drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                                   [](const std::string& call) {
+                                       return call.rfind("update ", 0) != 0 && call.rfind("render ", 0) != 0;
+                                   }),
+                    drawn.end());
+        EXPECT_EQ(drawn, expected[deleted]) << deleted;
+        for (SceneRenderTexture* texture : textures) delete texture;
+        delete camera;
+    }
 }
 
 TEST_F(SceneManagerTest, WithoutRenderTexturesUpdateVirtualOnlySetsTheViewport) {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "FacetCamera.h"
@@ -514,4 +518,74 @@ TEST_F(SceneTest, EntitiesDeletedWhileListedLeaveEveryList) {
     EXPECT_EQ(scene.getDefaultCamera(), nullptr);
     EXPECT_EQ(scene.getActiveCamera(), nullptr);
     // The scene, owning its children and its camera, deletes nothing twice when it goes.
+}
+
+TEST_F(SceneTest, AnUpdateThatDeletesTheCameraGivenToRenderEndsTheFrameBeforeDrawing) {
+    class CameraDeleter : public Marker {
+    public:
+        using Marker::Marker;
+        void Update() override {
+            Marker::Update();
+            delete std::exchange(camera, nullptr);
+        }
+        Camera* camera = nullptr;
+    };
+    Scene scene;
+    CameraDeleter deleter("deleter", renderer);
+    Marker after("after", renderer);
+    scene.addEntity(&deleter);
+    scene.addEntity(&after);
+    auto* camera = new Camera(&scene);
+    deleter.camera = camera;
+    EXPECT_EQ(notes(scene, camera), (std::vector<std::string>{"update deleter", "update after"}));
+}
+
+TEST_F(SceneTest, AnUpdateThatTakesOutEntitiesTogetherLeavesEveryOtherEntityUpdatedOnce) {
+    // The middle entity takes out itself, one entity before it and one after it in one call.
+    class Remover : public Marker {
+    public:
+        using Marker::Marker;
+        void Update() override {
+            Marker::Update();
+            if (scene) std::exchange(scene, nullptr)->removeEntities(gone);
+        }
+        Scene* scene = nullptr;
+        std::unordered_set<const SceneEntity*> gone;
+    };
+    Scene scene;
+    Marker a("a", renderer), b("b", renderer), c("c", renderer), d("d", renderer);
+    Remover remover("remover", renderer);
+    for (SceneEntity* entity : std::initializer_list<SceneEntity*>{&a, &b, &remover, &c, &d})
+        scene.addEntity(entity);
+    remover.scene = &scene;
+    remover.gone = {&a, &remover, &c};
+    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update a", "update b", "update remover", "update d",
+                                                      "draw b", "draw d"}));
+}
+
+TEST_F(SceneTest, ASceneDeletedWhileScenesForgetAnEntityLeavesTheNextOneTold) {
+    // Each scene notes when it hears of the entity's deletion; the second deletes the first then.
+    class Noting : public Scene {
+    public:
+        Noting(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+        void entityGone(SceneEntity* entity) override {
+            if (entity == watched) log.push_back(name);
+            if (act) std::exchange(act, nullptr)();
+            Scene::entityGone(entity);
+        }
+        std::string name;
+        std::vector<std::string>& log;
+        const SceneEntity* watched = nullptr;
+        std::function<void()> act;
+    };
+    std::vector<std::string> log;
+    auto* first = new Noting("first", log);
+    Noting second("second", log), third("third", log);
+    auto* entity = new Marker("entity", renderer);
+    third.addEntity(entity);
+    first->watched = second.watched = third.watched = entity;
+    second.act = [&] { delete first; };
+    delete entity;
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(third.getNumEntities(), 0) << "the third scene forgot the entity";
 }

@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "FacetCoreServices.h"
@@ -24,6 +22,7 @@
 #include "FacetScreenLabel.h"
 #include "FacetTexture.h"
 #include "FacetVertex.h"
+#include "RecyclingRenderer.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "TestFolder.h"
@@ -46,30 +45,6 @@ bool samePixels(Texture* texture, Image& image) {
     return std::memcmp(texture->getTextureData(), image.getPixels(),
                        static_cast<size_t>(image.getWidth()) * image.getHeight() * 4) == 0;
 }
-
-// A renderer that builds each new texture in the storage of the texture destroyed last, as an
-// allocator may: a texture deleted by a script then has a successor at the same address.
-class RecyclingRenderer : public FacetTest::StubRenderer {
-public:
-    ~RecyclingRenderer() override { ::operator delete(freed); }
-    Facet::Texture* createTexture(unsigned int width, unsigned int height, char* data, bool clamp,
-                                  bool createMipmaps, int type) override {
-        record("createTexture");
-        if (!freed) return new FacetTest::StubTexture(width, height, data, clamp, createMipmaps, type);
-        return new (std::exchange(freed, nullptr))
-            FacetTest::StubTexture(width, height, data, clamp, createMipmaps, type);
-    }
-    void destroyTexture(Facet::Texture* texture) override {
-        record("destroyTexture", {}, texture);
-        if (!texture) return;
-        ::operator delete(freed);
-        texture->~Texture();
-        freed = texture;
-    }
-
-private:
-    void* freed = nullptr;
-};
 
 class ScreenLabelTest : public testing::Test {
 protected:
@@ -234,7 +209,7 @@ TEST_F(ScreenLabelTest, AShadowDeletedByItsHolderIsNotDeletedAgain) {
 }
 
 TEST_F(ScreenLabelTest, ATextureThatTookTheAddressOfADeletedLabelTextureStaysItsMakers) {
-    RecyclingRenderer recycling;
+    FacetTest::RecyclingRenderer recycling;
     core.useRenderer(&recycling);
     registerSans();
     Facet::MaterialManager* materials = core.getServices()->getMaterialManager();

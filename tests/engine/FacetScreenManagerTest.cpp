@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ActsOnUpdate.h"
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
 #include "FacetMaterial.h"
@@ -33,16 +36,23 @@ public:
     FacetTest::StubRenderer& calls;
 };
 
-// A top-level entity that notes every press offered to it.
+// A named screen that runs a function once when it is drawn.
+using ActingScreen = FacetTest::ActsOnUpdate<NamedScreen>;
+
+// A top-level entity that notes every press offered to it, and runs a function once at a press.
 class PressCounter : public Facet::ScreenEntity {
 public:
     explicit PressCounter(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {
         processInputEvents = true;
     }
-    void onMouseDown(double, double) override { log.push_back(name); }
+    void onMouseDown(double, double) override {
+        log.push_back(name);
+        if (act) std::exchange(act, nullptr)();
+    }
     void onKeyDown(Facet::FacetKEY, char16_t) override { log.push_back(name + " key"); }
     std::vector<std::string>& log;
     std::string name;
+    std::function<void()> act;
 };
 
 class ScreenManagerTest : public testing::Test {
@@ -133,5 +143,38 @@ TEST_F(ScreenManagerTest, EveryInputEventIsOfferedToEveryScreenInListOrder) {
         // Through the services' dispatcher, where the manager listens; the event stays the dispatcher's.
         core.getServices()->dispatchEvent(new InputEvent(Facet::Vector2(0, 0), 0), c.code);
         EXPECT_EQ(log, c.log) << "code " << c.code;
+    }
+}
+
+TEST_F(ScreenManagerTest, AScreenDeletedDuringAWalkLeavesEveryOtherScreenReachedOnce) {
+    // The second screen, drawn or offered a press, deletes one of the three.
+    enum Deleted { EARLIER, ITSELF, LATER };
+    const std::vector<std::string> expected[] = {
+        {"first", "second", "third"}, {"first", "second", "third"}, {"first", "second"}};
+    for (bool drawing : {true, false}) {
+        for (Deleted deleted : {EARLIER, ITSELF, LATER}) {
+            std::vector<std::string> log;
+            PressCounter counters[] = {PressCounter(log, "first"), PressCounter(log, "second"),
+                                       PressCounter(log, "third")};
+            ActingScreen* screens[] = {new ActingScreen("first", renderer),
+                                       new ActingScreen("second", renderer),
+                                       new ActingScreen("third", renderer)};
+            for (int i = 0; i < 3; i++) screens[i]->addChild(&counters[i]);
+            std::function<void()> act = [&screens, deleted] {
+                delete std::exchange(screens[deleted], nullptr);
+            };
+            if (drawing) {
+                screens[1]->act = act;
+                for (const std::string& call : frame()) {
+                    if (call.rfind("draw ", 0) == 0) log.push_back(call.substr(5));
+                }
+            } else {
+                counters[1].act = act;
+                core.getServices()->dispatchEvent(new InputEvent(Facet::Vector2(0, 0), 0),
+                                                  InputEvent::EVENT_MOUSEDOWN);
+            }
+            EXPECT_EQ(log, expected[deleted]) << (drawing ? "drawing" : "input") << ", deleted " << deleted;
+            for (ActingScreen* screen : screens) delete screen;
+        }
     }
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ActsOnUpdate.h"
 #include "FacetCoreInput.h"
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
@@ -425,14 +426,7 @@ TEST_F(ScreenTest, RenderUpdatesThenDrawsEachChildInZOrderUnderTheOffsetAndTheRo
 
 TEST_F(ScreenTest, AnUpdateMayDeleteTheScreenOrAnEarlierSiblingWhileDrawing) {
     // A probe whose update runs a function once.
-    struct Acting : Probe {
-        using Probe::Probe;
-        void Update() override {
-            Probe::Update();
-            if (act) std::exchange(act, nullptr)();
-        }
-        std::function<void()> act;
-    };
+    using Acting = FacetTest::ActsOnUpdate<Probe>;
     {
         // The walk ends with the screen (ASan reports a read of the freed child list).
         auto* screen = new Screen();
