@@ -515,34 +515,25 @@ content_read read_disk_file(const std::string& path, size_t largest, std::string
                             std::string& refusal) {
     bytes.clear();
     if (path.find('\0') != std::string::npos) return content_read::missing;
-    FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream) return content_read::missing;
-    struct stat info;
-    const bool known = fstat(fileno(stream), &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
-        return content_read::missing;
-    }
+    OSFILE* file = OSBasics::openFromDisk(path);
+    if (!file) return content_read::missing;
     auto tooBig = [&](uint64_t length) {
         refusal =
             std::to_string(length) + " bytes are more than the " + std::to_string(largest) + " it may hold";
-    };
-    if (known && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > largest) {
-        std::fclose(stream);
-        tooBig(static_cast<uint64_t>(info.st_size));
+        OSBasics::close(file);
         return content_read::refused;
-    }
-    auto* file = new OSFILE();
-    file->fileType = OSFILE::TYPE_DISK;
-    file->file = stream;
-    file->fileName = path;
+    };
+    struct stat info;
+    if (fstat(fileno(file->file), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > largest)
+        return tooBig(static_cast<uint64_t>(info.st_size));
     bool read = OSBasics::readWholeFile(file, bytes, &refusal);
-    OSBasics::close(file);
     if (read && bytes.size() > largest) {
-        tooBig(bytes.size());
+        const uint64_t length = bytes.size();
         std::string().swap(bytes);
-        read = false;
+        return tooBig(length);
     }
+    OSBasics::close(file);
     return read ? content_read::read : content_read::refused;
 }
 

@@ -136,22 +136,30 @@ struct lua_memory {
 
 namespace {
 
-// The registry key of the function that collects: stored once, so that a collection right after a
-// refusal needs no room for a new closure.
-char collectorKey;
-
+// The host's own functions that it calls protected, kept in the registry under their keys'
+// addresses: stored once, so that calling one right after a refusal needs no room for a new closure.
 int collectGarbage(lua_State* L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }
+char collectorKey;
 
-// The registry key of the function that sets a global (name, value): a script's metatable on the
-// globals may raise an error there, so the host calls it protected.
-char globalSetterKey;
-
+// (name, value): a script's metatable on the globals may raise an error there.
 int setGlobal(lua_State* L) {
     lua_settable(L, LUA_GLOBALSINDEX);
     return 0;
+}
+char globalSetterKey;
+
+void storeHostFunction(lua_State* L, char* key, lua_CFunction function) {
+    lua_pushlightuserdata(L, key);
+    lua_pushcfunction(L, function);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void pushHostFunction(lua_State* L, char* key) {
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
 // What luaL_newstate installs: an error outside any protected call ends the process with this line.
@@ -294,6 +302,8 @@ void terminal_auto::measure() {
     const double width = std::clamp<double>(app::surface_width, 0.0, app::kLargestSurfaceSide);
     max_height = line_height > 0 ? static_cast<int>((height - 20) / std::max(line_height, 1.0)) - 1 : 0;
     max_width = static_cast<int>(width / 960.0 * 67.0);
+    // Only a shown console draws rows.
+    if (!enabled) return;
     // Each byte of a label's text moves the pen by its glyph's step; the empty text's width is the
     // label's margin alone.
     const int margin = Facet::Label::getTextWidth(font, "", kLabelSize);
@@ -321,12 +331,8 @@ void terminal_auto::init_interpreter() {
     memory = std::move(fresh);
     lua_state = L;
     luaL_openlibs(L);
-    lua_pushlightuserdata(L, &collectorKey);
-    lua_pushcfunction(L, collectGarbage);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, &globalSetterKey);
-    lua_pushcfunction(L, setGlobal);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    storeHostFunction(L, &collectorKey, collectGarbage);
+    storeHostFunction(L, &globalSetterKey, setGlobal);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -406,8 +412,7 @@ void terminal_auto::inject_global(std::string name, bool value) {
 
 void terminal_auto::set_global(const std::string& name) {
     lua_State* L = lua_state;
-    lua_pushlightuserdata(L, &globalSetterKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    pushHostFunction(L, &globalSetterKey);
     lua_insert(L, -2);
     lua_pushlstring(L, name.data(), name.size());
     lua_insert(L, -2);
@@ -461,8 +466,7 @@ void terminal_auto::collect_if_due() {
     if (!lua_state || !memory || !memory->collection_due) return;
     lua_State* L = lua_state;
     memory->collection_due = false;
-    lua_pushlightuserdata(L, &collectorKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    pushHostFunction(L, &collectorKey);
     int status = lua_pcall(L, 0, 0, 0);
     const size_t used = memory->used;
     memory->collection_mark = used + (memory->budget - std::min(used, memory->budget)) / 2;

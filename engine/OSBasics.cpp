@@ -299,6 +299,23 @@ OSFILE* archiveFile(PHYSFS_File* handle, const String& filename) {
     return file;
 }
 
+// A record for the disk file opened with the mode; null when it cannot be opened or is a folder.
+OSFILE* diskFile(const String& filename, const char* mode) {
+    FILE* stream = std::fopen(filename.c_str(), mode);
+    if (!stream) return nullptr;
+    // fopen opens a folder for reading here, where the Windows runtime refused it.
+    struct stat info;
+    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    OSFILE* file = new OSFILE();
+    file->fileType = OSFILE::TYPE_DISK;
+    file->file = stream;
+    file->fileName = filename;
+    return file;
+}
+
 bool isReadable(const OSFILE* file) {
     return file && (file->fileType == OSFILE::TYPE_DISK || file->fileType == OSFILE::TYPE_ARCHIVE);
 }
@@ -354,19 +371,11 @@ OSFILE* OSBasics::open(const String& filename, const String& opts) {
         return archiveFile(handle, filename);
     }
 
-    FILE* stream = std::fopen(filename.c_str(), opts.c_str());
-    if (!stream) return nullptr;
-    // fopen opens a folder for reading here, where the Windows runtime refused it.
-    struct stat info;
-    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    OSFILE* file = new OSFILE();
-    file->fileType = OSFILE::TYPE_DISK;
-    file->file = stream;
-    file->fileName = filename;
-    return file;
+    return diskFile(filename, opts.c_str());
+}
+
+OSFILE* OSBasics::openFromDisk(const String& filename) {
+    return diskFile(filename, "rb");
 }
 
 int32_t OSBasics::close(OSFILE* file) {

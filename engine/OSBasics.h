@@ -91,6 +91,9 @@ public:
     // Opens a file of the archive search path only, for reading; the disk is never tried. Null, with
     // nothing logged, when the name is no file there.
     static OSFILE* openFromSearchPath(const Facet::String& filename);
+    // Opens a file of the disk, relative to the working directory, for reading; the search path is
+    // never tried. Null when there is no such file (a folder is none).
+    static OSFILE* openFromDisk(const Facet::String& filename);
     // Writes all the bytes, then closes (and releases) the file. True only when every byte was
     // written and the close succeeded, so a lost write is never taken for success.
     static bool writeAndClose(OSFILE* file, const void* bytes, uint32_t size);

@@ -28,8 +28,9 @@ inline Vector3 fromBullet(const btVector3& v) {
 class CollisionSceneEntity {
 public:
     // Shape codes: 0 box, 1 none, 2 sphere, 3 convex hull of a mesh (a point, logged, for a mesh
-    // without vertices), 4 and 5 capsule, 6 flat box, 7 cone, 8 cylinder; anything else none. The compound form gathers the entity's children, each
-    // by its own collisionShapeType (children whose code gives no shape are left out, logged).
+    // without vertices), 4 and 5 capsule, 6 flat box, 7 cone, 8 cylinder; anything else none. The
+    // compound form gathers the entity's children, each by its own collisionShapeType (children
+    // whose code gives no shape are left out, logged).
     CollisionSceneEntity(SceneEntity* entity, int type, bool compound);
     // Deletes the shape (a compound with its child shapes) and the collision object; the scene takes
     // the object out of its world first.
