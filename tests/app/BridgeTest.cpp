@@ -275,6 +275,39 @@ TEST_F(BridgeTest, TableFileGivesBackNumbersAndStringsAsWritten) {
               "");
 }
 
+// A file as earlier builds wrote it reads as it always did, the values that their writer changed
+// included: names with a colon lose the part before it, "nil" is the empty name, list items lose
+// their outer white space and text of white space alone, a leading U+FEFF and NaN as "-nan".
+TEST_F(BridgeTest, FilesWrittenBeforeReadAsBefore) {
+    folder.writeFile("old.xml",
+                     "<?xml version=\"1.0\" ?>\r\n"
+                     "<save name=\"Ada\" a:b=\"1\" nil=\"x\" pad=\" a  b \" nan=\"-nan\" facetarray:dots=\"\">\r\n"
+                     "    <facetarray:list>\r\n"
+                     "        <nil> a  b </nil>\r\n"
+                     "        <facetstring:nil>&#x09;</facetstring:nil>\r\n"
+                     "        <nil>\xEF\xBB\xBFx</nil>\r\n"
+                     "        <facetstring:nil>   </facetstring:nil>\r\n"
+                     "    </facetarray:list>\r\n"
+                     "    <facetarray:mixed>\r\n"
+                     "        <nil>1</nil>\r\n"
+                     "        <nil>2</nil>\r\n"
+                     "        <x>3</x>\r\n"
+                     "    </facetarray:mixed>\r\n"
+                     "    <nil>\r\n"
+                     "        <facetstring:s>\xC3\xA9</facetstring:s>\r\n"
+                     "    </nil>\r\n"
+                     "</save>\r\n");
+    EXPECT_EQ(run(R"(
+        local t = loadTableFromFile(B, 'old.xml')
+        assert(t.name == 'Ada' and t.b == 1 and t['a:b'] == nil, 'colon')
+        assert(t.pad == ' a  b ' and t.nan == '-nan', 'attributes')
+        assert(t.list[1] == 'a b' and t.list[2] == '' and t.list[3] == 'x' and t.list[4] == '', 'list')
+        assert(#t.mixed == 3 and t.mixed[3] == 3 and t.mixed.x == nil, 'mixed')
+        assert(t[''] and t[''].s == '\195\169', 'empty name')
+    )"),
+              "");
+}
+
 // Keys and root names that no XML name can hold, or that the format reads as its own words, are
 // written so that they read back, in the text form as in the file form.
 TEST_F(BridgeTest, KeysThatNoXmlNameCanHoldComeBack) {
