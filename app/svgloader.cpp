@@ -72,10 +72,11 @@ bool finiteCommands(const std::vector<svgcommand>& commands) {
     return true;
 }
 
-void logSkipped(TiXmlElement* element, const char* what) {
+// One line naming the drawing, the element (with its id, when it has one) and what was wrong with it.
+void logSkipped(const std::string& drawing, TiXmlElement* element, const char* what) {
     const char* id = element->Attribute("id");
-    Facet::Logger::log("SVG: %s in <%s%s%s>; element skipped\n", what, element->Value(), id ? " id=" : "",
-                       id ? id : "");
+    Facet::Logger::log("SVG: %s: %s in <%s%s%s>; element skipped\n", drawing.c_str(), what, element->Value(),
+                       id ? " id=" : "", id ? id : "");
 }
 
 } // namespace
@@ -231,6 +232,7 @@ bool svgloader::loadText(const std::string& text, const std::string& name) {
 }
 
 bool svgloader::loadDocumentRoot(TiXmlNode* document, const std::string& name) {
+    drawingName = name;
     TiXmlNode* node = document->FirstChild("svg");
     TiXmlElement* root = node ? node->ToElement() : nullptr;
     if (!root) return false;
@@ -270,12 +272,12 @@ bool svgloader::loadXml(TiXmlNode* node, const svgtransform& parent) {
     if (!element) return false;
     std::vector<svgcommand> commands = cmdparse(attributeText(element, "transform"));
     if (!finiteCommands(commands)) {
-        logSkipped(element, "a transform number that is not finite");
+        logSkipped(drawingName, element, "a transform number that is not finite");
         return true;
     }
     svgtransform t = svgtransform::parse(attributeText(element, "transform")) + parent;
     if (!t.finite()) {
-        logSkipped(element, "a transform that overflows");
+        logSkipped(drawingName, element, "a transform that overflows");
         return true;
     }
     const std::string name = element->Value();
@@ -317,12 +319,12 @@ Facet::ScreenEntity* svgloader::makeRect(TiXmlElement* element, const svgtransfo
     double x, y, w, h;
     bool bad = false;
     bool all = numberAttributes(element, {{"x", &x}, {"y", &y}, {"width", &w}, {"height", &h}}, &bad);
-    if (bad) logSkipped(element, "a number that is not finite");
+    if (bad) logSkipped(drawingName, element, "a number that is not finite");
     if (!all) return nullptr;
     cpVect centre = t.apply(cpvadd(cpv(x, y), cpvmult(cpv(w, h), 0.5)));
     cpVect size = cpvmult(cpv(w, h), t.raw_scale());
     if (!finite(centre) || !finite(size)) {
-        logSkipped(element, "a size or position that overflows");
+        logSkipped(drawingName, element, "a size or position that overflows");
         return nullptr;
     }
     auto* shape = new Facet::ScreenShape(Facet::ScreenShape::SHAPE_RECTANGLE, size.x, size.y, 0, 0);
@@ -339,14 +341,14 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
             element, {{"sodipodi:cx", &cx}, {"sodipodi:cy", &cy}, {"sodipodi:rx", &rx}, {"sodipodi:ry", &ry}},
             &bad);
         if (bad) {
-            logSkipped(element, "a number that is not finite");
+            logSkipped(drawingName, element, "a number that is not finite");
             return nullptr;
         }
         if (all) {
             cpVect centre = t.apply(cpv(cx, cy));
             cpVect radii = cpvmult(cpv(rx, ry), t.raw_scale());
             if (!finite(centre) || !finite(cpvmult(radii, 2))) {
-                logSkipped(element, "a size or position that overflows");
+                logSkipped(drawingName, element, "a size or position that overflows");
                 return nullptr;
             }
             auto* shape =
@@ -361,7 +363,7 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
         // The parsed commands go before the mesh is built: a long path would hold both at once.
         std::vector<svgcommand> commands = cmdparse(attributeText(element, "d"));
         if (!finiteCommands(commands)) {
-            logSkipped(element, "path data with a number that is not finite");
+            logSkipped(drawingName, element, "path data with a number that is not finite");
             return nullptr;
         }
         for (const svgcommand& command : commands) {
@@ -391,7 +393,7 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
         overflow = overflow || !finite(point);
     }
     if (overflow) {
-        logSkipped(element, "path points that overflow");
+        logSkipped(drawingName, element, "path points that overflow");
         return nullptr;
     }
     size_t positive = 0;
@@ -416,7 +418,7 @@ Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransfo
     double x, y;
     bool bad = false;
     bool both = numberAttributes(element, {{"x", &x}, {"y", &y}}, &bad);
-    if (bad) logSkipped(element, "a number that is not finite");
+    if (bad) logSkipped(drawingName, element, "a number that is not finite");
     if (!both) return nullptr;
     double size = 24;
     std::vector<std::string> style = tokenize(attributeText(element, "style"));
@@ -430,17 +432,18 @@ Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransfo
     size *= t.raw_scale();
     cpVect position = t.apply(cpv(x, y));
     if (!(size >= 0 && size <= kLargestTextSize) || !finite(position)) {
-        logSkipped(element, "a text size or position out of range");
+        logSkipped(drawingName, element, "a text size or position out of range");
         return nullptr;
     }
     Facet::Font* font = Facet::CoreServices::getInstance()->getFontManager()->getFontByName("mono");
     if (!font || !font->getFace()) {
-        logSkipped(element, "text without a registered font");
+        logSkipped(drawingName, element, "text without a registered font");
         return nullptr;
     }
     std::string text = extract_text(element);
     if (text.size() > kLongestText) {
-        logSkipped(element, ("text longer than " + std::to_string(kLongestText) + " bytes").c_str());
+        logSkipped(drawingName, element,
+                   ("text longer than " + std::to_string(kLongestText) + " bytes").c_str());
         return nullptr;
     }
     FT_Face face = font->getFace();

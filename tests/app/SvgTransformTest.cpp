@@ -3,6 +3,7 @@
 // fitted to the surface, and what happens to sizes, numbers and transforms that cannot be drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -279,7 +280,9 @@ TEST_F(DrawingTest, MalformedNumbersPathsAndTransformsSkipTheElementWithALogLine
         testing::internal::CaptureStderr();
         EXPECT_TRUE(load(drawing(element))) << element;
         std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("skipped"), std::string::npos) << element;
+        // One line, naming the drawing it comes from.
+        EXPECT_EQ(log.rfind("SVG: test.svg: ", 0), 0u) << element << "\n" << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << element << "\n" << log;
         EXPECT_TRUE(entities().empty()) << element;
     }
     // The elements after a skipped one still load.
