@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "FacetCoreServices.h"
 #include "FacetFont.h"
 #include "FacetFontManager.h"
+#include "FacetLabel.h"
 #include "FacetLogger.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
@@ -30,6 +32,11 @@ constexpr double kLargestTextSize = 4096;
 // image as wide as the whole line. A drawing's text is a few words; a longer one would hold the load
 // up for seconds and make an image too wide to draw, so it is skipped.
 constexpr size_t kLongestText = 16384;
+
+// A label's image is one RGBA picture, copied again into its texture. A text scaled far beyond the
+// surface (a small drawing fitted to a large one) would make one of hundreds of megabytes that is
+// mostly off the surface, so a label may hold no more pixels than this (64 MB of image).
+constexpr int64_t kLargestLabelArea = int64_t{4096} * 4096;
 
 // Mesh types of path meshes.
 constexpr int kTriangles = 1;
@@ -77,6 +84,34 @@ void logSkipped(const std::string& drawing, TiXmlElement* element, const char* w
     const char* id = element->Attribute("id");
     Facet::Logger::log("SVG: %s: %s in <%s%s%s>; element skipped\n", drawing.c_str(), what, element->Value(),
                        id ? " id=" : "", id ? id : "");
+}
+
+// The largest side a texture can have: the renderer's, or the engine's fixed limit without one.
+int largestTextureSide() {
+    Facet::Renderer* renderer = Facet::CoreServices::getInstance()->getRenderer();
+    const int side = renderer ? renderer->getMaxTextureSize() : 0;
+    return side > 0 ? side : Facet::Renderer::kLargestTextureSide;
+}
+
+// Why the label of the text at the pixel size could not be made into a texture or would take too
+// much memory; empty when it fits. The label measures its image the same way, so nothing is laid out
+// beyond what the label itself would do; the height, which renders every glyph, is only measured
+// once the width fits.
+std::string labelTooLarge(Facet::Font* font, const std::string& text, int size) {
+    const int side = largestTextureSide();
+    const int width = Facet::Label::getTextWidth(font, text, size);
+    if (width > side)
+        return "a text label " + std::to_string(width) + " pixels wide, more than the largest texture side " +
+               std::to_string(side);
+    const int64_t height = int64_t{Facet::Label::getTextHeight(font, text, size)} + size;
+    const std::string dimensions = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (height > side)
+        return "a text label of " + dimensions + ", more than the largest texture side " +
+               std::to_string(side);
+    if (width * height > kLargestLabelArea)
+        return "a text label of " + dimensions + ", more than the " + std::to_string(kLargestLabelArea) +
+               " pixels a label may have";
+    return "";
 }
 
 } // namespace
@@ -444,6 +479,11 @@ Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransfo
     if (text.size() > kLongestText) {
         logSkipped(drawingName, element,
                    ("text longer than " + std::to_string(kLongestText) + " bytes").c_str());
+        return nullptr;
+    }
+    const std::string tooLarge = labelTooLarge(font, text, static_cast<int>(size));
+    if (!tooLarge.empty()) {
+        logSkipped(drawingName, element, tooLarge.c_str());
         return nullptr;
     }
     FT_Face face = font->getFace();
