@@ -21,9 +21,19 @@ Font::Font(const String& fileName)
 
     if (library && fileBytes &&
         FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(fileBytes), size, 0, &face) == 0) {
-        valid = true;
-        // Labels look glyphs up by Unicode code point; a font without a Unicode map keeps its default.
-        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        if (!FT_IS_SCALABLE(face) && FT_HAS_COLOR(face)) {
+            // Colour emoji fonts hold colour bitmaps at a few fixed sizes and no outlines: a label
+            // cannot size them to its text and would come out empty, so the font is refused here.
+            FT_Done_Face(face);
+            face = nullptr;
+            Logger::log("Error loading font %s: it has only colour bitmap glyphs, which labels cannot draw\n",
+                        fileName.c_str());
+        } else {
+            valid = true;
+            // Labels look glyphs up by Unicode code point; a font without a Unicode map keeps its
+            // default.
+            FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        }
     } else {
         face = nullptr;
         Logger::log("Error loading font %s\n", fileName.c_str());

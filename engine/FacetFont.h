@@ -13,7 +13,8 @@ class Font {
 public:
     // Reads the file through the file layer and opens a face on its bytes. A file that cannot be
     // opened logs "Invalid font file specified" and leaves the font not loaded; one that FreeType
-    // cannot read logs "Error loading font" and leaves it loaded but not valid.
+    // cannot read, or whose glyphs are only colour bitmaps, logs "Error loading font" and leaves it
+    // loaded but not valid.
     Font(const String& fileName);
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;

@@ -222,8 +222,13 @@ bool decodePng(PngJob& job) {
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(job.png);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(job.png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB ||
-        colorType == PNG_COLOR_TYPE_PALETTE)
+    // A tRNS chunk gives palette entries their alpha, or names the one grey level or RGB colour that
+    // is transparent; either way it becomes the alpha channel, and only pictures without it get an
+    // opaque one added. libpng compares the key with the samples before they are cut to 8 bits.
+    if (png_get_valid(job.png, job.info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(job.png);
+    else if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB ||
+             colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_add_alpha(job.png, 0xFFFF, PNG_FILLER_AFTER);
     // Interlaced files decode in full only with the passes combined by libpng.
     png_set_interlace_handling(job.png);

@@ -71,8 +71,12 @@ Sound::Sound(const String& fileName) : isPositional(false), soundSource(0), samp
     ALuint buffer = 0;
     if (extension == "wav" || extension == "WAV") {
         buffer = loadWAV(fileName);
-    } else if (extension == "ogg" || extension == "OGG") {
+    } else if (extension == "ogg" || extension == "OGG" || extension == "oga" || extension == "OGA") {
+        // ".oga" is the extension for Ogg audio; desktop sound themes ship their Vorbis files so.
         buffer = loadOGG(fileName);
+    } else {
+        logSoundError("Cannot read the sound file extension \"" + extension +
+                      "\" (only wav, ogg and oga, in lower or upper case): " + fileName);
     }
     soundSource = GenSource(buffer);
     setIsPositional(false);

@@ -29,8 +29,9 @@ struct SoundSamples {
 
 class Sound {
 public:
-    // Loads by the text after the last "." of the name: "wav"/"WAV" or "ogg"/"OGG"; any other
-    // extension loads nothing and the source stays without a buffer.
+    // Loads by the text after the last "." of the name: "wav"/"WAV", or "ogg"/"OGG"/"oga"/"OGA"
+    // for Ogg Vorbis; any other extension loads nothing, logs a line naming the file and leaves the
+    // source without a buffer.
     Sound(const String& fileName);
     // The bytes are copied into the buffer; the caller keeps its data.
     Sound(const char* data, int size, int channels, int freq, int bps);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +29,87 @@ std::string fontBytes(const char* path) {
     bytes << in.rdbuf();
     EXPECT_GT(bytes.str().size(), 1000u) << "the test font " << path << " is missing";
     return bytes.str();
+}
+
+std::string be16(unsigned v) {
+    return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+std::string be32(uint32_t v) {
+    return be16(v >> 16) + be16(v & 0xFFFF);
+}
+
+// A font file of the given tables, each padded to four bytes; checksums are left 0, which FreeType
+// does not check.
+std::string sfnt(const std::vector<std::pair<std::string, std::string>>& tables) {
+    std::string directory =
+        be32(0x00010000) + be16(static_cast<unsigned>(tables.size())) + be16(0) + be16(0) + be16(0);
+    std::string data;
+    uint32_t offset = static_cast<uint32_t>(12 + 16 * tables.size());
+    for (const auto& [tag, body] : tables) {
+        directory += tag + be32(0) + be32(offset + static_cast<uint32_t>(data.size())) +
+                     be32(static_cast<uint32_t>(body.size()));
+        data += body + std::string((4 - body.size() % 4) % 4, '\0');
+    }
+    return directory + data;
+}
+
+// A font whose only glyphs are colour bitmaps at one size, as colour emoji fonts ship them: no
+// outlines, one 16-pixel strike of PNG images for '.notdef' and 'A'.
+std::string colourBitmapFont() {
+    const std::vector<unsigned char> pixels(16 * 16 * 4, 200);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 16;
+    image.height = 16;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t bytes = 0;
+    png_image_write_to_memory(&image, nullptr, &bytes, 0, pixels.data(), 0, nullptr);
+    std::string png(bytes, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, png.data(), &bytes, 0, pixels.data(), 0, nullptr));
+    png.resize(bytes);
+
+    const int ppem = 16;
+    // 2048 units to the em, a 2048-unit square box.
+    std::string head = be32(0x00010000) + be32(0x00010000) + be32(0) + be32(0x5F0F3CF5) + be16(0) +
+                       be16(2048) + std::string(16, '\0') + be16(0) + be16(0) + be16(2048) + be16(2048) +
+                       be16(0) + be16(8) + be16(2) + be16(0) + be16(0);
+    std::string hhea = be32(0x00010000) + be16(1900) + be16(static_cast<unsigned>(-500) & 0xFFFF) + be16(0) +
+                       be16(2048) + std::string(22, '\0') + be16(2);
+    // Two glyphs, each advancing a whole em.
+    std::string maxp = be32(0x00005000) + be16(2);
+    std::string hmtx = be16(2048) + be16(0) + be16(2048) + be16(0);
+    // Format 4: 'A' is glyph 1.
+    std::string segments = be16(0x41) + be16(0xFFFF) + be16(0) + be16(0x41) + be16(0xFFFF) +
+                           be16((1 - 0x41) & 0xFFFF) + be16(1) + be16(0) + be16(0);
+    std::string format4 = be16(4) + be16(static_cast<unsigned>(14 + segments.size())) + be16(0) + be16(4) +
+                          be16(4) + be16(1) + be16(0) + segments;
+    std::string cmap = be16(0) + be16(1) + be16(3) + be16(1) + be32(12) + format4;
+    std::string name = be16(0) + be16(0) + be16(6);
+    // Each glyph: small metrics, then the PNG (image format 17).
+    std::string glyph = std::string{static_cast<char>(ppem), static_cast<char>(ppem), 0,
+                                    static_cast<char>(ppem), static_cast<char>(ppem)} +
+                        be32(static_cast<uint32_t>(png.size())) + png;
+    std::string cbdt = be16(3) + be16(0) + glyph + glyph;
+    // One strike of 16 pixels to the em with 32-bit colour, indexing glyphs 0 and 1 in the CBDT table.
+    std::string lineMetrics =
+        std::string{static_cast<char>(ppem), 0, static_cast<char>(ppem), 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string indexSubTable = be16(1) + be16(17) + be32(4) + be32(0) +
+                                be32(static_cast<uint32_t>(glyph.size())) +
+                                be32(static_cast<uint32_t>(2 * glyph.size()));
+    std::string indexArray = be16(0) + be16(1) + be32(8);
+    std::string strike = be32(8 + 48) +
+                         be32(static_cast<uint32_t>(indexArray.size() + indexSubTable.size())) + be32(1) +
+                         be32(0) + lineMetrics + lineMetrics + be16(0) + be16(1) +
+                         std::string{static_cast<char>(ppem), static_cast<char>(ppem), 32, 1};
+    std::string cblc = be16(3) + be16(0) + be32(1) + strike + indexArray + indexSubTable;
+    return sfnt({{"CBDT", cbdt},
+                 {"CBLC", cblc},
+                 {"cmap", cmap},
+                 {"head", head},
+                 {"hhea", hhea},
+                 {"hmtx", hmtx},
+                 {"maxp", maxp},
+                 {"name", name}});
 }
 
 std::string familyOf(Font* font) {
@@ -114,6 +198,21 @@ TEST(FacetFontTest, BadFilesLogAndGiveNoFace) {
         EXPECT_FALSE(font.isValid()) << c.name;
         EXPECT_EQ(font.getFace(), nullptr) << c.name;
     }
+}
+
+// FreeType opens such a face, but it has no size but its strikes' and labels drop colour glyphs:
+// every label drawn with it would be empty.
+TEST(FacetFontTest, AFontOfOnlyColourBitmapsIsRefusedWithALogLine) {
+    TestFolder folder;
+    folder.writeFile("emoji.ttf", colourBitmapFont());
+    testing::internal::CaptureStderr();
+    Font font("emoji.ttf");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log,
+              "Error loading font emoji.ttf: it has only colour bitmap glyphs, which labels cannot draw\n");
+    EXPECT_TRUE(font.loaded);
+    EXPECT_FALSE(font.isValid());
+    EXPECT_EQ(font.getFace(), nullptr);
 }
 
 TEST(FacetFontManagerTest, LooksFontsUpByExactNameElseGivesTheFirst) {

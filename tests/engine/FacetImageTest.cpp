@@ -35,6 +35,9 @@ struct TestPng {
     std::vector<png_color> palette;
     Bytes transparency;
     bool interlaced = false;
+    // The grey level or RGB colour that a tRNS chunk marks transparent, for grey and RGB files.
+    bool keyed = false;
+    png_color_16 key{};
 };
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -59,6 +62,7 @@ std::string encode(const TestPng& picture) {
     if (!picture.transparency.empty())
         png_set_tRNS(png, info, picture.transparency.data(), static_cast<int>(picture.transparency.size()),
                      nullptr);
+    if (picture.keyed) png_set_tRNS(png, info, nullptr, 0, &picture.key);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
     for (const Bytes& row : picture.rows) rows.push_back(const_cast<png_bytep>(row.data()));
@@ -269,6 +273,90 @@ TEST(FacetImage, LoadsEveryColourTypeAsRgbaBottomRowFirstAndSavesItUpright) {
         ASSERT_TRUE(again.loadImage("out.png"));
         EXPECT_FALSE(again.isLoaded()) << "only the file-name constructor marks an image loaded";
         EXPECT_EQ(pixelBytes(again), pixelBytes(image));
+    }
+}
+
+TEST(FacetImage, TransparentKeyColourOfGreyAndRgbFilesLoadsAsAlphaZero) {
+    // Each case lists sample values, the first being the key. The others come close to it: one
+    // step off in a single channel, or the same high byte of a 16-bit sample, which must stay
+    // opaque although the loaded picture keeps only 8 bits.
+    struct Case {
+        const char* name;
+        int colorType;
+        int bitDepth;
+        std::vector<std::vector<uint16_t>> samples;
+    };
+    const std::vector<Case> cases = {
+        {"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, {{1}, {0}}},
+        {"grey 2-bit", PNG_COLOR_TYPE_GRAY, 2, {{2}, {0}, {1}, {3}}},
+        {"grey 4-bit", PNG_COLOR_TYPE_GRAY, 4, {{9}, {8}, {10}, {15}, {0}}},
+        {"grey 8-bit", PNG_COLOR_TYPE_GRAY, 8, {{128}, {127}, {129}, {0}, {255}}},
+        {"grey 16-bit", PNG_COLOR_TYPE_GRAY, 16, {{0x8040}, {0x8041}, {0x4080}, {0x0040}, {0xFFFF}}},
+        {"rgb 8-bit",
+         PNG_COLOR_TYPE_RGB,
+         8,
+         {{10, 20, 30}, {10, 20, 31}, {10, 21, 30}, {11, 20, 30}, {30, 20, 10}}},
+        {"rgb 16-bit",
+         PNG_COLOR_TYPE_RGB,
+         16,
+         {{0x1234, 0x5678, 0x9ABC},
+          {0x1234, 0x5678, 0x9ABD},
+          {0x1235, 0x5678, 0x9ABC},
+          {0x9ABC, 0x5678, 0x1234}}},
+    };
+    // 9 x 9 pixels reach every pass of an interlaced file.
+    const int side = 9;
+    TestFolder folder;
+    for (const Case& c : cases) {
+        const int max = (1 << c.bitDepth) - 1;
+        const auto to8 = [&](uint16_t v) {
+            return static_cast<unsigned char>(c.bitDepth == 16 ? v >> 8 : v * 255 / max);
+        };
+        TestPng file{side, side, c.colorType, c.bitDepth, {}, {}, {}};
+        file.keyed = true;
+        const std::vector<uint16_t>& key = c.samples[0];
+        file.key.gray = file.key.red = key[0];
+        if (key.size() == 3) {
+            file.key.green = key[1];
+            file.key.blue = key[2];
+        }
+        std::vector<Bytes> expected;
+        for (int y = 0; y < side; y++) {
+            Bytes row, expectedRow;
+            unsigned int bits = 0, used = 0;
+            for (int x = 0; x < side; x++) {
+                const std::vector<uint16_t>& sample = c.samples[(x + 2 * y) % c.samples.size()];
+                for (uint16_t v : sample) {
+                    if (c.bitDepth == 16) {
+                        row.push_back(static_cast<unsigned char>(v >> 8));
+                        row.push_back(static_cast<unsigned char>(v));
+                    } else {
+                        bits = (bits << c.bitDepth) | v;
+                        used += c.bitDepth;
+                        if (used == 8) {
+                            row.push_back(static_cast<unsigned char>(bits));
+                            bits = used = 0;
+                        }
+                    }
+                }
+                for (int channel = 0; channel < 3; channel++)
+                    expectedRow.push_back(to8(sample[sample.size() == 3 ? channel : 0]));
+                expectedRow.push_back(sample == key ? 0 : 255);
+            }
+            if (used) row.push_back(static_cast<unsigned char>(bits << (8 - used)));
+            file.rows.push_back(row);
+            expected.push_back(expectedRow);
+        }
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (interlaced ? " interlaced" : ""));
+            file.interlaced = interlaced;
+            folder.writeFile("keyed.png", encode(file));
+            Image image;
+            ASSERT_TRUE(image.loadPNG("keyed.png"));
+            ASSERT_EQ(image.getWidth(), static_cast<unsigned int>(side));
+            ASSERT_EQ(image.getHeight(), static_cast<unsigned int>(side));
+            EXPECT_EQ(pixelBytes(image), concat(reversed(expected)));
+        }
     }
 }
 

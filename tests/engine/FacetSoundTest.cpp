@@ -235,12 +235,16 @@ TEST_F(FacetSound, WavFilesLoadTheirSampleCountsAndDurations) {
 
 TEST_F(FacetSound, OggFilesDecodeEverySample) {
     const int rate = 44100, frames = 22050;
-    folder.writeFile("tone.ogg", encodeOgg(tone(440, rate, frames, 2), 2, rate));
-    std::string log;
-    auto sound = load("tone.ogg", &log);
-    EXPECT_EQ(log.find("SOUND ERROR"), std::string::npos) << log;
-    EXPECT_EQ(sound->getSampleLength(), 2 * frames);
-    EXPECT_NEAR(sound->getPlaybackDuration(), 0.5, 1e-9);
+    const std::string stream = encodeOgg(tone(440, rate, frames, 2), 2, rate);
+    // ".oga" names the same Ogg Vorbis stream.
+    for (const char* name : {"tone.ogg", "tone.OGG", "tone.oga", "tone.OGA"}) {
+        folder.writeFile(name, stream);
+        std::string log;
+        auto sound = load(name, &log);
+        EXPECT_EQ(log.find("SOUND ERROR"), std::string::npos) << name << ": " << log;
+        EXPECT_EQ(sound->getSampleLength(), 2 * frames) << name;
+        EXPECT_NEAR(sound->getPlaybackDuration(), 0.5, 1e-9) << name;
+    }
 }
 
 TEST_F(FacetSound, FilesInsideAnArchiveLoad) {
@@ -287,8 +291,8 @@ TEST_F(FacetSound, UnreadableFilesGiveASilentSoundAndOneReason) {
     const std::string good = toneWav(440, 8000, 800);
     struct Case {
         const char* name;
-        std::string bytes;  // empty: the file does not exist
-        const char* logged; // empty: nothing may be logged
+        std::string bytes; // empty: the file does not exist
+        const char* logged;
     };
     const Case cases[] = {
         {"missing.wav", "", "LoadWav: Could not load wav from missing.wav"},
@@ -331,23 +335,20 @@ TEST_F(FacetSound, UnreadableFilesGiveASilentSoundAndOneReason) {
          "LoadWav: Cannot read wav file hugelist.wav"},
         {"datafirst.wav", riff(chunk("data", "xxxx") + chunk("fmt ", fmtBody(1, 8000, 16))),
          "(no 'fmt ' subchunk): datafirst.wav"},
-        // Extensions are compared exactly.
-        {"tone.Wav", good, ""},
-        {"tone", good, ""},
+        // Extensions are compared exactly; a file of any other is named.
+        {"tone.Wav", good, "extension \"Wav\" (only wav, ogg and oga, in lower or upper case): tone.Wav"},
+        {"music.Ogg", good, "extension \"Ogg\" (only wav, ogg and oga, in lower or upper case): music.Ogg"},
+        {"tone.mp3", good, "extension \"mp3\" (only wav, ogg and oga, in lower or upper case): tone.mp3"},
+        {"tone", good, "extension \"\" (only wav, ogg and oga, in lower or upper case): tone"},
     };
     for (const Case& c : cases) {
         if (!c.bytes.empty()) folder.writeFile(c.name, c.bytes);
         std::string log;
         auto sound = load(c.name, &log);
-        if (*c.logged) {
-            // One line, naming the file and the reason.
-            EXPECT_EQ(log.find("SOUND ERROR: "), 0u) << c.name << " logged: " << log;
-            EXPECT_EQ(log.rfind("SOUND ERROR"), 0u) << c.name << " logged: " << log;
-            EXPECT_NE(log.find(std::string(c.logged) + "\n"), std::string::npos)
-                << c.name << " logged: " << log;
-        } else {
-            EXPECT_EQ(log, "") << c.name;
-        }
+        // One line, naming the file and the reason.
+        EXPECT_EQ(log.find("SOUND ERROR: "), 0u) << c.name << " logged: " << log;
+        EXPECT_EQ(log.rfind("SOUND ERROR"), 0u) << c.name << " logged: " << log;
+        EXPECT_NE(log.find(std::string(c.logged) + "\n"), std::string::npos) << c.name << " logged: " << log;
         EXPECT_EQ(sound->getSampleLength(), -1) << c.name;
         EXPECT_EQ(sound->getPlaybackDuration(), 0.0) << c.name;
         sound->Play(false);
@@ -362,7 +363,7 @@ TEST_F(FacetSound, DamagedWavDataIsPlayedFromTheBytesPresent) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* logged; // empty: nothing may be logged
+        const char* logged;
         int sampleLength;
         double duration;
     };
@@ -393,7 +394,7 @@ TEST_F(FacetSound, ChainedOggStreamsPlayFromTheFirstLinkWhileTheLayoutHolds) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* logged; // empty: nothing may be logged
+        const char* logged;
         int sampleLength;
         double duration;
     };
