@@ -144,12 +144,41 @@ int collectGarbage(lua_State* L) {
 }
 char collectorKey;
 
-// (name, value): a script's metatable on the globals may raise an error there.
-int setGlobal(lua_State* L) {
+// What set_global hands its protected call: the name, and how to push the value.
+struct GlobalAssignment {
+    const std::string* name;
+    void (*push)(lua_State* L, const void* value);
+    const void* value;
+};
+
+// Sets the global, protected: naming it may need room, and a script's metatable on the globals may
+// raise an error there.
+int assignGlobal(lua_State* L) {
+    const GlobalAssignment* assignment = static_cast<const GlobalAssignment*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, assignment->name->data(), assignment->name->size());
+    assignment->push(L, assignment->value);
     lua_settable(L, LUA_GLOBALSINDEX);
     return 0;
 }
-char globalSetterKey;
+
+// What compile hands its protected call; status is the compiler's.
+struct ChunkStore {
+    const std::string* text;
+    int key;
+    int status;
+};
+
+// Compiles the text and stores the chunk in the registry under the key, protected: the store may need
+// room. A compile error is raised again with the compiler's message.
+int storeChunk(lua_State* L) {
+    ChunkStore* chunk = static_cast<ChunkStore*>(lua_touserdata(L, 1));
+    chunk->status = luaL_loadstring(L, chunk->text->c_str());
+    if (chunk->status != 0) return lua_error(L);
+    lua_pushnumber(L, chunk->key);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
 
 void storeHostFunction(lua_State* L, char* key, lua_CFunction function) {
     lua_pushlightuserdata(L, key);
@@ -204,9 +233,14 @@ storedfunc::storedfunc(terminal_auto* owner) : owner(owner), key(key_generator++
 storedfunc::~storedfunc() {
     lua_State* L = owner ? owner->lua() : nullptr;
     if (!L) return;
-    lua_pushnumber(L, key);
+    // Only a key that holds a value is cleared: clearing it needs no room and cannot fail, where
+    // adding a key could.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, key);
+    const bool held = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!held) return;
     lua_pushnil(L);
-    lua_settable(L, LUA_REGISTRYINDEX);
+    lua_rawseti(L, LUA_REGISTRYINDEX, key);
 }
 
 bool storedfunc::execute() {
@@ -332,7 +366,6 @@ void terminal_auto::init_interpreter() {
     lua_state = L;
     luaL_openlibs(L);
     storeHostFunction(L, &collectorKey, collectGarbage);
-    storeHostFunction(L, &globalSetterKey, setGlobal);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -391,32 +424,30 @@ void terminal_auto::lua_require_all(const std::string& path) {
 }
 
 void terminal_auto::inject_global(std::string name, const std::string& value) {
-    lua_pushlstring(lua_state, value.data(), value.size());
-    set_global(name);
+    set_global(name, &value, [](lua_State* L, const void* text) {
+        const std::string& bytes = *static_cast<const std::string*>(text);
+        lua_pushlstring(L, bytes.data(), bytes.size());
+    });
 }
 
 void terminal_auto::inject_global(std::string name, double value) {
-    lua_pushnumber(lua_state, value);
-    set_global(name);
+    set_global(name, &value,
+               [](lua_State* L, const void* number) { lua_pushnumber(L, *static_cast<const double*>(number)); });
 }
 
 void terminal_auto::inject_global(std::string name, int value) {
-    lua_pushinteger(lua_state, value);
-    set_global(name);
+    set_global(name, &value,
+               [](lua_State* L, const void* number) { lua_pushinteger(L, *static_cast<const int*>(number)); });
 }
 
 void terminal_auto::inject_global(std::string name, bool value) {
-    lua_pushboolean(lua_state, value);
-    set_global(name);
+    set_global(name, &value,
+               [](lua_State* L, const void* flag) { lua_pushboolean(L, *static_cast<const bool*>(flag)); });
 }
 
-void terminal_auto::set_global(const std::string& name) {
-    lua_State* L = lua_state;
-    pushHostFunction(L, &globalSetterKey);
-    lua_insert(L, -2);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_insert(L, -2);
-    if (int status = lua_pcall(L, 2, 0, 0)) report_failure(status, false);
+void terminal_auto::set_global(const std::string& name, const void* value, void (*push)(lua_State*, const void*)) {
+    GlobalAssignment assignment{&name, push, value};
+    if (int status = lua_cpcall(lua_state, assignGlobal, &assignment)) report_failure(status, false);
 }
 
 storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {
@@ -430,20 +461,22 @@ storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {
 
 storedfunc* terminal_auto::compile(const std::string& text) {
     lua_State* L = lua_state;
-    lua_pushnumber(L, storedfunc::key_generator);
-    int status = luaL_loadstring(L, text.c_str());
-    storedfunc* handle = nullptr;
-    if (status == 0) {
-        handle = new storedfunc(this);
-        lua_settable(L, LUA_REGISTRYINDEX);
-    }
+    ChunkStore chunk{&text, storedfunc::key_generator, 0};
+    int status = lua_cpcall(L, storeChunk, &chunk);
+    storedfunc* handle = status == 0 ? new storedfunc(this) : nullptr;
     collect_if_due();
     if (handle) return handle;
-    if (enabled) {
-        print_errorcode(status, true);
-        print_lines(errorText(L, -1), error_color, 0);
+    if (chunk.status == LUA_ERRSYNTAX) {
+        // A compile error is shown, not logged.
+        if (enabled) {
+            print_errorcode(chunk.status, true);
+            print_lines(errorText(L, -1), error_color, 0);
+        }
+        lua_pop(L, 1);
+    } else {
+        // No room to compile or to store the chunk: a Lua error like any other.
+        report_failure(chunk.status != 0 ? chunk.status : status, chunk.status != 0);
     }
-    lua_pop(L, 2);
     return nullptr;
 }
 
@@ -470,6 +503,8 @@ void terminal_auto::collect_if_due() {
     int status = lua_pcall(L, 0, 0, 0);
     const size_t used = memory->used;
     memory->collection_mark = used + (memory->budget - std::min(used, memory->budget)) / 2;
+    // Without room even to start, the collection is tried again at the next chance.
+    if (status == LUA_ERRMEM) memory->collection_due = true;
     if (status != 0) report_failure(status, false);
 }
 

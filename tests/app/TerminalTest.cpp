@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FacetLabel.h"
+#include "FacetTimer.h"
 #include "FacetScreenLabel.h"
 #include "SvgTestSupport.h"
 #include "terminal.h"
@@ -254,6 +255,79 @@ TEST_F(TerminalTest, AGlobalTheHostSetsAgainstARaisingMetatableIsReportedAndTheI
     for (const char* name : {"oc_down", "oc_x", "ticks", "name"})
         EXPECT_NE(log.find(std::string("LUA ERROR: no global ") + name + "\n"), std::string::npos) << log;
     EXPECT_EQ(lua_gettop(terminal->lua()), 0);
+    closeInterpreter(terminal);
+}
+
+// Defines fillBudget(): stops Lua's collector and allocates smaller and smaller strings until not even
+// a few bytes fit in the budget. What it made is garbage, taken back by the next collection.
+const char* const kFillBudget = R"(
+function fillBudget()
+  collectgarbage('stop')
+  local n, size = 0, 2^20
+  local function grow() n = n + 1 local s = string.rep('x', size) .. n end
+  while size >= 1 do
+    while pcall(grow) do end
+    size = math.floor(size / 2)
+  end
+end
+)";
+
+// With the budget full to the last bytes, each entry of the host into the interpreter fails as a Lua
+// error instead of ending the program: the delivery of an event to a timer's second script listener
+// (dropped, as the handler's errors are), and the globals the host sets each frame after a script
+// removed them (logged). The next frame collects, and the game goes on.
+TEST_F(TerminalTest, AFullBudgetAtTheHostsEntriesIsALuaErrorAndTheGameGoesOn) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(kFillBudget));
+    ASSERT_TRUE(terminal->execute(R"(
+        EventHandler = { __handleEvent = function(object) heard = (heard or '') .. object
+            if object == 'first' and not filled then filled = true fillBudget() end end }
+        timer = Facetcore.Timer(false, 1000)
+        first, second = Facetcore.EventHandler('first'), Facetcore.EventHandler('second')
+        Facetcore.EventDispatcher_addEventListener(timer, first, 0)
+        Facetcore.EventDispatcher_addEventListener(timer, second, 0)
+    )"));
+    lua_State* L = terminal->lua();
+    lua_getglobal(L, "timer");
+    auto* timer = static_cast<Facet::Timer*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    timer->dispatchEvent(new Facet::Event(), Facet::Timer::EVENT_TRIGGER);
+    EXPECT_EQ(lua_gettop(L), 0);
+    terminal->tick();
+    EXPECT_TRUE(terminal->execute("assert(heard == 'first', heard) heard = nil x = string.rep('y', 2^20)"));
+    timer->dispatchEvent(new Facet::Event(), Facet::Timer::EVENT_TRIGGER);
+    EXPECT_TRUE(terminal->execute("assert(heard == 'firstsecond', heard)"));
+
+    // The names of globals that are gone from the interpreter need room to be set again.
+    ASSERT_TRUE(terminal->execute("ticks, global_ticks = 1, 1"));
+    ASSERT_TRUE(terminal->execute("ticks, global_ticks = nil, nil"));
+    // Filled by Lua that the host did not start, as an event's delivery is: no collection follows.
+    ASSERT_EQ(luaL_dostring(L, "collectgarbage('collect') fillBudget()"), 0);
+    terminal->inject_global("global_ticks", 2);
+    terminal->inject_global("ticks", 2);
+    EXPECT_EQ(lua_gettop(L), 0);
+    terminal->tick();
+    terminal->inject_global("global_ticks", 3);
+    terminal->inject_global("ticks", 3);
+    EXPECT_TRUE(terminal->execute("assert(ticks == 3 and global_ticks == 3)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "LUA ERROR: not enough memory\nLUA ERROR: not enough memory\n");
+    EXPECT_TRUE(terminal->execute("Facetcore.delete_Timer(timer) Facetcore.delete_EventHandler(first) "
+                                  "Facetcore.delete_EventHandler(second)"));
+    closeInterpreter(terminal);
+}
+
+// The host keeps compiled handlers in the registry, whatever a script does to it: storing one runs no
+// script code.
+TEST_F(TerminalTest, ACompiledHandlerIsStoredWhateverTheRegistrysMetatable) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(
+        "setmetatable(debug.getregistry(), {__newindex = function() error('no new keys', 0) end})"));
+    storedfunc* handler = terminal->compile("handled = true");
+    ASSERT_NE(handler, nullptr);
+    EXPECT_TRUE(handler->execute());
+    delete handler;
+    EXPECT_TRUE(terminal->execute("assert(handled)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
     closeInterpreter(terminal);
 }
 
