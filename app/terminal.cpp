@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,11 @@ int MyLoader(lua_State* L) {
 // inside its allocator, so the allocator only notes that a collection is due, when the memory held
 // passes a mark or an allocation is refused; the host collects where it is in control again
 // (terminal_auto::collect_if_due). Only growth past the budget itself is refused.
+//
+// Lua's own collector starts a cycle once the memory held reaches its pause (a percentage) of what
+// the last cycle left, twice by default, and refuses nothing in between: with more than half the
+// budget live it would not start before the budget is full. So at the end of every cycle a pacer
+// keeps the next one inside the budget (see pace).
 struct lua_memory {
     size_t budget = 0;
     size_t used = 0;
@@ -132,6 +138,14 @@ struct lua_memory {
     // still in use and the budget.
     size_t collection_mark = 0;
     bool collection_due = false;
+    // The collector's pause and step multiplier as scripts chose them (collectgarbage's "setpause"
+    // and "setstepmul"; Lua's defaults at first), and as the pacer last set them.
+    int chosen_pause = 200;
+    int chosen_stepmul = 200;
+    int applied_pause = 200;
+    int applied_stepmul = 200;
+    // The pacer could not be renewed for lack of room; the host renews it.
+    bool pacer_lost = false;
 };
 
 namespace {
@@ -177,6 +191,57 @@ int storeChunk(lua_State* L) {
     lua_pushnumber(L, chunk->key);
     lua_insert(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// The pacer: an empty userdata that nothing references, whose finalizer runs at the end of the
+// collection cycle after the one in which it was made. Its metatable and maker are kept in the
+// registry.
+char pacerMetatableKey;
+char pacerMakerKey;
+
+void pushHostFunction(lua_State* L, char* key);
+
+// Sets the pause and step multiplier of the collector's next cycle from the memory held now, at the
+// end of a cycle: the cycle starts no later than halfway between that and the budget and, when that
+// is sooner than the pause that scripts chose, runs to its end at once, so that the garbage made
+// meanwhile is taken back before the budget is full.
+void pace(lua_State* L, lua_memory& memory) {
+    const int pause = lua_gc(L, LUA_GCSETPAUSE, memory.applied_pause);
+    if (pause != memory.applied_pause) memory.chosen_pause = pause;
+    const int stepmul = lua_gc(L, LUA_GCSETSTEPMUL, memory.applied_stepmul);
+    if (stepmul != memory.applied_stepmul) memory.chosen_stepmul = stepmul;
+    const size_t used = std::max<size_t>(memory.used, 1);
+    const size_t mark = used + (memory.budget - std::min(used, memory.budget)) / 2;
+    const size_t cap = std::min<size_t>(mark / used * 100 + mark % used * 100 / used, INT_MAX);
+    if (cap < static_cast<size_t>(std::max(memory.chosen_pause, 0))) {
+        // A pause of 100 would start the next cycle at once; with the live data that close to the
+        // budget it is full, and the script meets the refusal.
+        memory.applied_pause = std::max(static_cast<int>(cap), 101);
+        // A step multiplier of 0 lets a step run the whole cycle.
+        memory.applied_stepmul = 0;
+    } else {
+        memory.applied_pause = memory.chosen_pause;
+        memory.applied_stepmul = memory.chosen_stepmul;
+    }
+    lua_gc(L, LUA_GCSETPAUSE, memory.applied_pause);
+    lua_gc(L, LUA_GCSETSTEPMUL, memory.applied_stepmul);
+}
+
+int makePacer(lua_State* L) {
+    lua_newuserdata(L, 0);
+    pushHostFunction(L, &pacerMetatableKey);
+    lua_setmetatable(L, -2);
+    return 0;
+}
+
+// The pacer's finalizer (upvalue: the allocator state): paces the next cycle and makes the pacer
+// for the one after, protected, since that needs room.
+int pacerCollected(lua_State* L) {
+    lua_memory* memory = static_cast<lua_memory*>(lua_touserdata(L, lua_upvalueindex(1)));
+    pace(L, *memory);
+    pushHostFunction(L, &pacerMakerKey);
+    memory->pacer_lost = lua_pcall(L, 0, 0, 0) != 0;
     return 0;
 }
 
@@ -366,6 +431,15 @@ void terminal_auto::init_interpreter() {
     lua_state = L;
     luaL_openlibs(L);
     storeHostFunction(L, &collectorKey, collectGarbage);
+    storeHostFunction(L, &pacerMakerKey, makePacer);
+    lua_pushlightuserdata(L, &pacerMetatableKey);
+    lua_createtable(L, 0, 1);
+    lua_pushlightuserdata(L, memory.get());
+    lua_pushcclosure(L, pacerCollected, 1);
+    lua_setfield(L, -2, "__gc");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    makePacer(L);
+    lua_pop(L, 1);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -496,8 +570,14 @@ bool terminal_auto::execute(const std::string& text) {
 }
 
 void terminal_auto::collect_if_due() {
-    if (!lua_state || !memory || !memory->collection_due) return;
+    if (!lua_state || !memory) return;
     lua_State* L = lua_state;
+    if (memory->pacer_lost) {
+        pushHostFunction(L, &pacerMakerKey);
+        memory->pacer_lost = lua_pcall(L, 0, 0, 0) != 0;
+        if (memory->pacer_lost) lua_pop(L, 1);
+    }
+    if (!memory->collection_due) return;
     memory->collection_due = false;
     pushHostFunction(L, &collectorKey);
     int status = lua_pcall(L, 0, 0, 0);

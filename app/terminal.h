@@ -104,7 +104,8 @@ public:
     // Runs a full collection, protected, when the interpreter's memory has passed its collection mark
     // or an allocation was refused since the last one. Called where the host is in control: after
     // each console line, stored handler and compile, and in each frame's tick. A finalizer's error is
-    // reported like a script's.
+    // reported like a script's. First renews the collector's pacer if a cycle's end found no room for
+    // it.
     void collect_if_due();
 
     // Console.

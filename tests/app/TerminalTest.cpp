@@ -331,6 +331,65 @@ TEST_F(TerminalTest, ACompiledHandlerIsStoredWhateverTheRegistrysMetatable) {
     closeInterpreter(terminal);
 }
 
+// Garbage made inside one chunk is taken back before the budget is full, whether the data that stays
+// live was made before the chunk or by it, up to well past half the budget: strings of 1/512 of the
+// budget, four budgets of them dropped at once.
+TEST_F(TerminalTest, AChunkWhoseLiveDataStaysUnderTheBudgetRunsToItsEnd) {
+    const size_t budget = size_t(32) << 20;
+    const std::string size = std::to_string(budget / 512 / 7);
+    // A string of about 1/512 of the budget, different for each i and tag.
+    auto block = [&](const char* tag) { return "string.rep(string.format('" + std::string(tag) + "%06d', i), " + size + ")"; };
+    struct Case {
+        const char* live;
+        int count;
+        bool sameChunk;
+    };
+    const Case cases[] = {{"280 of 512 made by the chunk", 280, true},
+                          {"280 of 512 made before", 280, false},
+                          {"440 of 512 made by the chunk", 440, true}};
+    for (const Case& c : cases) {
+        terminal_auto* terminal = interpreter(budget);
+        const std::string live =
+            "live = {} for i = 1, " + std::to_string(c.count) + " do live[i] = " + block("L") + " end ";
+        const std::string garbage = "for i = 1, 2048 do local s = " + block("G") + " end ";
+        if (c.sameChunk) {
+            EXPECT_TRUE(terminal->execute(live + garbage)) << c.live;
+        } else {
+            ASSERT_TRUE(terminal->execute(live)) << c.live;
+            EXPECT_TRUE(terminal->execute(garbage)) << c.live;
+        }
+        EXPECT_TRUE(terminal->execute("assert(#live == " + std::to_string(c.count) + ")")) << c.live;
+        EXPECT_EQ(folder.readFile("debug_log.txt"), "") << c.live;
+        closeInterpreter(terminal);
+    }
+}
+
+// A script that makes more than half the budget live in a coroutine, a new coroutine each frame: the
+// dead coroutine of the frame before is taken back while the next one runs, and every frame runs to
+// its end, in every run.
+TEST_F(TerminalTest, ACoroutinePerFrameFillingMostOfTheBudgetReachesItsLastFrame) {
+    const size_t budget = size_t(8) << 20;
+    const std::string frame =
+        "frames = (frames or 0) + 1 "
+        "co = coroutine.create(function() local t = {} for i = 1, 300 do "
+        "t[i] = string.rep(string.format('%06d', frames * 1000 + i), " + std::to_string(budget / 512 / 6) +
+        ") end end) "
+        "local ok, message = coroutine.resume(co) assert(ok, message) reached = frames";
+    for (int run = 1; run <= 20; run++) {
+        terminal_auto* terminal = interpreter(budget);
+        storedfunc* handler = terminal->compile(frame);
+        ASSERT_NE(handler, nullptr);
+        for (int i = 0; i < 10; i++) {
+            terminal->tick();
+            handler->execute();
+        }
+        delete handler;
+        EXPECT_TRUE(terminal->execute("assert(reached == 10, reached)")) << "run " << run;
+        closeInterpreter(terminal);
+    }
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
+}
+
 // The console's rows, top to bottom.
 std::vector<std::string> consoleRows(const terminal_auto* terminal) {
     std::vector<Facet::ScreenLabel*> labels = terminal->line_labels;
