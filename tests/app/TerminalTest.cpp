@@ -272,11 +272,10 @@ function fillBudget()
 end
 )";
 
-// With the budget full to the last bytes, each entry of the host into the interpreter fails as a Lua
-// error instead of ending the program: the delivery of an event to a timer's second script listener
-// (dropped, as the handler's errors are), and the globals the host sets each frame after a script
-// removed them (logged). The next frame collects, and the game goes on.
-TEST_F(TerminalTest, AFullBudgetAtTheHostsEntriesIsALuaErrorAndTheGameGoesOn) {
+// With the budget full to the last bytes, an event's delivery to a timer's second script listener
+// fails inside the handler's protected call and is dropped, as the handler's errors are, instead of
+// ending the program. The next frame collects, and the game goes on.
+TEST_F(TerminalTest, AFullBudgetAtAnEventDeliveryIsDroppedAndTheGameGoesOn) {
     terminal_auto* terminal = interpreter(size_t(16) << 20);
     ASSERT_TRUE(terminal->execute(kFillBudget));
     ASSERT_TRUE(terminal->execute(R"(
@@ -297,10 +296,21 @@ TEST_F(TerminalTest, AFullBudgetAtTheHostsEntriesIsALuaErrorAndTheGameGoesOn) {
     EXPECT_TRUE(terminal->execute("assert(heard == 'first', heard) heard = nil x = string.rep('y', 2^20)"));
     timer->dispatchEvent(new Facet::Event(), Facet::Timer::EVENT_TRIGGER);
     EXPECT_TRUE(terminal->execute("assert(heard == 'firstsecond', heard)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
+    EXPECT_TRUE(terminal->execute("Facetcore.delete_Timer(timer) Facetcore.delete_EventHandler(first) "
+                                  "Facetcore.delete_EventHandler(second)"));
+    closeInterpreter(terminal);
+}
 
-    // The names of globals that are gone from the interpreter need room to be set again.
+// With the budget full to the last bytes, the globals the host sets each frame, after a script removed
+// them so that their names need room again, are a Lua error that is logged; the next frame collects
+// and sets them.
+TEST_F(TerminalTest, AFullBudgetAtTheFrameGlobalsIsALuaErrorAndTheGameGoesOn) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(kFillBudget));
     ASSERT_TRUE(terminal->execute("ticks, global_ticks = 1, 1"));
     ASSERT_TRUE(terminal->execute("ticks, global_ticks = nil, nil"));
+    lua_State* L = terminal->lua();
     // Filled by Lua that the host did not start, as an event's delivery is: no collection follows.
     ASSERT_EQ(luaL_dostring(L, "collectgarbage('collect') fillBudget()"), 0);
     terminal->inject_global("global_ticks", 2);
@@ -311,8 +321,6 @@ TEST_F(TerminalTest, AFullBudgetAtTheHostsEntriesIsALuaErrorAndTheGameGoesOn) {
     terminal->inject_global("ticks", 3);
     EXPECT_TRUE(terminal->execute("assert(ticks == 3 and global_ticks == 3)"));
     EXPECT_EQ(folder.readFile("debug_log.txt"), "LUA ERROR: not enough memory\nLUA ERROR: not enough memory\n");
-    EXPECT_TRUE(terminal->execute("Facetcore.delete_Timer(timer) Facetcore.delete_EventHandler(first) "
-                                  "Facetcore.delete_EventHandler(second)"));
     closeInterpreter(terminal);
 }
 
