@@ -67,15 +67,18 @@ size_t lineEnd(const std::string& text, size_t start, size_t width, size_t& next
 }
 
 // The text of an error value; a value that is neither a string nor a number (a script may raise a
-// table) is named by its type.
+// table) is named by its type. A number is written here as Lua writes it: converting it in the
+// interpreter would need room, outside any protected call.
 std::string errorText(lua_State* L, int index) {
-    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+    if (lua_type(L, index) == LUA_TSTRING) {
         size_t length = 0;
-        lua_pushvalue(L, index);
-        const char* text = lua_tolstring(L, -1, &length);
-        std::string result(text, length);
-        lua_pop(L, 1);
-        return result;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        char text[LUAI_MAXNUMBER2STR];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, index));
+        return text;
     }
     return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
 }

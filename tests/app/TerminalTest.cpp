@@ -324,6 +324,21 @@ TEST_F(TerminalTest, AFullBudgetAtTheFrameGlobalsIsALuaErrorAndTheGameGoesOn) {
     closeInterpreter(terminal);
 }
 
+// An error that is a number is reported as its text even when the budget has no room to convert it.
+TEST_F(TerminalTest, ANumberRaisedWithTheBudgetFullIsReportedAsItsText) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(kFillBudget));
+    lua_State* L = terminal->lua();
+    ASSERT_EQ(luaL_dostring(L, "fillBudget()"), 0);
+    lua_pushnumber(L, 42.5);
+    terminal->report_error_message(false);
+    EXPECT_EQ(lua_gettop(L), 0);
+    terminal->tick();
+    EXPECT_FALSE(terminal->execute("error(1e300, 0)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "LUA ERROR: 42.5\nLUA ERROR: 1e+300\n");
+    closeInterpreter(terminal);
+}
+
 // The host keeps compiled handlers in the registry, whatever a script does to it: storing one runs no
 // script code.
 TEST_F(TerminalTest, ACompiledHandlerIsStoredWhateverTheRegistrysMetatable) {
