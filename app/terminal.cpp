@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,15 +67,18 @@ size_t lineEnd(const std::string& text, size_t start, size_t width, size_t& next
 }
 
 // The text of an error value; a value that is neither a string nor a number (a script may raise a
-// table) is named by its type.
+// table) is named by its type. A number is written here as Lua writes it: converting it in the
+// interpreter would need room, outside any protected call.
 std::string errorText(lua_State* L, int index) {
-    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+    if (lua_type(L, index) == LUA_TSTRING) {
         size_t length = 0;
-        lua_pushvalue(L, index);
-        const char* text = lua_tolstring(L, -1, &length);
-        std::string result(text, length);
-        lua_pop(L, 1);
-        return result;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        char text[LUAI_MAXNUMBER2STR];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, index));
+        return text;
     }
     return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
 }
@@ -125,6 +129,11 @@ int MyLoader(lua_State* L) {
 // inside its allocator, so the allocator only notes that a collection is due, when the memory held
 // passes a mark or an allocation is refused; the host collects where it is in control again
 // (terminal_auto::collect_if_due). Only growth past the budget itself is refused.
+//
+// Lua's own collector starts a cycle once the memory held reaches its pause (a percentage) of what
+// the last cycle left, twice by default, and refuses nothing in between: with more than half the
+// budget live it would not start before the budget is full. So at the end of every cycle a pacer
+// keeps the next one inside the budget (see pace).
 struct lua_memory {
     size_t budget = 0;
     size_t used = 0;
@@ -132,6 +141,14 @@ struct lua_memory {
     // still in use and the budget.
     size_t collection_mark = 0;
     bool collection_due = false;
+    // The collector's pause and step multiplier as scripts chose them (collectgarbage's "setpause"
+    // and "setstepmul"; Lua's defaults at first), and as the pacer last set them.
+    int chosen_pause = 200;
+    int chosen_stepmul = 200;
+    int applied_pause = 200;
+    int applied_stepmul = 200;
+    // The pacer could not be renewed for lack of room; the host renews it.
+    bool pacer_lost = false;
 };
 
 namespace {
@@ -144,12 +161,92 @@ int collectGarbage(lua_State* L) {
 }
 char collectorKey;
 
-// (name, value): a script's metatable on the globals may raise an error there.
-int setGlobal(lua_State* L) {
+// What set_global hands its protected call: the name, and how to push the value.
+struct GlobalAssignment {
+    const std::string* name;
+    void (*push)(lua_State* L, const void* value);
+    const void* value;
+};
+
+// Sets the global, protected: naming it may need room, and a script's metatable on the globals may
+// raise an error there.
+int assignGlobal(lua_State* L) {
+    const GlobalAssignment* assignment = static_cast<const GlobalAssignment*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, assignment->name->data(), assignment->name->size());
+    assignment->push(L, assignment->value);
     lua_settable(L, LUA_GLOBALSINDEX);
     return 0;
 }
-char globalSetterKey;
+
+// What compile hands its protected call; status is the compiler's.
+struct ChunkStore {
+    const std::string* text;
+    int key;
+    int status;
+};
+
+// Compiles the text and stores the chunk in the registry under the key, protected: the store may need
+// room. A compile error is raised again with the compiler's message.
+int storeChunk(lua_State* L) {
+    ChunkStore* chunk = static_cast<ChunkStore*>(lua_touserdata(L, 1));
+    chunk->status = luaL_loadstring(L, chunk->text->c_str());
+    if (chunk->status != 0) return lua_error(L);
+    lua_pushnumber(L, chunk->key);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// The pacer: an empty userdata that nothing references, whose finalizer runs at the end of the
+// collection cycle after the one in which it was made. Its metatable and maker are kept in the
+// registry.
+char pacerMetatableKey;
+char pacerMakerKey;
+
+void pushHostFunction(lua_State* L, char* key);
+
+// Sets the pause and step multiplier of the collector's next cycle from the memory held now, at the
+// end of a cycle: the cycle starts no later than halfway between that and the budget and, when that
+// is sooner than the pause that scripts chose, runs to its end at once, so that the garbage made
+// meanwhile is taken back before the budget is full.
+void pace(lua_State* L, lua_memory& memory) {
+    const int pause = lua_gc(L, LUA_GCSETPAUSE, memory.applied_pause);
+    if (pause != memory.applied_pause) memory.chosen_pause = pause;
+    const int stepmul = lua_gc(L, LUA_GCSETSTEPMUL, memory.applied_stepmul);
+    if (stepmul != memory.applied_stepmul) memory.chosen_stepmul = stepmul;
+    const size_t used = std::max<size_t>(memory.used, 1);
+    const size_t mark = used + (memory.budget - std::min(used, memory.budget)) / 2;
+    const size_t cap = std::min<size_t>(mark / used * 100 + mark % used * 100 / used, INT_MAX);
+    if (cap < static_cast<size_t>(std::max(memory.chosen_pause, 0))) {
+        // A pause of 100 would start the next cycle at once; with the live data that close to the
+        // budget it is full, and the script meets the refusal.
+        memory.applied_pause = std::max(static_cast<int>(cap), 101);
+        // A step multiplier of 0 lets a step run the whole cycle.
+        memory.applied_stepmul = 0;
+    } else {
+        memory.applied_pause = memory.chosen_pause;
+        memory.applied_stepmul = memory.chosen_stepmul;
+    }
+    lua_gc(L, LUA_GCSETPAUSE, memory.applied_pause);
+    lua_gc(L, LUA_GCSETSTEPMUL, memory.applied_stepmul);
+}
+
+int makePacer(lua_State* L) {
+    lua_newuserdata(L, 0);
+    pushHostFunction(L, &pacerMetatableKey);
+    lua_setmetatable(L, -2);
+    return 0;
+}
+
+// The pacer's finalizer (upvalue: the allocator state): paces the next cycle and makes the pacer
+// for the one after, protected, since that needs room.
+int pacerCollected(lua_State* L) {
+    lua_memory* memory = static_cast<lua_memory*>(lua_touserdata(L, lua_upvalueindex(1)));
+    pace(L, *memory);
+    pushHostFunction(L, &pacerMakerKey);
+    memory->pacer_lost = lua_pcall(L, 0, 0, 0) != 0;
+    return 0;
+}
 
 void storeHostFunction(lua_State* L, char* key, lua_CFunction function) {
     lua_pushlightuserdata(L, key);
@@ -204,9 +301,14 @@ storedfunc::storedfunc(terminal_auto* owner) : owner(owner), key(key_generator++
 storedfunc::~storedfunc() {
     lua_State* L = owner ? owner->lua() : nullptr;
     if (!L) return;
-    lua_pushnumber(L, key);
+    // Only a key that holds a value is cleared: clearing it needs no room and cannot fail, where
+    // adding a key could.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, key);
+    const bool held = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!held) return;
     lua_pushnil(L);
-    lua_settable(L, LUA_REGISTRYINDEX);
+    lua_rawseti(L, LUA_REGISTRYINDEX, key);
 }
 
 bool storedfunc::execute() {
@@ -332,7 +434,15 @@ void terminal_auto::init_interpreter() {
     lua_state = L;
     luaL_openlibs(L);
     storeHostFunction(L, &collectorKey, collectGarbage);
-    storeHostFunction(L, &globalSetterKey, setGlobal);
+    storeHostFunction(L, &pacerMakerKey, makePacer);
+    lua_pushlightuserdata(L, &pacerMetatableKey);
+    lua_createtable(L, 0, 1);
+    lua_pushlightuserdata(L, memory.get());
+    lua_pushcclosure(L, pacerCollected, 1);
+    lua_setfield(L, -2, "__gc");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    makePacer(L);
+    lua_pop(L, 1);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -391,32 +501,30 @@ void terminal_auto::lua_require_all(const std::string& path) {
 }
 
 void terminal_auto::inject_global(std::string name, const std::string& value) {
-    lua_pushlstring(lua_state, value.data(), value.size());
-    set_global(name);
+    set_global(name, &value, [](lua_State* L, const void* text) {
+        const std::string& bytes = *static_cast<const std::string*>(text);
+        lua_pushlstring(L, bytes.data(), bytes.size());
+    });
 }
 
 void terminal_auto::inject_global(std::string name, double value) {
-    lua_pushnumber(lua_state, value);
-    set_global(name);
+    set_global(name, &value,
+               [](lua_State* L, const void* number) { lua_pushnumber(L, *static_cast<const double*>(number)); });
 }
 
 void terminal_auto::inject_global(std::string name, int value) {
-    lua_pushinteger(lua_state, value);
-    set_global(name);
+    set_global(name, &value,
+               [](lua_State* L, const void* number) { lua_pushinteger(L, *static_cast<const int*>(number)); });
 }
 
 void terminal_auto::inject_global(std::string name, bool value) {
-    lua_pushboolean(lua_state, value);
-    set_global(name);
+    set_global(name, &value,
+               [](lua_State* L, const void* flag) { lua_pushboolean(L, *static_cast<const bool*>(flag)); });
 }
 
-void terminal_auto::set_global(const std::string& name) {
-    lua_State* L = lua_state;
-    pushHostFunction(L, &globalSetterKey);
-    lua_insert(L, -2);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_insert(L, -2);
-    if (int status = lua_pcall(L, 2, 0, 0)) report_failure(status, false);
+void terminal_auto::set_global(const std::string& name, const void* value, void (*push)(lua_State*, const void*)) {
+    GlobalAssignment assignment{&name, push, value};
+    if (int status = lua_cpcall(lua_state, assignGlobal, &assignment)) report_failure(status, false);
 }
 
 storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {
@@ -430,20 +538,22 @@ storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {
 
 storedfunc* terminal_auto::compile(const std::string& text) {
     lua_State* L = lua_state;
-    lua_pushnumber(L, storedfunc::key_generator);
-    int status = luaL_loadstring(L, text.c_str());
-    storedfunc* handle = nullptr;
-    if (status == 0) {
-        handle = new storedfunc(this);
-        lua_settable(L, LUA_REGISTRYINDEX);
-    }
+    ChunkStore chunk{&text, storedfunc::key_generator, 0};
+    int status = lua_cpcall(L, storeChunk, &chunk);
+    storedfunc* handle = status == 0 ? new storedfunc(this) : nullptr;
     collect_if_due();
     if (handle) return handle;
-    if (enabled) {
-        print_errorcode(status, true);
-        print_lines(errorText(L, -1), error_color, 0);
+    if (chunk.status == LUA_ERRSYNTAX) {
+        // A compile error is shown, not logged.
+        if (enabled) {
+            print_errorcode(chunk.status, true);
+            print_lines(errorText(L, -1), error_color, 0);
+        }
+        lua_pop(L, 1);
+    } else {
+        // No room to compile or to store the chunk: a Lua error like any other.
+        report_failure(chunk.status != 0 ? chunk.status : status, chunk.status != 0);
     }
-    lua_pop(L, 2);
     return nullptr;
 }
 
@@ -463,13 +573,21 @@ bool terminal_auto::execute(const std::string& text) {
 }
 
 void terminal_auto::collect_if_due() {
-    if (!lua_state || !memory || !memory->collection_due) return;
+    if (!lua_state || !memory) return;
     lua_State* L = lua_state;
+    if (memory->pacer_lost) {
+        pushHostFunction(L, &pacerMakerKey);
+        memory->pacer_lost = lua_pcall(L, 0, 0, 0) != 0;
+        if (memory->pacer_lost) lua_pop(L, 1);
+    }
+    if (!memory->collection_due) return;
     memory->collection_due = false;
     pushHostFunction(L, &collectorKey);
     int status = lua_pcall(L, 0, 0, 0);
     const size_t used = memory->used;
     memory->collection_mark = used + (memory->budget - std::min(used, memory->budget)) / 2;
+    // Without room even to start, the collection is tried again at the next chance.
+    if (status == LUA_ERRMEM) memory->collection_due = true;
     if (status != 0) report_failure(status, false);
 }
 

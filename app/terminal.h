@@ -98,13 +98,14 @@ public:
     void report_error_message(bool showOnly);
     // Reports a failed compile or run: its status (debug mode), then its message, which is popped.
     void report_failure(int status, bool compiling);
-    // Sets the global name to the value on top of the stack, which it pops; an error that the
-    // globals' metatable raises is reported like any script error.
-    void set_global(const std::string& name);
+    // Sets the global name to the value that push puts on the stack, protected: a refused allocation
+    // or an error that the globals' metatable raises is reported like any script error.
+    void set_global(const std::string& name, const void* value, void (*push)(lua_State*, const void*));
     // Runs a full collection, protected, when the interpreter's memory has passed its collection mark
     // or an allocation was refused since the last one. Called where the host is in control: after
     // each console line, stored handler and compile, and in each frame's tick. A finalizer's error is
-    // reported like a script's.
+    // reported like a script's. First renews the collector's pacer if a cycle's end found no room for
+    // it.
     void collect_if_due();
 
     // Console.

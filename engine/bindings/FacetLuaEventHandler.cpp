@@ -33,13 +33,20 @@ void LuaEventHandler::rememberMainState(lua_State* L) {
 
 namespace {
 
-// Runs inside the protected call, so that a missing or unindexable global "EventHandler" fails like
-// any other error of the handler instead of escaping to the interpreter's panic.
-int callHandleEvent(lua_State* L) {
+struct Delivery {
+    int32_t scriptRef;
+    Event* event;
+};
+
+// Runs inside the protected call with the delivery as its argument: every push, a missing or
+// unindexable global "EventHandler" and a memory budget that is full fail like any other error of
+// the handler instead of escaping to the interpreter's panic.
+int deliver(lua_State* L) {
+    const Delivery* delivery = static_cast<const Delivery*>(lua_touserdata(L, 1));
     lua_getfield(L, LUA_GLOBALSINDEX, "EventHandler");
     lua_getfield(L, -1, "__handleEvent");
-    lua_pushvalue(L, 1);
-    lua_pushvalue(L, 2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, delivery->scriptRef);
+    lua_pushlightuserdata(L, delivery->event);
     lua_call(L, 2, 0);
     return 0;
 }
@@ -49,12 +56,8 @@ int callHandleEvent(lua_State* L) {
 void LuaEventHandler::handleEvent(Event* event) {
     lua_State* L = luaState;
     int top = lua_gettop(L);
-    if (lua_checkstack(L, 4)) {
-        lua_pushcfunction(L, callHandleEvent);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, scriptRef);
-        lua_pushlightuserdata(L, event);
-        lua_pcall(L, 2, 0, 0);
-    }
+    Delivery delivery{scriptRef, event};
+    lua_cpcall(L, deliver, &delivery);
     lua_settop(L, top);
 }
 

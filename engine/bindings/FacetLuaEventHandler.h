@@ -25,8 +25,9 @@ public:
     // Notes L in its interpreter's registry when L is the main thread; does nothing otherwise.
     static void rememberMainState(lua_State* L);
 
-    // Calls EventHandler.__handleEvent(scriptObject, event) in protected mode. Any failure, a missing
-    // global or function included, is dropped, and the stack is left as it was.
+    // Calls EventHandler.__handleEvent(scriptObject, event) in protected mode, looking it up there
+    // too. Any failure, a missing global or function or a full memory budget included, is dropped,
+    // and the stack is left as it was.
     void handleEvent(Event* event) override;
 
     int32_t scriptRef;

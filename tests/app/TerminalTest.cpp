@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FacetLabel.h"
+#include "FacetTimer.h"
 #include "FacetScreenLabel.h"
 #include "SvgTestSupport.h"
 #include "terminal.h"
@@ -255,6 +256,161 @@ TEST_F(TerminalTest, AGlobalTheHostSetsAgainstARaisingMetatableIsReportedAndTheI
         EXPECT_NE(log.find(std::string("LUA ERROR: no global ") + name + "\n"), std::string::npos) << log;
     EXPECT_EQ(lua_gettop(terminal->lua()), 0);
     closeInterpreter(terminal);
+}
+
+// Defines fillBudget(): stops Lua's collector and allocates smaller and smaller strings until not even
+// a few bytes fit in the budget. What it made is garbage, taken back by the next collection.
+const char* const kFillBudget = R"(
+function fillBudget()
+  collectgarbage('stop')
+  local n, size = 0, 2^20
+  local function grow() n = n + 1 local s = string.rep('x', size) .. n end
+  while size >= 1 do
+    while pcall(grow) do end
+    size = math.floor(size / 2)
+  end
+end
+)";
+
+// With the budget full to the last bytes, an event's delivery to a timer's second script listener
+// fails inside the handler's protected call and is dropped, as the handler's errors are, instead of
+// ending the program. The next frame collects, and the game goes on.
+TEST_F(TerminalTest, AFullBudgetAtAnEventDeliveryIsDroppedAndTheGameGoesOn) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(kFillBudget));
+    ASSERT_TRUE(terminal->execute(R"(
+        EventHandler = { __handleEvent = function(object) heard = (heard or '') .. object
+            if object == 'first' and not filled then filled = true fillBudget() end end }
+        timer = Facetcore.Timer(false, 1000)
+        first, second = Facetcore.EventHandler('first'), Facetcore.EventHandler('second')
+        Facetcore.EventDispatcher_addEventListener(timer, first, 0)
+        Facetcore.EventDispatcher_addEventListener(timer, second, 0)
+    )"));
+    lua_State* L = terminal->lua();
+    lua_getglobal(L, "timer");
+    auto* timer = static_cast<Facet::Timer*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    timer->dispatchEvent(new Facet::Event(), Facet::Timer::EVENT_TRIGGER);
+    EXPECT_EQ(lua_gettop(L), 0);
+    terminal->tick();
+    EXPECT_TRUE(terminal->execute("assert(heard == 'first', heard) heard = nil x = string.rep('y', 2^20)"));
+    timer->dispatchEvent(new Facet::Event(), Facet::Timer::EVENT_TRIGGER);
+    EXPECT_TRUE(terminal->execute("assert(heard == 'firstsecond', heard)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
+    EXPECT_TRUE(terminal->execute("Facetcore.delete_Timer(timer) Facetcore.delete_EventHandler(first) "
+                                  "Facetcore.delete_EventHandler(second)"));
+    closeInterpreter(terminal);
+}
+
+// With the budget full to the last bytes, the globals the host sets each frame, after a script removed
+// them so that their names need room again, are a Lua error that is logged; the next frame collects
+// and sets them.
+TEST_F(TerminalTest, AFullBudgetAtTheFrameGlobalsIsALuaErrorAndTheGameGoesOn) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(kFillBudget));
+    ASSERT_TRUE(terminal->execute("ticks, global_ticks = 1, 1"));
+    ASSERT_TRUE(terminal->execute("ticks, global_ticks = nil, nil"));
+    lua_State* L = terminal->lua();
+    // Filled by Lua that the host did not start, as an event's delivery is: no collection follows.
+    ASSERT_EQ(luaL_dostring(L, "collectgarbage('collect') fillBudget()"), 0);
+    terminal->inject_global("global_ticks", 2);
+    terminal->inject_global("ticks", 2);
+    EXPECT_EQ(lua_gettop(L), 0);
+    terminal->tick();
+    terminal->inject_global("global_ticks", 3);
+    terminal->inject_global("ticks", 3);
+    EXPECT_TRUE(terminal->execute("assert(ticks == 3 and global_ticks == 3)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "LUA ERROR: not enough memory\nLUA ERROR: not enough memory\n");
+    closeInterpreter(terminal);
+}
+
+// An error that is a number is reported as its text even when the budget has no room to convert it.
+TEST_F(TerminalTest, ANumberRaisedWithTheBudgetFullIsReportedAsItsText) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(kFillBudget));
+    lua_State* L = terminal->lua();
+    ASSERT_EQ(luaL_dostring(L, "fillBudget()"), 0);
+    lua_pushnumber(L, 42.5);
+    terminal->report_error_message(false);
+    EXPECT_EQ(lua_gettop(L), 0);
+    terminal->tick();
+    EXPECT_FALSE(terminal->execute("error(1e300, 0)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "LUA ERROR: 42.5\nLUA ERROR: 1e+300\n");
+    closeInterpreter(terminal);
+}
+
+// The host keeps compiled handlers in the registry, whatever a script does to it: storing one runs no
+// script code.
+TEST_F(TerminalTest, ACompiledHandlerIsStoredWhateverTheRegistrysMetatable) {
+    terminal_auto* terminal = interpreter(size_t(16) << 20);
+    ASSERT_TRUE(terminal->execute(
+        "setmetatable(debug.getregistry(), {__newindex = function() error('no new keys', 0) end})"));
+    storedfunc* handler = terminal->compile("handled = true");
+    ASSERT_NE(handler, nullptr);
+    EXPECT_TRUE(handler->execute());
+    delete handler;
+    EXPECT_TRUE(terminal->execute("assert(handled)"));
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
+    closeInterpreter(terminal);
+}
+
+// Garbage made inside one chunk is taken back before the budget is full, whether the data that stays
+// live was made before the chunk or by it, up to well past half the budget: strings of 1/512 of the
+// budget, four budgets of them dropped at once.
+TEST_F(TerminalTest, AChunkWhoseLiveDataStaysUnderTheBudgetRunsToItsEnd) {
+    const size_t budget = size_t(32) << 20;
+    const std::string size = std::to_string(budget / 512 / 7);
+    // A string of about 1/512 of the budget, different for each i and tag.
+    auto block = [&](const char* tag) { return "string.rep(string.format('" + std::string(tag) + "%06d', i), " + size + ")"; };
+    struct Case {
+        const char* live;
+        int count;
+        bool sameChunk;
+    };
+    const Case cases[] = {{"280 of 512 made by the chunk", 280, true},
+                          {"280 of 512 made before", 280, false},
+                          {"440 of 512 made by the chunk", 440, true}};
+    for (const Case& c : cases) {
+        terminal_auto* terminal = interpreter(budget);
+        const std::string live =
+            "live = {} for i = 1, " + std::to_string(c.count) + " do live[i] = " + block("L") + " end ";
+        const std::string garbage = "for i = 1, 2048 do local s = " + block("G") + " end ";
+        if (c.sameChunk) {
+            EXPECT_TRUE(terminal->execute(live + garbage)) << c.live;
+        } else {
+            ASSERT_TRUE(terminal->execute(live)) << c.live;
+            EXPECT_TRUE(terminal->execute(garbage)) << c.live;
+        }
+        EXPECT_TRUE(terminal->execute("assert(#live == " + std::to_string(c.count) + ")")) << c.live;
+        EXPECT_EQ(folder.readFile("debug_log.txt"), "") << c.live;
+        closeInterpreter(terminal);
+    }
+}
+
+// A script that makes more than half the budget live in a coroutine, a new coroutine each frame: the
+// dead coroutine of the frame before is taken back while the next one runs, and every frame runs to
+// its end, in every run.
+TEST_F(TerminalTest, ACoroutinePerFrameFillingMostOfTheBudgetReachesItsLastFrame) {
+    const size_t budget = size_t(8) << 20;
+    const std::string frame =
+        "frames = (frames or 0) + 1 "
+        "co = coroutine.create(function() local t = {} for i = 1, 300 do "
+        "t[i] = string.rep(string.format('%06d', frames * 1000 + i), " + std::to_string(budget / 512 / 6) +
+        ") end end) "
+        "local ok, message = coroutine.resume(co) assert(ok, message) reached = frames";
+    for (int run = 1; run <= 20; run++) {
+        terminal_auto* terminal = interpreter(budget);
+        storedfunc* handler = terminal->compile(frame);
+        ASSERT_NE(handler, nullptr);
+        for (int i = 0; i < 10; i++) {
+            terminal->tick();
+            handler->execute();
+        }
+        delete handler;
+        EXPECT_TRUE(terminal->execute("assert(reached == 10, reached)")) << "run " << run;
+        closeInterpreter(terminal);
+    }
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
 }
 
 // The console's rows, top to bottom.
