@@ -343,7 +343,10 @@ public:
         return out;
     }
 
-    std::string rootName() { return chance(0.25) ? "root" : text(); }
+    std::string rootName() {
+        if (chance(0.25)) return "root";
+        return chance(0.2) ? pick(kFormatWords) : text();
+    }
 
     // A table of random shape on the stack; one in eight holds something a save refuses.
     void pushOrdinary() {
