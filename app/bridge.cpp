@@ -4,8 +4,10 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FacetColor.h"
@@ -25,6 +27,7 @@
 #include "FacetSound.h"
 #include "FacetTemplateApp.h"
 #include "FacetVertex.h"
+#include "FacetXMLDocument.h"
 #include "LuaBindingSupport.h"
 #include "dos.h"
 #include "program.h"
@@ -47,6 +50,20 @@ void pushEntryChecked(lua_State* L, Facet::ObjectEntry* entry) {
         lua_pushnil(L);
 }
 
+void pushKey(lua_State* L, const Facet::ObjectEntry& child) {
+    switch (child.keyType) {
+    case Facet::ObjectEntry::KEY_NUMBER:
+        lua_pushnumber(L, child.numberKey());
+        return;
+    case Facet::ObjectEntry::KEY_BOOLEAN:
+        lua_pushboolean(L, child.name.contents == "true");
+        return;
+    default:
+        lua_pushlstring(L, child.name.contents.data(), child.name.contents.size());
+        return;
+    }
+}
+
 void pushEntryValue(lua_State* L, Facet::ObjectEntry* entry) {
     if (!entry) {
         lua_pushnil(L);
@@ -63,7 +80,7 @@ void pushEntryValue(lua_State* L, Facet::ObjectEntry* entry) {
         lua_pushboolean(L, entry->boolVal);
         return;
     case Facet::ObjectEntry::STRING:
-        lua_pushstring(L, entry->stringVal.c_str());
+        lua_pushlstring(L, entry->stringVal.contents.data(), entry->stringVal.contents.size());
         return;
     case Facet::ObjectEntry::ARRAY: {
         lua_newtable(L);
@@ -77,7 +94,7 @@ void pushEntryValue(lua_State* L, Facet::ObjectEntry* entry) {
     case Facet::ObjectEntry::CONTAINER:
         lua_newtable(L);
         for (Facet::ObjectEntry* child : entry->children) {
-            lua_pushstring(L, child->name.c_str());
+            pushKey(L, *child);
             pushEntryChecked(L, child);
             lua_rawset(L, -3);
         }
@@ -88,34 +105,102 @@ void pushEntryValue(lua_State* L, Facet::ObjectEntry* entry) {
     }
 }
 
-// Whether the table at the index (absolute) reaches one of the tables on the path, or nests deeper
-// than the stack allows. Allocates nothing the Lua error that follows could skip.
-bool selfReferencing(lua_State* L, int index, std::vector<const void*>& path) {
-    if (!lua_istable(L, index)) return false;
+// The number of keys of the table at the top of the stack when they are exactly 1..n; 0 otherwise.
+int sequenceLength(lua_State* L) {
+    int count = 0;
+    double largest = 0;
+    bool whole = true;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pop(L, 1);
+        count++;
+        if (!whole) continue;
+        if (lua_type(L, -1) != LUA_TNUMBER) {
+            whole = false;
+            continue;
+        }
+        double key = lua_tonumber(L, -1);
+        if (key < 1 || key != std::floor(key))
+            whole = false;
+        else
+            largest = std::max(largest, key);
+    }
+    // Distinct whole keys from 1 that number as many as the largest of them are 1..n.
+    return whole && largest == count ? count : 0;
+}
+
+// Why a table cannot be saved, found by refuseUnsavable.
+enum class Unsavable { NO, CYCLE, TOO_DEEP, KEY };
+
+// Walks the table at the index (absolute) at the given level (1 for the outermost). The path holds the
+// tables above it; keys holds the stack index of the key that leads to each level, so that the
+// caller can name the place.
+Unsavable findUnsavable(lua_State* L, int index, int level, std::vector<const void*>& path, std::vector<int>& keys) {
     const void* table = lua_topointer(L, index);
     for (const void* outer : path)
-        if (outer == table) return true;
-    if (!lua_checkstack(L, 3)) return true;
+        if (outer == table) return Unsavable::CYCLE;
+    const int deepest = static_cast<int>(Facet::XMLDocument::deepestNesting);
+    if (level > deepest || !lua_checkstack(L, 3)) return Unsavable::TOO_DEEP;
+    // The values of a sequence are elements one level below its own, scalars too.
+    if (level == deepest) {
+        lua_pushvalue(L, index);
+        bool sequence = sequenceLength(L) > 0;
+        lua_pop(L, 1);
+        if (sequence) return Unsavable::TOO_DEEP;
+    }
     path.push_back(table);
     lua_pushnil(L);
     while (lua_next(L, index)) {
-        if (selfReferencing(L, lua_gettop(L), path)) {
-            lua_pop(L, 2);
-            return true;
+        keys.push_back(lua_gettop(L) - 1);
+        int keyType = lua_type(L, -2);
+        if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER && keyType != LUA_TBOOLEAN) return Unsavable::KEY;
+        if (lua_istable(L, -1)) {
+            Unsavable found = findUnsavable(L, lua_gettop(L), level + 1, path, keys);
+            if (found != Unsavable::NO) return found;
         }
+        keys.pop_back();
         lua_pop(L, 1);
     }
     path.pop_back();
-    return false;
+    return Unsavable::NO;
 }
 
-// The first entry of the tree, depth first, whose name cannot be written as an XML name; null when
-// every name can.
-const Facet::ObjectEntry* entryWithUnwritableName(const Facet::ObjectEntry& entry) {
-    if (!entry.hasWritableName()) return &entry;
-    for (const Facet::ObjectEntry* child : entry.children)
-        if (const Facet::ObjectEntry* found = entryWithUnwritableName(*child)) return found;
-    return nullptr;
+bool isIdentifier(const std::string& text) {
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+// The key at the stack index as a step of a Lua path: .name, ["text"], [5] or [true]; a key of another
+// type as its type name in brackets.
+std::string pathStep(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING: {
+        size_t size = 0;
+        const char* bytes = lua_tolstring(L, index, &size);
+        std::string text(bytes, size);
+        if (isIdentifier(text)) return "." + text;
+        std::string step = "[\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                step += '\\';
+                step += static_cast<char>(c);
+            } else if (c < 32 || c >= 127) {
+                step += '\\' + std::to_string(c);
+            } else {
+                step += static_cast<char>(c);
+            }
+        }
+        return step + "\"]";
+    }
+    case LUA_TNUMBER:
+        return "[" + Facet::ObjectEntry::numberKeyText(lua_tonumber(L, index)).contents + "]";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? "[true]" : "[false]";
+    default:
+        return std::string("[") + lua_typename(L, lua_type(L, index)) + "]";
+    }
 }
 
 } // namespace
@@ -138,20 +223,46 @@ void pop_objectEntry(lua_State* L, Facet::ObjectEntry* entry) {
         size_t size = 0;
         const char* text = lua_tolstring(L, -1, &size);
         entry->type = Facet::ObjectEntry::STRING;
-        entry->stringVal = Facet::String(text, static_cast<unsigned int>(size));
+        entry->stringVal.contents.assign(text, size);
         break;
     }
     case LUA_TTABLE: {
-        entry->type = Facet::ObjectEntry::CONTAINER;
         lua_checkstack(L, 3);
+        if (int count = sequenceLength(L)) {
+            entry->type = Facet::ObjectEntry::ARRAY;
+            for (int i = 1; i <= count; i++) {
+                lua_rawgeti(L, -1, i);
+                auto* child = new Facet::ObjectEntry();
+                pop_objectEntry(L, child);
+                entry->children.push_back(child);
+                entry->length++;
+            }
+            break;
+        }
+        entry->type = Facet::ObjectEntry::CONTAINER;
         lua_pushnil(L);
         while (lua_next(L, -2)) {
             auto* child = new Facet::ObjectEntry();
-            // Only string keys are read as text: converting a number key would upset lua_next.
-            if (lua_type(L, -2) == LUA_TSTRING)
-                child->name = lua_tostring(L, -2);
-            else
-                entry->type = Facet::ObjectEntry::ARRAY;
+            // Keys are read without converting them, which would upset lua_next.
+            switch (lua_type(L, -2)) {
+            case LUA_TSTRING: {
+                size_t size = 0;
+                const char* name = lua_tolstring(L, -2, &size);
+                child->name.contents.assign(name, size);
+                child->keyType = size ? Facet::ObjectEntry::KEY_NAME : Facet::ObjectEntry::KEY_STRING;
+                break;
+            }
+            case LUA_TNUMBER:
+                child->name = Facet::ObjectEntry::numberKeyText(lua_tonumber(L, -2));
+                child->keyType = Facet::ObjectEntry::KEY_NUMBER;
+                break;
+            case LUA_TBOOLEAN:
+                child->name = lua_toboolean(L, -2) ? "true" : "false";
+                child->keyType = Facet::ObjectEntry::KEY_BOOLEAN;
+                break;
+            default:
+                break;
+            }
             pop_objectEntry(L, child);
             entry->children.push_back(child);
             entry->length++;
@@ -165,14 +276,37 @@ void pop_objectEntry(lua_State* L, Facet::ObjectEntry* entry) {
     lua_pop(L, 1);
 }
 
-void refuseSelfReference(lua_State* L, int index) {
+void refuseUnsavable(lua_State* L, int index, const char* member) {
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    bool refused;
+    if (!lua_istable(L, index)) return;
+    int top = lua_gettop(L);
+    std::string message;
     {
         std::vector<const void*> path;
-        refused = selfReferencing(L, index, path);
+        std::vector<int> keys;
+        Unsavable found = findUnsavable(L, index, 1, path, keys);
+        if (found != Unsavable::NO) {
+            // The path from the table given, "table", to the place; a long one is cut after a few steps.
+            std::string where = "table";
+            const size_t shown = 8;
+            size_t steps = found == Unsavable::KEY ? keys.size() - 1 : keys.size();
+            for (size_t i = 0; i < std::min(steps, shown); i++) where += pathStep(L, keys[i]);
+            if (steps > shown) where += "...";
+            if (found == Unsavable::CYCLE) {
+                message = std::string(member) + ": a table that contains itself cannot be converted (" + where + ")";
+            } else if (found == Unsavable::TOO_DEEP) {
+                message = std::string(member) + ": " + where + " nests deeper than " +
+                          std::to_string(Facet::XMLDocument::deepestNesting) +
+                          " levels, which a saved table cannot hold";
+            } else {
+                message = std::string(member) + ": " + where + " has a key that is a " +
+                          lua_typename(L, lua_type(L, keys.back())) +
+                          "; a saved table takes only string, number and boolean keys";
+            }
+        }
     }
-    if (refused) luaL_error(L, "a table that contains itself cannot be converted");
+    lua_settop(L, top);
+    if (!message.empty()) luaL_error(L, "%s", message.c_str());
 }
 
 const void* pointerFieldFromObject(lua_State* L, int index, const char* field) {
@@ -261,11 +395,13 @@ int project_bridge::saveTableIntoXml(lua_State* L) {
     luaL_checktype(L, 2, LUA_TSTRING);
     int top = lua_gettop(L);
     luaL_checktype(L, top, LUA_TTABLE);
-    refuseSelfReference(L, top);
+    refuseUnsavable(L, top, "saveTableIntoXml");
     std::string printed;
     {
         OwnedTree tree;
-        tree.root.name = lua_tostring(L, 2);
+        size_t size = 0;
+        const char* rootName = lua_tolstring(L, 2, &size);
+        tree.root.name.contents.assign(rootName, size);
         lua_pushvalue(L, top);
         pop_objectEntry(L, &tree.root);
         TiXmlDocument document;
@@ -285,21 +421,21 @@ int project_bridge::saveTableIntoFile(lua_State* L) {
     luaL_checktype(L, 3, LUA_TSTRING);
     int top = lua_gettop(L);
     luaL_checktype(L, top, LUA_TTABLE);
-    refuseSelfReference(L, top);
+    refuseUnsavable(L, top, "saveTableIntoFile");
     std::string path = lua_tostring(L, 2);
     if (path.empty()) return 0;
-    OwnedTree tree;
-    tree.root.name = lua_tostring(L, 3);
-    lua_pushvalue(L, top);
-    pop_objectEntry(L, &tree.root);
-    // A name that is no XML name would leave a file that cannot be read back; the old file stays.
-    if (const Facet::ObjectEntry* unwritable = entryWithUnwritableName(tree.root)) {
-        const char* what = unwritable == &tree.root ? "root name" : "key";
-        return luaL_error(L, "saveTableIntoFile: the %s \"%s\" cannot be an XML name, %s is not written",
-                          what, unwritable->name.c_str(), path.c_str());
+    Facet::String why;
+    {
+        OwnedTree tree;
+        size_t size = 0;
+        const char* rootName = lua_tolstring(L, 3, &size);
+        tree.root.name.contents.assign(rootName, size);
+        lua_pushvalue(L, top);
+        pop_objectEntry(L, &tree.root);
+        if (tree.saveToXML(path, &why)) return 0;
     }
-    tree.saveToXML(path);
-    return 0;
+    // The file layer replaces a file only once the new one is wholly written: the old one stays.
+    return luaL_error(L, "saveTableIntoFile: %s is not written: %s", path.c_str(), why.c_str());
 }
 
 int project_bridge::loadTableFromObject(lua_State* L) {
@@ -312,7 +448,7 @@ int project_bridge::saveTableIntoObject(lua_State* L) {
     luaL_checktype(L, 2, LUA_TTABLE);
     auto* entry = static_cast<Facet::ObjectEntry*>(requirePtr(L, 2, "saveTableIntoObject"));
     int top = lua_gettop(L);
-    refuseSelfReference(L, top);
+    refuseUnsavable(L, top, "saveTableIntoObject");
     entry->Clear();
     entry->length = 0;
     lua_pushvalue(L, top);

@@ -69,15 +69,20 @@ private:
 };
 
 // Pushes exactly one Lua value for the entry (nil for a null or untyped entry); arrays become sequences
-// and containers tables keyed by their children's names.
+// and containers tables keyed by their children's names, or by the numbers and booleans their keys
+// hold (ObjectEntry::keyType).
 void push_objectentry(lua_State* L, Facet::ObjectEntry* entry);
 // Converts the value on top of the stack into the entry, appending after the children it has, and pops
-// the value. Numbers become floats; a table with any key that is not a string becomes an array. The
-// caller makes sure the value holds no table that contains itself (refuseSelfReference).
+// the value. Numbers become floats. A table whose keys are exactly 1..n becomes an array in index
+// order; any other table a container whose children keep their keys: string keys as names, number
+// and boolean keys as keys of that kind. The caller makes sure the value is one that can be converted
+// (refuseUnsavable).
 void pop_objectEntry(lua_State* L, Facet::ObjectEntry* entry);
-// Raises a Lua error when the value at the index is a table that contains itself, directly or through
-// other tables, or nests too deep for the interpreter's stack: converting it would never end.
-void refuseSelfReference(lua_State* L, int index);
+// Raises a Lua error, naming the member and the key path, when the value at the index is a table that
+// a saved tree cannot hold: one that contains itself, directly or through other tables (converting it
+// would never end), one nested deeper than the XML reader reads (the outermost table is level 1), or
+// one with a key that is a table, function, userdata or coroutine.
+void refuseUnsavable(lua_State* L, int index, const char* member);
 // The address in the table's field (null when absent or not an address).
 const void* pointerFieldFromObject(lua_State* L, int index, const char* field);
 // The table's "__ptr".

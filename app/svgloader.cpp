@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "FacetCoreServices.h"
 #include "FacetFont.h"
 #include "FacetFontManager.h"
+#include "FacetLabel.h"
 #include "FacetLogger.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
@@ -30,6 +32,11 @@ constexpr double kLargestTextSize = 4096;
 // image as wide as the whole line. A drawing's text is a few words; a longer one would hold the load
 // up for seconds and make an image too wide to draw, so it is skipped.
 constexpr size_t kLongestText = 16384;
+
+// A label's image is one RGBA picture, copied again into its texture. A text scaled far beyond the
+// surface (a small drawing fitted to a large one) would make one of hundreds of megabytes that is
+// mostly off the surface, so a label may hold no more pixels than this (64 MB of image).
+constexpr int64_t kLargestLabelArea = int64_t{4096} * 4096;
 
 // Mesh types of path meshes.
 constexpr int kTriangles = 1;
@@ -72,10 +79,39 @@ bool finiteCommands(const std::vector<svgcommand>& commands) {
     return true;
 }
 
-void logSkipped(TiXmlElement* element, const char* what) {
+// One line naming the drawing, the element (with its id, when it has one) and what was wrong with it.
+void logSkipped(const std::string& drawing, TiXmlElement* element, const char* what) {
     const char* id = element->Attribute("id");
-    Facet::Logger::log("SVG: %s in <%s%s%s>; element skipped\n", what, element->Value(), id ? " id=" : "",
-                       id ? id : "");
+    Facet::Logger::log("SVG: %s: %s in <%s%s%s>; element skipped\n", drawing.c_str(), what, element->Value(),
+                       id ? " id=" : "", id ? id : "");
+}
+
+// The largest side a texture can have: the renderer's, or the engine's fixed limit without one.
+int largestTextureSide() {
+    Facet::Renderer* renderer = Facet::CoreServices::getInstance()->getRenderer();
+    const int side = renderer ? renderer->getMaxTextureSize() : 0;
+    return side > 0 ? side : Facet::Renderer::kLargestTextureSide;
+}
+
+// Why the label of the text at the pixel size could not be made into a texture or would take too
+// much memory; empty when it fits. The label measures its image the same way, so nothing is laid out
+// beyond what the label itself would do; the height, which renders every glyph, is only measured
+// once the width fits.
+std::string labelTooLarge(Facet::Font* font, const std::string& text, int size) {
+    const int side = largestTextureSide();
+    const int width = Facet::Label::getTextWidth(font, text, size);
+    if (width > side)
+        return "a text label " + std::to_string(width) + " pixels wide, more than the largest texture side " +
+               std::to_string(side);
+    const int64_t height = int64_t{Facet::Label::getTextHeight(font, text, size)} + size;
+    const std::string dimensions = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (height > side)
+        return "a text label of " + dimensions + ", more than the largest texture side " +
+               std::to_string(side);
+    if (width * height > kLargestLabelArea)
+        return "a text label of " + dimensions + ", more than the " + std::to_string(kLargestLabelArea) +
+               " pixels a label may have";
+    return "";
 }
 
 } // namespace
@@ -231,6 +267,7 @@ bool svgloader::loadText(const std::string& text, const std::string& name) {
 }
 
 bool svgloader::loadDocumentRoot(TiXmlNode* document, const std::string& name) {
+    drawingName = name;
     TiXmlNode* node = document->FirstChild("svg");
     TiXmlElement* root = node ? node->ToElement() : nullptr;
     if (!root) return false;
@@ -270,12 +307,12 @@ bool svgloader::loadXml(TiXmlNode* node, const svgtransform& parent) {
     if (!element) return false;
     std::vector<svgcommand> commands = cmdparse(attributeText(element, "transform"));
     if (!finiteCommands(commands)) {
-        logSkipped(element, "a transform number that is not finite");
+        logSkipped(drawingName, element, "a transform number that is not finite");
         return true;
     }
     svgtransform t = svgtransform::parse(attributeText(element, "transform")) + parent;
     if (!t.finite()) {
-        logSkipped(element, "a transform that overflows");
+        logSkipped(drawingName, element, "a transform that overflows");
         return true;
     }
     const std::string name = element->Value();
@@ -317,12 +354,12 @@ Facet::ScreenEntity* svgloader::makeRect(TiXmlElement* element, const svgtransfo
     double x, y, w, h;
     bool bad = false;
     bool all = numberAttributes(element, {{"x", &x}, {"y", &y}, {"width", &w}, {"height", &h}}, &bad);
-    if (bad) logSkipped(element, "a number that is not finite");
+    if (bad) logSkipped(drawingName, element, "a number that is not finite");
     if (!all) return nullptr;
     cpVect centre = t.apply(cpvadd(cpv(x, y), cpvmult(cpv(w, h), 0.5)));
     cpVect size = cpvmult(cpv(w, h), t.raw_scale());
     if (!finite(centre) || !finite(size)) {
-        logSkipped(element, "a size or position that overflows");
+        logSkipped(drawingName, element, "a size or position that overflows");
         return nullptr;
     }
     auto* shape = new Facet::ScreenShape(Facet::ScreenShape::SHAPE_RECTANGLE, size.x, size.y, 0, 0);
@@ -339,14 +376,14 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
             element, {{"sodipodi:cx", &cx}, {"sodipodi:cy", &cy}, {"sodipodi:rx", &rx}, {"sodipodi:ry", &ry}},
             &bad);
         if (bad) {
-            logSkipped(element, "a number that is not finite");
+            logSkipped(drawingName, element, "a number that is not finite");
             return nullptr;
         }
         if (all) {
             cpVect centre = t.apply(cpv(cx, cy));
             cpVect radii = cpvmult(cpv(rx, ry), t.raw_scale());
             if (!finite(centre) || !finite(cpvmult(radii, 2))) {
-                logSkipped(element, "a size or position that overflows");
+                logSkipped(drawingName, element, "a size or position that overflows");
                 return nullptr;
             }
             auto* shape =
@@ -361,7 +398,7 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
         // The parsed commands go before the mesh is built: a long path would hold both at once.
         std::vector<svgcommand> commands = cmdparse(attributeText(element, "d"));
         if (!finiteCommands(commands)) {
-            logSkipped(element, "path data with a number that is not finite");
+            logSkipped(drawingName, element, "path data with a number that is not finite");
             return nullptr;
         }
         for (const svgcommand& command : commands) {
@@ -391,7 +428,7 @@ Facet::ScreenEntity* svgloader::makePath(TiXmlElement* element, const svgtransfo
         overflow = overflow || !finite(point);
     }
     if (overflow) {
-        logSkipped(element, "path points that overflow");
+        logSkipped(drawingName, element, "path points that overflow");
         return nullptr;
     }
     size_t positive = 0;
@@ -416,7 +453,7 @@ Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransfo
     double x, y;
     bool bad = false;
     bool both = numberAttributes(element, {{"x", &x}, {"y", &y}}, &bad);
-    if (bad) logSkipped(element, "a number that is not finite");
+    if (bad) logSkipped(drawingName, element, "a number that is not finite");
     if (!both) return nullptr;
     double size = 24;
     std::vector<std::string> style = tokenize(attributeText(element, "style"));
@@ -430,17 +467,23 @@ Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransfo
     size *= t.raw_scale();
     cpVect position = t.apply(cpv(x, y));
     if (!(size >= 0 && size <= kLargestTextSize) || !finite(position)) {
-        logSkipped(element, "a text size or position out of range");
+        logSkipped(drawingName, element, "a text size or position out of range");
         return nullptr;
     }
     Facet::Font* font = Facet::CoreServices::getInstance()->getFontManager()->getFontByName("mono");
     if (!font || !font->getFace()) {
-        logSkipped(element, "text without a registered font");
+        logSkipped(drawingName, element, "text without a registered font");
         return nullptr;
     }
     std::string text = extract_text(element);
     if (text.size() > kLongestText) {
-        logSkipped(element, ("text longer than " + std::to_string(kLongestText) + " bytes").c_str());
+        logSkipped(drawingName, element,
+                   ("text longer than " + std::to_string(kLongestText) + " bytes").c_str());
+        return nullptr;
+    }
+    const std::string tooLarge = labelTooLarge(font, text, static_cast<int>(size));
+    if (!tooLarge.empty()) {
+        logSkipped(drawingName, element, tooLarge.c_str());
         return nullptr;
     }
     FT_Face face = font->getFace();

@@ -106,6 +106,9 @@ public:
     bool use_pagecolor;
 
 protected:
+    // The drawing being loaded, as load or loadText was given it: its skipped-element lines name it.
+    std::string drawingName;
+
     bool loadDocumentRoot(TiXmlNode* document, const std::string& name);
     // The entity of one rect, path or text element, or null (skipped; malformed values logged).
     Facet::ScreenEntity* makeRect(TiXmlElement* element, const svgtransform& t);

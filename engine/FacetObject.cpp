@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <tinyxml.h>
 
@@ -101,7 +102,8 @@ int truncateToInt(double value) {
 // take back as the very same number. A text they would read as an integer reads back only when that
 // integer is the value itself: one beyond the int range, which they clamp, or negative zero gets a
 // ".0" so that it reads as a float. An infinity is written as an exponent no double holds, which
-// reads back as that infinity; NaN has no text that reads back and keeps the six-digit form.
+// reads back as that infinity. NaN is written "nan" or "-nan", which reads back as NaN only under
+// the "facetfloat:" prefix that the writer gives it (see readNaN).
 std::string numberText(double value) {
     char buffer[64];
     if (std::isinf(value)) return value < 0 ? "-1e999" : "1e999";
@@ -153,28 +155,115 @@ bool scalarText(const ObjectEntry& entry, std::string& text) {
         text = entry.boolVal ? "true" : "false";
         return true;
     case ObjectEntry::STRING:
-        // Element text and attribute values end at a NUL byte.
-        text.assign(entry.stringVal.c_str());
+        // The printer writes a NUL byte as a character reference, so the whole string is kept.
+        text = entry.stringVal.contents;
         return true;
     default:
         return false;
     }
 }
 
+const char kKeyWord[] = "facetkey";
+const size_t kKeyWordSize = sizeof(kKeyWord) - 1;
+
+bool isAsciiAlnum(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+int hexDigit(char c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The "facetkey:" form of a name: the key's kind as a letter, then the name's bytes, each byte that
+// is not an ASCII letter, a digit, "-" or "." as "_" and two hex digits. Always an XML name.
+std::string keyForm(int keyType, const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string form = kKeyWord;
+    form += ':';
+    form += keyType == ObjectEntry::KEY_NUMBER ? 'n' : keyType == ObjectEntry::KEY_BOOLEAN ? 'b' : 's';
+    for (char c : name) {
+        if (isAsciiAlnum(c) || c == '-' || c == '.') {
+            form += c;
+        } else {
+            unsigned char byte = static_cast<unsigned char>(c);
+            form += '_';
+            form += hex[byte >> 4];
+            form += hex[byte & 15];
+        }
+    }
+    return form;
+}
+
+// Reads a "facetkey:" form from its kind letter at `at` into the entry's name and key kind. False,
+// with the entry untouched, when the text is no such form.
+bool readKeyForm(const std::string& typedName, size_t at, ObjectEntry& entry) {
+    if (at >= typedName.size()) return false;
+    char kind = typedName[at];
+    std::string name;
+    for (size_t i = at + 1; i < typedName.size(); i++) {
+        char c = typedName[i];
+        if (isAsciiAlnum(c) || c == '-' || c == '.') {
+            name += c;
+        } else if (c == '_' && i + 2 < typedName.size() && hexDigit(typedName[i + 1]) >= 0 &&
+                   hexDigit(typedName[i + 2]) >= 0) {
+            name += static_cast<char>(hexDigit(typedName[i + 1]) * 16 + hexDigit(typedName[i + 2]));
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    int keyType;
+    double number = 0;
+    if (kind == 's') {
+        keyType = name.empty() ? ObjectEntry::KEY_STRING : ObjectEntry::KEY_NAME;
+    } else if (kind == 'n') {
+        if (name.empty() || readDouble(name, number) != name.size()) return false;
+        keyType = ObjectEntry::KEY_NUMBER;
+    } else if (kind == 'b') {
+        if (name != "true" && name != "false") return false;
+        keyType = ObjectEntry::KEY_BOOLEAN;
+    } else {
+        return false;
+    }
+    entry.name.contents = std::move(name);
+    entry.keyType = keyType;
+    return true;
+}
+
 void applyTypedName(ObjectEntry& entry, const std::string& typedName) {
+    entry.keyType = ObjectEntry::KEY_NAME;
     std::string::size_type colon = typedName.find(':');
     if (colon == std::string::npos) {
         entry.name.contents = typedName;
     } else {
+        bool typeWord = false;
         for (const TypePrefix& prefix : typePrefixes) {
             if (typedName.compare(0, colon, prefix.word) == 0) {
                 entry.type = prefix.type;
+                typeWord = true;
                 break;
             }
         }
+        // A key form stands alone or behind a type word; its name is taken as it is, "nil" too.
+        size_t keyAt = std::string::npos;
+        if (typedName.compare(0, colon, kKeyWord) == 0)
+            keyAt = colon + 1;
+        else if (typeWord && typedName.compare(colon + 1, kKeyWordSize + 1, std::string(kKeyWord) + ":") == 0)
+            keyAt = colon + kKeyWordSize + 2;
+        if (keyAt != std::string::npos && readKeyForm(typedName, keyAt, entry)) return;
         entry.name.contents.assign(typedName, colon + 1, std::string::npos);
     }
     if (entry.name.contents == "nil") entry.name.contents.clear();
+}
+
+// A float entry whose text is "nan" or "-nan" (which the number readers leave alone) holds NaN.
+void readNaN(ObjectEntry& entry) {
+    const std::string& text = entry.stringVal.contents;
+    if (entry.type != ObjectEntry::FLOAT || (text != "nan" && text != "-nan")) return;
+    entry.NumberVal = std::copysign(std::numeric_limits<double>::quiet_NaN(), text[0] == '-' ? -1.0 : 1.0);
+    entry.intVal = truncateToInt(entry.NumberVal);
 }
 
 void readBoolWord(const std::string& text, ObjectEntry& entry, bool setNumbers) {
@@ -205,6 +294,7 @@ void readAttribute(const TiXmlAttribute& attribute, ObjectEntry& entry) {
     }
     readBoolWord(value, entry, true);
     applyTypedName(entry, attribute.NameTStr());
+    readNaN(entry);
 }
 
 void readText(const std::string& text, ObjectEntry& entry) {
@@ -223,9 +313,73 @@ void readText(const std::string& text, ObjectEntry& entry) {
     readBoolWord(text, entry, false);
 }
 
+// The three characters the parser skips as white space ahead of text, in their UTF-8 form: U+FEFF,
+// U+FFFE and U+FFFF.
+bool startsWithSkippedMark(const std::string& text) {
+    return text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+           ((static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) ||
+            (static_cast<unsigned char>(text[1]) == 0xBF && static_cast<unsigned char>(text[2]) >= 0xBE));
+}
+
+// Whether text written as element text reads back as it is. The printer writes every byte below 32
+// as a character reference and escapes markup, so only spaces stay raw, and the parser trims raw
+// white space at both ends, folds runs of it, skips U+FEFF, U+FFFE and U+FFFF at the start, and drops
+// text of white space alone.
+bool readsBackAsText(const std::string& text) {
+    if (text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string::npos ||
+        startsWithSkippedMark(text))
+        return false;
+    for (char c : text)
+        if (!isSpace(c)) return true;
+    return false;
+}
+
+// Writes element text. Text that would not read back as it is goes into CDATA sections, which the
+// parser reads byte for byte, behind a first CDATA section that tells the reader to join the text
+// nodes that follow it. A CDATA section cannot hold "]]>", a NUL byte or (in a file, whose line
+// ends are folded) a carriage return: "]]>" is split across two sections, and NUL and CR go into
+// plain text between them, which the printer writes as character references.
+void appendText(TiXmlElement* element, const std::string& text) {
+    if (readsBackAsText(text)) {
+        element->LinkEndChild(new TiXmlText(text));
+        return;
+    }
+    std::string run;
+    bool inCDATA = true;
+    auto flush = [&]() {
+        TiXmlText* node = new TiXmlText(run);
+        node->SetCDATA(inCDATA);
+        element->LinkEndChild(node);
+        run.clear();
+    };
+    for (char c : text) {
+        bool plain = c == '\0' || c == '\r';
+        if (plain != !inCDATA || (inCDATA && c == '>' && run.size() >= 2 && run.compare(run.size() - 2, 2, "]]") == 0)) {
+            flush();
+            inCDATA = !plain;
+        }
+        run += c;
+    }
+    flush();
+}
+
+TiXmlElement* writeElement(const ObjectEntry& entry) {
+    TiXmlElement* element = new TiXmlElement(entry.getTypedName().contents);
+    std::string text;
+    if (scalarText(entry, text) && !text.empty()) appendText(element, text);
+    for (ObjectEntry* child : entry.children) {
+        if (child->children.empty() && entry.type != ObjectEntry::ARRAY && scalarText(*child, text))
+            element->SetAttribute(child->getTypedName().contents, text);
+        else
+            element->LinkEndChild(writeElement(*child));
+    }
+    return element;
+}
+
 } // namespace
 
-ObjectEntry::ObjectEntry() : type(UNTYPED), NumberVal(0), intVal(0), boolVal(false), length(0) {}
+ObjectEntry::ObjectEntry()
+    : type(UNTYPED), NumberVal(0), intVal(0), boolVal(false), keyType(KEY_NAME), length(0) {}
 
 ObjectEntry* ObjectEntry::addChild(ObjectEntry* entry) {
     if (!entry) return nullptr;
@@ -264,15 +418,34 @@ ObjectEntry* ObjectEntry::operator[](const String& name) {
 }
 
 String ObjectEntry::getTypedName() const {
-    String base = name.contents.empty() ? String("nil") : name;
-    // A string is written up to its first NUL byte, so one that starts with NUL is written empty too.
-    if (type == ARRAY) return "facetarray:" + base;
-    if (type == STRING && readsAsAnotherKind(stringVal.c_str())) return "facetstring:" + base;
-    return base;
+    std::string typedName;
+    if (type == ARRAY)
+        typedName = "facetarray:";
+    else if (type == STRING && readsAsAnotherKind(stringVal.contents))
+        typedName = "facetstring:";
+    else if (type == FLOAT && std::isnan(NumberVal))
+        typedName = "facetfloat:";
+    if (keyType != KEY_NAME || !hasWritableName())
+        typedName += keyForm(keyType, name.contents);
+    else
+        typedName += name.contents.empty() ? std::string("nil") : name.contents;
+    return String(typedName);
 }
 
 bool ObjectEntry::hasWritableName() const {
-    return name.contents.empty() || XMLDocument::isName(name.contents);
+    const std::string& text = name.contents;
+    return text.empty() ||
+           (text.find(':') == std::string::npos && text != "nil" && XMLDocument::isName(text));
+}
+
+String ObjectEntry::numberKeyText(double value) {
+    return String(numberText(value));
+}
+
+double ObjectEntry::numberKey() const {
+    double value = 0;
+    readDouble(name.contents, value);
+    return value;
 }
 
 void ObjectEntry::setTypedName(const String& typedName) {
@@ -304,13 +477,14 @@ bool Object::loadFromXMLString(const String& xmlString) {
     return readDocument(document, parsed, "string");
 }
 
-bool Object::saveToXML(const String& fileName) {
+bool Object::saveToXML(const String& fileName, String* why) {
     XMLDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
     document.LinkEndChild(createElementFromObjectEntry(&root));
-    std::string why;
-    if (document.SaveFile(fileName.c_str(), &why)) return true;
-    Logger::log("Error saving xml file %s: %s\n", fileName.c_str(), why.c_str());
+    std::string reason;
+    if (document.SaveFile(fileName.c_str(), &reason)) return true;
+    Logger::log("Error saving xml file %s: %s\n", fileName.c_str(), reason.c_str());
+    if (why) why->contents = reason;
     return false;
 }
 
@@ -330,16 +504,7 @@ bool Object::readDocument(TiXmlDocument& document, bool parsed, const char* sour
 
 TiXmlElement* Object::createElementFromObjectEntry(ObjectEntry* entry) {
     if (!entry) return nullptr;
-    TiXmlElement* element = new TiXmlElement(entry->getTypedName().contents);
-    std::string text;
-    if (scalarText(*entry, text) && !text.empty()) element->LinkEndChild(new TiXmlText(text));
-    for (ObjectEntry* child : entry->children) {
-        if (child->children.empty() && entry->type != ObjectEntry::ARRAY && scalarText(*child, text))
-            element->SetAttribute(child->getTypedName().contents, text);
-        else
-            element->LinkEndChild(createElementFromObjectEntry(child));
-    }
-    return element;
+    return writeElement(*entry);
 }
 
 void Object::createFromXMLElement(TiXmlElement* element, ObjectEntry* entry) {
@@ -353,24 +518,37 @@ void Object::createFromXMLElement(TiXmlElement* element, ObjectEntry* entry) {
     }
     const TiXmlNode* first = element->FirstChild();
     if (first && first->ToText()) {
-        readText(first->ValueStr(), *entry);
+        if (first->ToText()->CDATA()) {
+            // Text that starts with a CDATA section goes on through the text nodes behind it: the
+            // writer puts an empty one ahead of text of white space alone.
+            std::string text;
+            for (const TiXmlNode* node = first; node && node->ToText(); node = node->NextSibling())
+                text += node->ValueStr();
+            readText(text, *entry);
+        } else {
+            readText(first->ValueStr(), *entry);
+        }
     } else {
-        const std::string* previousName = nullptr;
+        const ObjectEntry* previous = nullptr;
         int count = 0;
         for (TiXmlElement* childElement = element->FirstChildElement(); childElement;
              childElement = childElement->NextSiblingElement()) {
             ObjectEntry* child = new ObjectEntry();
             createFromXMLElement(childElement, child);
             entry->children.push_back(child);
-            // The remembered name starts empty, so a first child without a name makes an array too.
-            const std::string& name = child->name.contents;
-            if (previousName ? name == *previousName : name.empty()) entry->type = ObjectEntry::ARRAY;
-            previousName = &child->name.contents;
+            // The remembered name starts empty, so a first child without a name makes an array too;
+            // a key (the empty string, a number, a boolean) is a name here.
+            bool repeats = previous ? child->name.contents == previous->name.contents &&
+                                          child->keyType == previous->keyType
+                                    : child->name.contents.empty() && child->keyType == ObjectEntry::KEY_NAME;
+            if (repeats) entry->type = ObjectEntry::ARRAY;
+            previous = child;
             count++;
         }
         entry->length = count;
     }
     applyTypedName(*entry, element->ValueStr());
+    readNaN(*entry);
 }
 
 } // namespace Facet

@@ -27,7 +27,7 @@ const char kUTF8Signature[] = "\xEF\xBB\xBF";
 const size_t kParserPadding = 8;
 // The library prints, copies and deletes a tree recursively, once per level, and the engine's
 // readers of trees recurse the same way; documents of the engine nest a few dozen.
-const size_t kDeepestNesting = 1000;
+const size_t kDeepestNesting = XMLDocument::deepestNesting;
 
 // The document as the library prints it to a stream, every line end made CR LF, as the Windows
 // runtime's text mode wrote it.
@@ -184,6 +184,11 @@ const char* XMLDocument::Parse(const char* p, TiXmlParsingData*, TiXmlEncoding e
         return nullptr;
     }
     location.Clear();
+    if (encoding != TIXML_ENCODING_LEGACY && !readsAsUTF8(p, std::strlen(p))) {
+        // Read byte for byte; the signature, which that reading does not skip, goes first.
+        encoding = TIXML_ENCODING_LEGACY;
+        if (std::strncmp(p, kUTF8Signature, 3) == 0) p += 3;
+    }
     if (encoding == TIXML_ENCODING_UNKNOWN && std::strncmp(p, kUTF8Signature, 3) == 0)
         encoding = TIXML_ENCODING_UTF8;
 
@@ -256,9 +261,13 @@ const char* XMLDocument::parseElement(TiXmlElement* element, const char* p, TiXm
             if (*p != '<') {
                 TiXmlText* text = new TiXmlText("");
                 p = text->Parse(IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding);
-                // Text of white space alone is dropped.
+                // Text of white space alone is dropped, unless it follows a CDATA section and holds
+                // white space written as references (raw white space is trimmed away).
                 const std::string& value = text->ValueStr();
-                if (std::all_of(value.begin(), value.end(), [](char c) { return IsWhiteSpace(c); }))
+                const TiXmlNode* last = parent->LastChild();
+                bool afterCDATA = last && last->ToText() && last->ToText()->CDATA() && !value.empty();
+                if (!afterCDATA &&
+                    std::all_of(value.begin(), value.end(), [](char c) { return IsWhiteSpace(c); }))
                     delete text;
                 else
                     parent->LinkEndChild(text);
@@ -334,6 +343,17 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
         }
         appendNewAttribute(element, attribute.NameTStr(), attribute.ValueStr());
     }
+}
+
+bool XMLDocument::readsAsUTF8(const char* text, size_t size) {
+    for (size_t i = 0; i < size;) {
+        size_t length = static_cast<size_t>(utf8ByteTable[static_cast<unsigned char>(text[i])]);
+        if (length < 1) return false;
+        for (size_t k = 1; k < length; k++)
+            if (i + k >= size || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
 }
 
 bool XMLDocument::isName(const std::string& text) {

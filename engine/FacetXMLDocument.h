@@ -54,10 +54,19 @@ public:
     // Saves under the name of the last LoadFile.
     bool SaveFile() const;
 
+    // Whether the parser reads the text the same way as UTF-8 and byte by byte: every byte that
+    // starts a sequence of several bytes is followed by as many continuation bytes as it claims.
+    // The parse reads any other text byte by byte, as if it were declared in a one-byte encoding, so
+    // that no broken sequence takes a quote or "<" with it and every byte comes back as it stands.
+    static bool readsAsUTF8(const char* text, size_t size);
+
     // Whether the parser reads all of text as one element or attribute name (a letter, "_" or a byte
     // beyond ASCII, then any of those, digits, "-", "." and ":"), so that a document written with it
     // reads back.
     static bool isName(const std::string& text);
+
+    // The deepest nesting of elements the parse reads (the outermost element is level 1).
+    static constexpr size_t deepestNesting = 1000;
 
     // Set when the loaded text began with the UTF-8 signature bytes EF BB BF.
     bool hasUTF8Signature;

@@ -9,6 +9,8 @@
 
 #include <AL/al.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "FacetCoreInput.h"
@@ -66,6 +68,53 @@ protected:
         return value;
     }
 
+    // Defines same(a, b), a deep comparison that gives the path of the first difference, and
+    // roundTrip(t[, rootName]), which saves t in every form and asserts that it comes back the same.
+    void defineRoundTrip() {
+        exposeEntry();
+        ASSERT_EQ(run(R"(
+            function same(a, b, path)
+                path = path or 'table'
+                if type(a) ~= type(b) then return false, path .. ': ' .. type(a) .. ' came back ' .. type(b) end
+                if type(a) == 'number' then
+                    if a ~= a then return b ~= b, path .. ': NaN came back ' .. tostring(b) end
+                    local ok = a == b and (a ~= 0 or 1 / a == 1 / b)
+                    return ok, path .. string.format(': %.17g came back %.17g', a, b)
+                elseif type(a) ~= 'table' then
+                    return a == b, path .. string.format(': %q came back %q', tostring(a), tostring(b))
+                end
+                for k, v in pairs(a) do
+                    local ok, why = same(v, b[k], path .. '[' .. string.format('%q', tostring(k)) .. ']')
+                    if not ok then return false, why end
+                end
+                for k in pairs(b) do
+                    if a[k] == nil then return false, path .. ': key ' .. tostring(k) .. ' came back too' end
+                end
+                return true
+            end
+            function roundTrip(t, root)
+                root = root or 'r'
+                local forms = {
+                    text = function() return loadTableFromXml(B, saveTableIntoXml(B, root, t)) end,
+                    file = function()
+                        saveTableIntoFile(B, 'round.xml', root, t)
+                        return loadTableFromFile(B, 'round.xml')
+                    end,
+                    disk = function()
+                        saveTableIntoFile(B, 'round.xml', root, t)
+                        return loadTableFromFile(B, 'round.xml', true)
+                    end,
+                    object = function() saveTableIntoObject(B, E, t) return loadTableFromObject(B, E) end,
+                }
+                for name, form in pairs(forms) do
+                    local ok, why = same(t, form())
+                    assert(ok, name .. ' form: ' .. tostring(why))
+                end
+            end
+        )"),
+                  "");
+    }
+
     void exposeEntry() {
         lua_newtable(L);
         lua_pushlightuserdata(L, &entry);
@@ -98,12 +147,28 @@ TEST_F(BridgeTest, TableSurvivesXmlRoundTrip) {
     EXPECT_EQ(text("xml").find('\n'), std::string::npos) << text("xml");
 }
 
-TEST_F(BridgeTest, NumberKeysMakeASequenceInWalkOrder) {
+// A table comes back with the keys it had: a sequence as a sequence, written in index order, and
+// any other table with its number, boolean and string keys as they were.
+TEST_F(BridgeTest, TablesComeBackWithTheirKeys) {
+    defineRoundTrip();
     EXPECT_EQ(run(R"(
-        local t = loadTableFromXml(B, saveTableIntoXml(B, 'r', {[5] = 'five', [9] = 'nine'}))
-        assert(#t == 2 and t[5] == nil, 'two positions')
-        local seen = {[t[1]] = true, [t[2]] = true}
-        assert(seen.five and seen.nine, 'both values')
+        roundTrip({1, nil, 3})
+        roundTrip({[5] = 'five', [9] = 'nine'})
+        roundTrip({[0] = 'zero', [-1] = 'minus', [1.5] = 'half', [true] = 'yes', [false] = 'no'})
+        roundTrip({1, 2, x = 3})
+        roundTrip({[1e300] = 1, [-math.huge] = 2, [math.huge] = 3, [2^53] = 4, [5e-324] = 5})
+        roundTrip({['1'] = 'text key', [1] = 'number key', ['true'] = 's', [true] = 'b'})
+        roundTrip({[''] = {x = 1}, b = 2})
+        roundTrip({{}, {{}}, {a = {}}})
+        local letters = {}
+        for i, v in ipairs({'a', 'b', 'c', 'd', 'e'}) do letters[i] = v end
+        roundTrip(letters)
+        xml = saveTableIntoXml(B, 'r', {[1] = 'a', [2] = 'b', [3] = 'c', [4] = 'd', [5] = 'e'})
+    )"),
+              "");
+    EXPECT_NE(text("xml").find("<nil>a</nil><nil>b</nil><nil>c</nil><nil>d</nil><nil>e</nil>"), std::string::npos)
+        << text("xml");
+    EXPECT_EQ(run(R"(
         local x = loadTableFromXml(B, '<r a="7" b="true" />')
         assert(x.a == 7 and x.b == true, 'integer and boolean attributes')
         assert(loadTableFromXml(B, 'x') == nil and loadTableFromXml(B, '<r><') == nil, 'bad text')
@@ -113,6 +178,67 @@ TEST_F(BridgeTest, NumberKeysMakeASequenceInWalkOrder) {
     )"),
               "");
 }
+
+// Every byte string comes back as it was, as a value, a list item, a key and a root name: NUL bytes,
+// broken UTF-8, white space anywhere, U+FEFF, markup and the words the format itself uses.
+TEST_F(BridgeTest, StringsComeBackByteForByte) {
+    defineRoundTrip();
+    EXPECT_EQ(run(R"(
+        local strings = {
+            string.sub('Zo\195\171', 1, 3), '\195', '\226\130', '\240\159\152', '\128\191', '\255\254',
+            'a\0b', '\0', '\0\0x', ' a', 'a ', 'a  b', ' ', '   ', '\t', '\n', '\r', '\r\n', ' \t\n ',
+            '\239\187\191', '\239\187\191x', '\239\191\190', ' \239\187\191', '\195\169t\195\169',
+            ']]>', 'a]]>b]]', '<![CDATA[x]]>', '&#x41;', '&amp;', '<a b="c">', "'\"",
+            'nil', 'true', 'false', 'nan', '-nan', '1e999', '007', ' 7', 'facetint:x', 'facetarray:', 'a:b', '',
+        }
+        local all = {}
+        for b = 0, 255 do all[#all + 1] = string.char(b) end
+        strings[#strings + 1] = table.concat(all)
+        local keyed, list = {}, {}
+        for i, s in ipairs(strings) do
+            keyed[s] = i
+            keyed['k' .. i] = s
+            list[i] = s
+        end
+        roundTrip({keyed = keyed, list = list})
+        roundTrip({player = string.sub('Zo\195\171', 1, 3), level = 7})
+        for _, s in ipairs(strings) do
+            roundTrip({[s] = {[s] = s}, s}, s)
+        end
+    )"),
+              "");
+}
+
+// NaN and both infinities come back as themselves, as values and as list items.
+TEST_F(BridgeTest, NaNComesBackAsANumber) {
+    defineRoundTrip();
+    EXPECT_EQ(run(R"(
+        local nan = 0 / 0
+        roundTrip({a = nan, b = -nan, list = {nan, -nan, math.huge, -math.huge}})
+        local t = loadTableFromXml(B, saveTableIntoXml(B, 'r', {x = nan}))
+        assert(type(t.x) == 'number' and t.x ~= t.x, 'NaN')
+        -- Text that only looks like one stays a string.
+        roundTrip({a = 'nan', b = '-nan', list = {'nan', 'inf'}})
+    )"),
+              "");
+}
+
+// A file that an earlier build wrote with a string cut inside a UTF-8 sequence reads with every value.
+TEST_F(BridgeTest, AFileWithABrokenUTF8SequenceReadsWhole) {
+    folder.writeFile("old.xml", "<?xml version=\"1.0\" ?>\r\n<save player=\"Zo\xC3\" level=\"7\">\r\n"
+                                "    <facetarray:items>\r\n        <nil>\xE2\x82</nil>\r\n        <nil>sword</nil>\r\n"
+                                "    </facetarray:items>\r\n</save>\r\n");
+    EXPECT_EQ(run(R"(
+        for _, external in ipairs({false, true}) do
+            local t = loadTableFromFile(B, 'old.xml', external)
+            assert(t, 'the file loads')
+            assert(t.player == 'Zo\195' and t.level == 7, 'values: ' .. tostring(t.player))
+            assert(t.items[1] == '\226\130' and t.items[2] == 'sword', 'list')
+        end
+    )"),
+              "");
+}
+
 
 TEST_F(BridgeTest, TableFileWrittenAndReadBack) {
     EXPECT_EQ(run(R"(
@@ -149,32 +275,58 @@ TEST_F(BridgeTest, TableFileGivesBackNumbersAndStringsAsWritten) {
               "");
 }
 
-// A key (or root name) that no XML name can hold would leave a file that cannot be read back: the save
-// is refused with an error that names it, before the file is touched.
-TEST_F(BridgeTest, KeysThatNoXmlNameCanHoldAreRefusedAndTheOldFileStays) {
-    ASSERT_EQ(run("saveTableIntoFile(B, 'keep.xml', 'top', {a = 1})"), "");
-    const std::string before = folder.readFile("keep.xml");
-    struct Case {
-        const char* code;
-        const char* name;
-    } cases[] = {
-        {"saveTableIntoFile(B, 'keep.xml', 'top', {['a b'] = 1})", "\"a b\""},
-        {"saveTableIntoFile(B, 'keep.xml', 'top', {a = 2, ['1st'] = 'x'})", "\"1st\""},
-        {"saveTableIntoFile(B, 'keep.xml', 'top', {inner = {deeper = {['x<y'] = true}}})", "\"x<y\""},
-        {"saveTableIntoFile(B, 'keep.xml', 'top', {list = {1, 2, {['.z'] = 3}}})", "\".z\""},
-        {"saveTableIntoFile(B, 'keep.xml', 'top', {1, 2, ['-k'] = 3})", "\"-k\""},
-        {"saveTableIntoFile(B, 'keep.xml', 'my top', {a = 2})", "root name \"my top\""},
-    };
-    for (const Case& c : cases) {
-        std::string message = run(c.code);
-        EXPECT_NE(message.find(c.name), std::string::npos) << c.code << ": " << message;
-        EXPECT_NE(message.find("keep.xml"), std::string::npos) << c.code << ": " << message;
-        EXPECT_EQ(folder.readFile("keep.xml"), before) << c.code;
-    }
-    EXPECT_EQ(run("assert(loadTableFromFile(B, 'keep.xml').a == 1)"), "");
-    EXPECT_EQ(run("saveTableIntoFile(B, 'keep.xml', 'top', {['_ok.1-x'] = 1, [''] = 2, ['\\195\\169'] = 3})"),
+// A file as earlier builds wrote it reads as it always did, the values that their writer changed
+// included: names with a colon lose the part before it, "nil" is the empty name, list items lose
+// their outer white space and text of white space alone, a leading U+FEFF and NaN as "-nan".
+TEST_F(BridgeTest, FilesWrittenBeforeReadAsBefore) {
+    folder.writeFile("old.xml",
+                     "<?xml version=\"1.0\" ?>\r\n"
+                     "<save name=\"Ada\" a:b=\"1\" nil=\"x\" pad=\" a  b \" nan=\"-nan\" facetarray:dots=\"\">\r\n"
+                     "    <facetarray:list>\r\n"
+                     "        <nil> a  b </nil>\r\n"
+                     "        <facetstring:nil>&#x09;</facetstring:nil>\r\n"
+                     "        <nil>\xEF\xBB\xBFx</nil>\r\n"
+                     "        <facetstring:nil>   </facetstring:nil>\r\n"
+                     "    </facetarray:list>\r\n"
+                     "    <facetarray:mixed>\r\n"
+                     "        <nil>1</nil>\r\n"
+                     "        <nil>2</nil>\r\n"
+                     "        <x>3</x>\r\n"
+                     "    </facetarray:mixed>\r\n"
+                     "    <nil>\r\n"
+                     "        <facetstring:s>\xC3\xA9</facetstring:s>\r\n"
+                     "    </nil>\r\n"
+                     "</save>\r\n");
+    EXPECT_EQ(run(R"(
+        local t = loadTableFromFile(B, 'old.xml')
+        assert(t.name == 'Ada' and t.b == 1 and t['a:b'] == nil, 'colon')
+        assert(t.pad == ' a  b ' and t.nan == '-nan', 'attributes')
+        assert(t.list[1] == 'a b' and t.list[2] == '' and t.list[3] == 'x' and t.list[4] == '', 'list')
+        assert(#t.mixed == 3 and t.mixed[3] == 3 and t.mixed.x == nil, 'mixed')
+        assert(t[''] and t[''].s == '\195\169', 'empty name')
+    )"),
               "");
 }
+
+// Keys and root names that no XML name can hold, or that the format reads as its own words, are
+// written so that they read back, in the text form as in the file form.
+TEST_F(BridgeTest, KeysThatNoXmlNameCanHoldComeBack) {
+    defineRoundTrip();
+    EXPECT_EQ(run(R"(
+        roundTrip({['a b'] = 1, ['1st'] = 'x', inner = {deeper = {['x<y'] = true}}, list = {1, 2, {['.z'] = 3}}})
+        roundTrip({1, 2, ['-k'] = 3}, 'my top')
+        roundTrip({['_ok.1-x'] = 1, [''] = 2, ['\195\169'] = 3})
+        roundTrip({['a:b'] = 1, ['c:b'] = 2})
+        roundTrip({['facetint:x'] = 'hello', ['facetarray:x'] = 5, ['facetstring:y'] = 6, ['facetkey:sx'] = 7})
+        roundTrip({nil_ = 1, ['nil'] = 'n', [''] = 'e'})
+        for _, root in ipairs({'facetarray:r', 'facetstring:r', 'facetbool:r', 'nil', '', 'a b', '1'}) do
+            roundTrip({a = 1, 2, 3}, root)
+            roundTrip({'x'}, root)
+        end
+    )"),
+              "");
+}
+
 
 TEST_F(BridgeTest, TableStoredIntoAnEntryReplacesWhatItHeld) {
     exposeEntry();
@@ -194,7 +346,7 @@ TEST_F(BridgeTest, SelfReferencingTablesAreRefused) {
              "local t = {} t.me = t saveTableIntoXml(B, 'r', t)",
              "local a = {b = {c = {}}} a.b.c.up = a saveTableIntoXml(B, 'r', a)",
              "local t = {1} t[2] = t saveTableIntoFile(B, 'cycle.xml', 'r', t)",
-             "local t = {} t[t] = 1 t.x = {t} saveTableIntoObject(B, E, t)",
+             "local t = {} t.x = {t} saveTableIntoObject(B, E, t)",
          }) {
         EXPECT_NE(run(code).find("contains itself"), std::string::npos) << code;
     }
@@ -205,6 +357,61 @@ TEST_F(BridgeTest, SelfReferencingTablesAreRefused) {
         assert(t.x.v == 1 and t.y.v == 1)
     )"),
               "");
+}
+
+// What the reader cannot read back is refused at the save, with an error that says why and where:
+// nesting past the reader's 1000 levels (a sequence's values are one level below it) and keys that
+// are tables, functions, userdata or coroutines.
+TEST_F(BridgeTest, TablesTheReaderCannotTakeAreRefusedByEveryForm) {
+    defineRoundTrip();
+    ASSERT_EQ(run(R"(
+        function nest(levels, inner)
+            local t = inner or {}
+            for i = 2, levels do t = {a = t} end
+            return t
+        end
+        roundTrip(nest(1000))
+        roundTrip(nest(999, {1, 2}))
+    )"),
+              "");
+    struct Case {
+        const char* table;
+        const char* says;
+    } cases[] = {
+        {"nest(1001)", "table.a.a.a.a.a.a.a.a... nests deeper than 1000 levels"},
+        {"nest(5000)", "nests deeper than 1000 levels"},
+        {"nest(1000, {1})", "nests deeper than 1000 levels"},
+        {"{x = {[{}] = 1}}", "table.x has a key that is a table"},
+        {"{[print] = 1}", "table has a key that is a function"},
+        {"{list = {1, {[io.stdout] = 2}}}", "table.list[2] has a key that is a userdata"},
+        {"{[coroutine.create(function() end)] = 1}", "has a key that is a thread"},
+        {"{['a b'] = {[print] = 1}}", "table[\"a b\"] has a key"},
+    };
+    ASSERT_EQ(run("saveTableIntoFile(B, 'keep.xml', 'top', {a = 1})"), "");
+    const std::string before = folder.readFile("keep.xml");
+    for (const Case& c : cases) {
+        for (const char* form : {"saveTableIntoXml(B, 'r', %s)", "saveTableIntoFile(B, 'keep.xml', 'r', %s)",
+                                 "saveTableIntoObject(B, E, %s)"}) {
+            char code[256];
+            std::snprintf(code, sizeof(code), form, c.table);
+            std::string message = run(code);
+            EXPECT_NE(message.find(c.says), std::string::npos) << code << ": " << message;
+            EXPECT_EQ(message.find("contains itself"), std::string::npos) << code << ": " << message;
+        }
+        EXPECT_EQ(folder.readFile("keep.xml"), before) << c.table;
+    }
+}
+
+// A write that fails is an error that names the file and the reason; an old file stays as it was.
+TEST_F(BridgeTest, AFailedSaveIsAnErrorThatNamesTheFile) {
+    ASSERT_EQ(run("saveTableIntoFile(B, 'keep.xml', 'top', {a = 1})"), "");
+    std::filesystem::create_directory("taken.xml");
+    for (const char* path : {"missing/save.xml", "taken.xml", "keep.xml/save.xml"}) {
+        std::string message = run(std::string("saveTableIntoFile(B, '") + path + "', 'top', {a = 2})");
+        EXPECT_NE(message.find(std::string(path) + " is not written: "), std::string::npos) << message;
+        EXPECT_GT(message.size(), message.find("is not written: ") + 16) << "a reason follows: " << message;
+    }
+    EXPECT_EQ(run("assert(loadTableFromFile(B, 'keep.xml').a == 1)"), "");
 }
 
 // Object tables without an address are refused with an error that names the member, never handed on

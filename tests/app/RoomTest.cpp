@@ -182,7 +182,7 @@ TEST_F(RoomTest, OverlongTextInADrawingIsSkippedWithOneLine) {
     testing::internal::CaptureStderr();
     room_auto* room = makeRoom("d.svg");
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "SVG: text longer than 16384 bytes in <text id=long>; element skipped\n");
+    EXPECT_EQ(log, "SVG: d.svg: text longer than 16384 bytes in <text id=long>; element skipped\n");
     EXPECT_EQ(room->objs.count("long"), 0u);
     EXPECT_EQ(room->objs.count("short"), 1u);
 }

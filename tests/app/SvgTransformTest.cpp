@@ -3,6 +3,7 @@
 // fitted to the surface, and what happens to sizes, numbers and transforms that cannot be drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -279,12 +280,61 @@ TEST_F(DrawingTest, MalformedNumbersPathsAndTransformsSkipTheElementWithALogLine
         testing::internal::CaptureStderr();
         EXPECT_TRUE(load(drawing(element))) << element;
         std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("skipped"), std::string::npos) << element;
+        // One line, naming the drawing it comes from.
+        EXPECT_EQ(log.rfind("SVG: test.svg: ", 0), 0u) << element << "\n" << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << element << "\n" << log;
         EXPECT_TRUE(entities().empty()) << element;
     }
     // The elements after a skipped one still load.
     ASSERT_TRUE(load(drawing(std::string(bad[0]) + "<rect x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>")));
     EXPECT_EQ(entities().size(), 1u);
+}
+
+// A text whose label could not be one texture, or would hold more pixels than a label may, is
+// skipped with one line naming the drawing, and no label is made; the ordinary text after it loads.
+TEST_F(DrawingTest, TextWhoseLabelWouldBeTooLargeIsSkippedWithOneLine) {
+    registerMono();
+    struct SizedTextures : FacetTest::StubRenderer {
+        int side = Facet::Renderer::kLargestTextureSide;
+        int getMaxTextureSize() override { return side; }
+    } sized;
+    sized.Resize(640, 480);
+    core.useRenderer(&sized);
+    const std::string ordinary = "<text x=\"1\" y=\"90\">ok</text>";
+    struct Case {
+        int side;
+        std::string svg;
+        const char* reason;
+    } cases[] = {
+        // An icon sheet 16 high fitted to the surface 100 high: its caption at 320 units is a label
+        // 2000 pixels high and over 10000 wide, wholly below the surface.
+        {Facet::Renderer::kLargestTextureSide,
+         "<svg width=\"16\" height=\"16\"><text id=\"big\" x=\"0\" y=\"40\" style=\"font-size:320px\">"
+         "Inventory</text><text x=\"1\" y=\"10\" style=\"font-size:2px\">ok</text></svg>",
+         "pixels a label may have in <text id=big>"},
+        {256,
+         drawing("<text id=\"big\" x=\"1\" y=\"50\" style=\"font-size:48px\">Inventory</text>" + ordinary),
+         "pixels wide, more than the largest texture side 256 in <text id=big>"},
+        {256, drawing("<text id=\"big\" x=\"1\" y=\"50\" style=\"font-size:200px\">I</text>" + ordinary),
+         "pixels, more than the largest texture side 256 in <text id=big>"},
+    };
+    for (const Case& c : cases) {
+        sized.side = c.side;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(load(c.svg)) << c.svg;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.rfind("SVG: test.svg: a text label ", 0), 0u) << log;
+        EXPECT_NE(log.find(std::string(c.reason) + "; element skipped\n"), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        std::vector<std::string> texts;
+        for (Facet::ScreenEntity* entity : entities()) {
+            texts.push_back(static_cast<Facet::ScreenLabel*>(entity)->getText().getSTLString());
+            screen.removeChild(entity);
+            delete entity;
+        }
+        EXPECT_EQ(texts, std::vector<std::string>{"ok"}) << c.svg;
+    }
+    core.useRenderer(&renderer);
 }
 
 TEST_F(DrawingTest, TextWithoutAnyFontIsSkippedWithALogLine) {

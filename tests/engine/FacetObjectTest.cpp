@@ -225,7 +225,7 @@ TEST(FacetObject, WritesScalarChildrenAsAttributesAndTheRestAsElements) {
 
     EXPECT_EQ(printCompact(tree.createElementFromObjectEntry(&root)),
               "<r two=\"2\" pi=\"3.14159265\" big=\"1234567\" small=\"0.0001\" n=\"second\" b=\"false\" "
-              "facetstring:e=\"\" z=\"ab\"><facetarray:list><nil>1</nil><nil a=\"x\" /></facetarray:list>"
+              "facetstring:e=\"\" z=\"ab&#x00;c\"><facetarray:list><nil>1</nil><nil a=\"x\" /></facetarray:list>"
               "<v k=\"1\">5<c /></v><u /></r>");
     EXPECT_EQ(tree.createElementFromObjectEntry(nullptr), nullptr);
 }
@@ -320,61 +320,79 @@ TEST(FacetObject, StringsThatWouldReadAsAnotherKindCarryTheStringPrefix) {
         model.name = "v";
         model.stringVal = c.text;
         EXPECT_EQ(model.getTypedName().contents, c.marked ? "facetstring:v" : "v") << "'" << c.text << "'";
-        // Element text loses the white space around it when read; the kind is what must come back.
-        std::string trimmed = c.text;
-        trimmed.erase(0, trimmed.find_first_not_of(' '));
-        trimmed.erase(trimmed.find_last_not_of(' ') + 1);
         for (bool asAttribute : {true, false}) {
             Tree read;
             std::string xml = writeAndRead(model, asAttribute, read);
             if (read.root.children.empty()) continue;
             const ObjectEntry& back = *read.root.children[0];
             EXPECT_EQ(back.type, ObjectEntry::STRING) << xml;
-            EXPECT_EQ(back.stringVal.contents, asAttribute ? c.text : trimmed) << xml;
+            EXPECT_EQ(back.stringVal.contents, c.text) << xml;
         }
     }
 }
 
-TEST(FacetObject, WritableNamesAreTheOnesTheReaderTakesBack) {
+// A name the reader takes back as it stands is written as itself; every other name (and the empty
+// string, a number or a boolean as a key) is written in the key form, and each comes back exactly, as
+// an attribute and as an element.
+TEST(FacetObject, EveryNameAndKeyIsWrittenSoThatItReadsBack) {
     struct Case {
-        const char* name;
+        std::string name;
         bool writable;
+        int keyType;
     } cases[] = {
-        {"a", true},
-        {"", true},
-        {"_x", true},
-        {"a1.b-c_d", true},
-        {"\xC3\xA9t\xC3\xA9", true},
-        {"a b", false},
-        {"1st", false},
-        {"-x", false},
-        {".x", false},
-        {"a\"b", false},
-        {"a>b", false},
-        {"a=b", false},
-        {" a", false},
-        {"a\tb", false},
-        {"\xEF\xBB\xBF", false},
-        {"\xEF\xBB\xBF_a", false},
+        {"a", true, ObjectEntry::KEY_NAME},
+        {"", true, ObjectEntry::KEY_NAME},
+        {"_x", true, ObjectEntry::KEY_NAME},
+        {"a1.b-c_d", true, ObjectEntry::KEY_NAME},
+        {"\xC3\xA9t\xC3\xA9", true, ObjectEntry::KEY_NAME},
+        {"a b", false, ObjectEntry::KEY_NAME},
+        {"1st", false, ObjectEntry::KEY_NAME},
+        {"-x", false, ObjectEntry::KEY_NAME},
+        {".x", false, ObjectEntry::KEY_NAME},
+        {"a\"b", false, ObjectEntry::KEY_NAME},
+        {"a>b", false, ObjectEntry::KEY_NAME},
+        {"a=b", false, ObjectEntry::KEY_NAME},
+        {" a", false, ObjectEntry::KEY_NAME},
+        {"a\tb", false, ObjectEntry::KEY_NAME},
+        {"\xEF\xBB\xBF", false, ObjectEntry::KEY_NAME},
+        {"\xEF\xBB\xBF_a", false, ObjectEntry::KEY_NAME},
+        {"a:b", false, ObjectEntry::KEY_NAME},
+        {"nil", false, ObjectEntry::KEY_NAME},
+        {"facetint:x", false, ObjectEntry::KEY_NAME},
+        {"facetkey:sx", false, ObjectEntry::KEY_NAME},
+        {std::string("a\0b", 3), false, ObjectEntry::KEY_NAME},
+        {"\xC3", true, ObjectEntry::KEY_NAME},
+        {"", false, ObjectEntry::KEY_STRING},
+        {"-1.5", false, ObjectEntry::KEY_NUMBER},
+        {"1e999", false, ObjectEntry::KEY_NUMBER},
+        {"true", false, ObjectEntry::KEY_BOOLEAN},
     };
     for (const Case& c : cases) {
+        std::string label = "'" + c.name + "' of kind " + std::to_string(c.keyType);
         ObjectEntry named;
-        named.name = c.name;
-        EXPECT_EQ(named.hasWritableName(), c.writable) << "'" << c.name << "'";
-        // The writer puts the name into a document unchecked: a writable one reads back whole, as an
-        // attribute and as an element; any other breaks the document or comes back as another name.
+        named.name.contents = c.name;
+        if (c.keyType == ObjectEntry::KEY_NAME) {
+            EXPECT_EQ(named.hasWritableName(), c.writable) << label;
+        }
+        named.keyType = c.keyType;
+        std::string typedName = named.getTypedName().contents;
+        EXPECT_EQ(typedName == (c.name.empty() ? "nil" : c.name), c.writable) << label << ": " << typedName;
+
         Tree written;
         written.root.name = "r";
-        written.root.addChild(c.name, 1);
-        written.root.addChild(c.name);
+        written.root.addChild(c.name, 1)->keyType = c.keyType;
+        written.root.addChild(c.name)->keyType = c.keyType;
         std::string xml = printCompact(written.createElementFromObjectEntry(&written.root));
         Tree read;
-        testing::internal::CaptureStderr();
-        bool readBack = read.loadFromXMLString(xml) && read.root.children.size() == 2 &&
-                        read.root.children[0]->name.contents == c.name &&
-                        read.root.children[1]->name.contents == c.name;
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(readBack, c.writable) << xml;
+        ASSERT_TRUE(read.loadFromXMLString(xml)) << xml;
+        ASSERT_EQ(read.root.children.size(), 2u) << xml;
+        // An element without a name makes its parent an array; a key never does.
+        bool unnamed = c.name.empty() && c.keyType == ObjectEntry::KEY_NAME;
+        EXPECT_EQ(read.root.type, unnamed ? ObjectEntry::ARRAY : ObjectEntry::CONTAINER) << xml;
+        for (const ObjectEntry* back : read.root.children) {
+            EXPECT_EQ(back->name.contents, c.name) << xml;
+            EXPECT_EQ(back->keyType, c.keyType) << xml;
+        }
     }
 }
 

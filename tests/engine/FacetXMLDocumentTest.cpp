@@ -147,7 +147,8 @@ TEST(FacetXMLDocument, LoadRefusesNestingTheParserCannotTakeWithoutTheStackOverf
 
 TEST(FacetXMLDocument, ParseBuildsTheTreeAndErrorOfTheLibrarysOwnParse) {
     // The engine reads nested elements itself; every node and error must still come out as the
-    // library's recursive parse makes them, in each encoding and white space mode.
+    // library's recursive parse makes them, in each encoding and white space mode (in the one-byte
+    // encoding for a text that does not read as UTF-8).
     std::vector<std::string> texts = {
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a='1' b=\"x&amp;y\">t\xE9xt<!-- c -->"
         "<![CDATA[<raw>]]><?pi x?><!DOCTYPE d><e/>  <f> g </f></r>",
@@ -186,8 +187,15 @@ TEST(FacetXMLDocument, ParseBuildsTheTreeAndErrorOfTheLibrarysOwnParse) {
             for (const std::string& text : texts) {
                 XMLDocument engine;
                 bool parsed = engine.ParseText(text, encoding);
+                // A text with a broken UTF-8 sequence is read byte by byte, ahead of its signature.
+                TiXmlEncoding libraryEncoding = encoding;
+                std::string libraryText = text;
+                if (!XMLDocument::readsAsUTF8(text.data(), text.size())) {
+                    libraryEncoding = TIXML_ENCODING_LEGACY;
+                    if (libraryText.rfind("\xEF\xBB\xBF", 0) == 0) libraryText.erase(0, 3);
+                }
                 TiXmlDocument library;
-                library.Parse((text + std::string(8, '\0')).c_str(), nullptr, encoding);
+                library.Parse((libraryText + std::string(8, '\0')).c_str(), nullptr, libraryEncoding);
                 std::string where = text.substr(0, 200) + " (encoding " + std::to_string(encoding) +
                                     (condense ? ", condensed)" : ", white space kept)");
                 EXPECT_EQ(parsed, !library.Error()) << where;

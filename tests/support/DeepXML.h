@@ -1,6 +1,7 @@
 // XML texts that nest elements past the 1000 levels the engine's XML parse takes, each in a way
 // that slipped past a count of the nesting made before parsing: the XML parser steps over whole
 // UTF-8 sequences, and over quoted values in declarations. The tests of every XML loader feed them all.
+// (A broken UTF-8 sequence hides no markup: a text that holds one is read byte by byte.)
 #pragma once
 
 #include <string>
@@ -23,10 +24,9 @@ inline std::vector<DeepXML> deepXMLTexts(int levels = 1001) {
     const std::string utf8 = "<?xml version=\"1.0\"?>";
     return {
         {"plain nesting", repeat("<a>") + repeat("</a>")},
-        // A lead byte takes the '<' of the end tag into its character: "/a>" is text.
-        {"UTF-8 lead byte before each end tag", utf8 + repeat("<a>\xC3</a>")},
-        // The same with a value's closing quote: the value runs on to the next quote.
-        {"UTF-8 lead byte before a value's closing quote", utf8 + repeat("<a x=\"\xC3\"></a>\">")},
+        // Whole sequences in text and in values, stepped over as one character each.
+        {"UTF-8 text in each element", utf8 + repeat("<a>\xC3\xA9")},
+        {"UTF-8 values in each element", utf8 + repeat("<a x=\"\xE2\x82\xAC\">")},
         {"end tags quoted in the declaration",
          "<?xml version=\"1.0\" encoding=\"" + repeat("</a>") + "\"?>" + repeat("<a>")},
         {"end tags quoted in declarations between the elements",
