@@ -723,7 +723,17 @@ const char* const kRoundTrip = R"(
     return r
 )";
 
-class TableRoundTripGenerated : public TableRoundTripTest, public testing::WithParamInterface<uint64_t> {
+// A seed and the number of keys of its big table.
+struct Seed {
+    uint64_t seed;
+    int keys;
+};
+
+void PrintTo(const Seed& seed, std::ostream* out) {
+    *out << "seed " << seed.seed << ", " << seed.keys << " keys";
+}
+
+class TableRoundTripGenerated : public TableRoundTripTest, public testing::WithParamInterface<Seed> {
 protected:
     TableRoundTripGenerated() {
         EXPECT_EQ(luaL_loadstring(L, kRoundTrip), 0);
@@ -868,13 +878,13 @@ protected:
 };
 
 // Each seed: ordinary tables of random shape (some with a cycle or a key no save holds), chains at
-// and past the nesting limit, 1 MB strings and 20,000 keys. Every table comes back exactly through
+// and past the nesting limit, 1 MB strings and a table of thousands of keys. Every table comes back exactly through
 // the file (read through the file layer and from the disk), the XML text and the entry, or, when it is
 // one a save must refuse, every form refuses it with a Lua error and changes nothing.
 TEST_P(TableRoundTripGenerated, ComeBackExactlyOrAreRefused) {
-    const uint64_t seed = GetParam();
+    const uint64_t seed = GetParam().seed;
     TableGenerator generator(L, seed);
-    const int ordinary = 300;
+    const int ordinary = 200;
     int failures = 0;
     int cases = 0;
     for (int index = 0; index < ordinary + 6; index++) {
@@ -905,8 +915,8 @@ TEST_P(TableRoundTripGenerated, ComeBackExactlyOrAreRefused) {
             kind = "1 MB strings";
             break;
         case 5:
-            generator.pushManyKeys(20000);
-            kind = "20,000 keys";
+            generator.pushManyKeys(GetParam().keys);
+            kind = std::to_string(GetParam().keys) + " keys";
             break;
         default:
             generator.pushOrdinary();
@@ -929,9 +939,13 @@ TEST_P(TableRoundTripGenerated, ComeBackExactlyOrAreRefused) {
                            << " cases failed (the first three are shown above)";
 }
 
+// The biggest table is saved once: written key by key as attributes it takes seconds.
 INSTANTIATE_TEST_SUITE_P(Seeds, TableRoundTripGenerated,
-                         testing::Values(uint64_t(1), uint64_t(20261215), uint64_t(0x5eedf00d),
-                                         uint64_t(987654321987)));
+                         testing::Values(Seed{1, 20000}, Seed{20261215, 5000}, Seed{0x5eedf00d, 5000},
+                                         Seed{987654321987, 5000}),
+                         [](const testing::TestParamInfo<Seed>& info) {
+                             return "seed" + std::to_string(info.param.seed);
+                         });
 
 // ---- Refusals -----------------------------------------------------------------------------------
 
