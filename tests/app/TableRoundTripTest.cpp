@@ -161,7 +161,10 @@ std::string source(lua_State* L, int index, size_t budget = 1500) {
 
 // ---- What a save must do with a table -----------------------------------------------------------
 
-enum class Refusal { None, Cycle, KeyType, TooDeep };
+// A save may take or refuse a table whose deepest tables (at the limit) hold a function, userdata or
+// coroutine: such a value comes back as an empty table, one level below the limit. Taken, it must come
+// back exactly.
+enum class Refusal { None, Cycle, KeyType, TooDeep, MayBeTooDeep };
 
 const char* refusalName(Refusal refusal) {
     switch (refusal) {
@@ -171,6 +174,8 @@ const char* refusalName(Refusal refusal) {
         return "has a key of a type no save holds";
     case Refusal::TooDeep:
         return "nests deeper than the limit";
+    case Refusal::MayBeTooDeep:
+        return "holds a value saved as a table below the limit";
     default:
         return "is ordinary";
     }
@@ -178,7 +183,7 @@ const char* refusalName(Refusal refusal) {
 
 // Why a save must refuse the table at the index (absolute), judged from the table alone: it contains
 // itself, a key is no string, number or boolean, or it nests deeper than the reader reads.
-Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path) {
+Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path, bool& belowTheLimit) {
     if (static_cast<int>(path.size()) + 1 > kDeepestLevel) return Refusal::TooDeep;
     const void* table = lua_topointer(L, index);
     if (std::find(path.begin(), path.end(), table) != path.end()) return Refusal::Cycle;
@@ -188,10 +193,14 @@ Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path) {
     while (lua_next(L, index)) {
         int key = lua_type(L, -2);
         Refusal found = Refusal::None;
+        int value = lua_type(L, -1);
         if (key != LUA_TSTRING && key != LUA_TNUMBER && key != LUA_TBOOLEAN)
             found = Refusal::KeyType;
-        else if (lua_istable(L, -1))
-            found = refusalOf(L, lua_gettop(L), path);
+        else if (value == LUA_TTABLE)
+            found = refusalOf(L, lua_gettop(L), path, belowTheLimit);
+        else if (value == LUA_TFUNCTION || value == LUA_TUSERDATA || value == LUA_TLIGHTUSERDATA ||
+                 value == LUA_TTHREAD)
+            belowTheLimit = belowTheLimit || static_cast<int>(path.size()) == kDeepestLevel;
         lua_pop(L, 1);
         if (found != Refusal::None) {
             lua_pop(L, 1);
@@ -204,7 +213,9 @@ Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path) {
 
 Refusal refusalOf(lua_State* L, int index) {
     std::vector<const void*> path;
-    return refusalOf(L, index, path);
+    bool belowTheLimit = false;
+    Refusal found = refusalOf(L, index, path, belowTheLimit);
+    return found == Refusal::None && belowTheLimit ? Refusal::MayBeTooDeep : found;
 }
 
 // ---- Deep comparison ----------------------------------------------------------------------------
@@ -361,8 +372,9 @@ public:
     }
 
     // A chain of tables the given number of levels deep (the root is level 1), with scalar values on
-    // the way.
-    void pushChain(int levels) {
+    // the way; the deepest holds a sequence and keyed values, and may hold functions and coroutines,
+    // which come back as empty tables one level deeper.
+    void pushChain(int levels, bool withEmptyTables) {
         lua_newtable(L);
         lua_pushvalue(L, -1);
         for (int level = 2; level <= levels; level++) {
@@ -378,9 +390,7 @@ public:
             lua_rawset(L, current);
             lua_remove(L, current);
         }
-        pushKey();
-        pushScalar();
-        lua_rawset(L, -3);
+        fillDeepest(lua_gettop(L), withEmptyTables);
         lua_pop(L, 1);
     }
 
@@ -510,6 +520,37 @@ private:
             pushNumberKey();
         else
             lua_pushboolean(L, static_cast<int>(below(2)));
+    }
+
+    void fillDeepest(int table, bool withEmptyTables) {
+        for (int i = 1, n = 1 + static_cast<int>(below(3)); i <= n; i++) {
+            pushLeaf(withEmptyTables);
+            lua_rawseti(L, table, i);
+        }
+        for (int k = static_cast<int>(below(4)); k > 0; k--) {
+            pushKey();
+            pushLeaf(withEmptyTables);
+            lua_rawset(L, table);
+        }
+        if (withEmptyTables) {
+            pushKey();
+            lua_getglobal(L, "print");
+            lua_rawset(L, table);
+        }
+    }
+
+    void pushLeaf(bool withEmptyTables) {
+        switch (withEmptyTables ? below(10) : 9) {
+        case 0:
+            lua_getglobal(L, "print");
+            break;
+        case 1:
+            lua_newthread(L);
+            break;
+        default:
+            pushScalar();
+            break;
+        }
     }
 
     void pushScalar() {
@@ -755,6 +796,11 @@ protected:
             return message;
         }
         int results = lua_gettop(L);
+        if (refusal == Refusal::MayBeTooDeep) {
+            lua_getfield(L, results, "fileSaved");
+            refusal = lua_toboolean(L, -1) ? Refusal::None : Refusal::TooDeep;
+            lua_pop(L, 1);
+        }
         std::string failure =
             refusal == Refusal::None ? comesBack(table, results) : refused(refusal, results, before, files);
         // What the entry holds now, as read back, is what a refused save must leave in it.
@@ -887,34 +933,39 @@ TEST_P(TableRoundTripGenerated, ComeBackExactlyOrAreRefused) {
     const int ordinary = 200;
     int failures = 0;
     int cases = 0;
-    for (int index = 0; index < ordinary + 6; index++) {
+    const int special = 7;
+    for (int index = 0; index < ordinary + special; index++) {
         lua_settop(L, 0);
         const std::string root = generator.rootName();
         std::string kind;
         switch (index - ordinary / 2) {
         case 0:
-            generator.pushChain(kDeepestLevel);
+            generator.pushChain(kDeepestLevel, false);
             kind = "1000 levels";
             break;
         case 1:
-            generator.pushChain(kDeepestLevel + 1);
-            kind = "1001 levels";
+            generator.pushChain(kDeepestLevel, true);
+            kind = "1000 levels, functions and coroutines in the deepest";
             break;
         case 2:
-            generator.pushChain(5000);
+            generator.pushChain(kDeepestLevel + 1, true);
+            kind = "1001 levels";
+            break;
+        case 3:
+            generator.pushChain(5000, true);
             kind = "5000 levels";
             break;
-        case 3: {
+        case 4: {
             int levels = kDeepestLevel - 8 + static_cast<int>(seed % 17);
-            generator.pushChain(levels);
+            generator.pushChain(levels, true);
             kind = std::to_string(levels) + " levels";
             break;
         }
-        case 4:
+        case 5:
             generator.pushBigStrings();
             kind = "1 MB strings";
             break;
-        case 5:
+        case 6:
             generator.pushManyKeys(GetParam().keys);
             kind = std::to_string(GetParam().keys) + " keys";
             break;
@@ -929,7 +980,7 @@ TEST_P(TableRoundTripGenerated, ComeBackExactlyOrAreRefused) {
         if (failure.empty()) continue;
         if (++failures > 3) continue;
         std::string smallerRoot = root;
-        if (index < ordinary / 2 || index > ordinary / 2 + 5) shrink(1, smallerRoot, failure);
+        if (index < ordinary / 2 || index >= ordinary / 2 + special) shrink(1, smallerRoot, failure);
         ADD_FAILURE() << "seed " << seed << ", case " << index << " (" << kind << ", a table that "
                       << refusalName(refusal) << ", root name " << literal(root) << "): " << failure
                       << "\n  it fails so with the root name " << literal(smallerRoot)
