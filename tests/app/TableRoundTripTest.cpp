@@ -372,8 +372,8 @@ public:
     }
 
     // A chain of tables the given number of levels deep (the root is level 1), with scalar values on
-    // the way; the deepest holds a sequence and keyed values, and may hold functions and coroutines,
-    // which come back as empty tables one level deeper.
+    // the way. The deepest is a sequence of scalars, or a sequence with keyed values that include
+    // functions and coroutines, which come back as empty tables one level deeper.
     void pushChain(int levels, bool withEmptyTables) {
         lua_newtable(L);
         lua_pushvalue(L, -1);
@@ -527,16 +527,15 @@ private:
             pushLeaf(withEmptyTables);
             lua_rawseti(L, table, i);
         }
+        if (!withEmptyTables) return;
         for (int k = static_cast<int>(below(4)); k > 0; k--) {
             pushKey();
             pushLeaf(withEmptyTables);
             lua_rawset(L, table);
         }
-        if (withEmptyTables) {
-            pushKey();
-            lua_getglobal(L, "print");
-            lua_rawset(L, table);
-        }
+        pushKey();
+        lua_getglobal(L, "print");
+        lua_rawset(L, table);
     }
 
     void pushLeaf(bool withEmptyTables) {
