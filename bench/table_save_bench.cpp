@@ -25,7 +25,8 @@ const char* const kTables = R"(
     keys = {}
     for i = 1, 20000 do
         local kind = i % 4
-        keys['key' .. i] = kind == 0 and i * 0.25 or kind == 1 and 'value ' .. i or kind == 2 and i % 3 == 0 or i
+        keys['key' .. i] = kind == 0 and i * 0.25 or kind == 1 and 'value ' .. i
+                           or kind == 2 and i % 3 == 0 or i
     end
     local line = 'A line of the journal, with <markup> & "quotes" in it.\n'
     local text = string.rep(line, math.ceil(2 ^ 20 / #line)):sub(1, 2 ^ 20 - 1)

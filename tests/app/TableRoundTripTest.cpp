@@ -246,8 +246,8 @@ std::string tableDifference(lua_State* L, int want, int got, const std::string& 
         bool extra = lua_isnil(L, -1);
         lua_pop(L, 1);
         if (extra) {
-            std::string found =
-                path + "[" + valueText(L, value - 1) + "]: a key that was not saved, with " + valueText(L, value);
+            std::string found = path + "[" + valueText(L, value - 1) + "]: a key that was not saved, with " +
+                                valueText(L, value);
             lua_pop(L, 2);
             return found;
         }
@@ -311,7 +311,8 @@ const std::vector<std::string> kUtf8Fragments = {
     "\xF0\x9F\x98\x80", "\xE6\x97\xA5\xE6\x9C\xAC", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
     "\xEF\xBB\xBF\xEF\xBB\xBF", "\xC2\xA0", "\xE2\x80\xA8",
 };
-const std::vector<std::string> kWhiteSpace = {" ", "  ", "\t", "\n", "\r", "\r\n", "\n\r", " \t \n", "\v", "\f"};
+const std::vector<std::string> kWhiteSpace = {" ", "  ", "\t", "\n", "\r", "\r\n", "\n\r", " \t \n", "\v",
+                                              "\f"};
 const std::vector<std::string> kXmlLike = {
     "&", "&amp;", "&#x41;", "&#65;", "&lt;", "&gt;", "&quot;", "&apos;", "&nbsp;", "&#0;", "<", ">",
     "]]>", "<![CDATA[", "\"", "'", "<a>", "</r>", "<r/>", "<!--", "-->", "<?xml version=\"1.0\"?>", "=",
@@ -871,7 +872,8 @@ protected:
             lua_getfield(L, results, form.saved);
             bool saved = lua_toboolean(L, -1);
             lua_getfield(L, results, form.error);
-            std::string error = lua_isstring(L, -1) ? literal(std::string(lua_tostring(L, -1)), 300) : valueText(L, -1);
+            std::string error =
+                lua_isstring(L, -1) ? literal(std::string(lua_tostring(L, -1)), 300) : valueText(L, -1);
             lua_pop(L, 2);
             if (!saved || (std::strcmp(form.error, "xmlError") == 0 && error != "\"\""))
                 return std::string(form.name) + " refused a table it must take: " + error;
@@ -922,10 +924,10 @@ protected:
     int inEntry = LUA_REFNIL;
 };
 
-// Each seed: ordinary tables of random shape (some with a cycle or a key no save holds), chains at
-// and past the nesting limit, 1 MB strings and a table of thousands of keys. Every table comes back exactly through
-// the file (read through the file layer and from the disk), the XML text and the entry, or, when it is
-// one a save must refuse, every form refuses it with a Lua error and changes nothing.
+// Each seed: ordinary tables of random shape (some with a cycle or a key no save holds), chains at and
+// past the nesting limit, 1 MB strings and a table of thousands of keys. Every table comes back exactly
+// through the file (read through the file layer and from the disk), the XML text and the entry, or,
+// when it is one a save must refuse, every form refuses it with a Lua error and changes nothing.
 TEST_P(TableRoundTripGenerated, ComeBackExactlyOrAreRefused) {
     const uint64_t seed = GetParam().seed;
     TableGenerator generator(L, seed);
@@ -978,12 +980,16 @@ TEST_P(TableRoundTripGenerated, ComeBackExactlyOrAreRefused) {
         cases++;
         if (failure.empty()) continue;
         if (++failures > 3) continue;
-        std::string smallerRoot = root;
-        if (index < ordinary / 2 || index >= ordinary / 2 + special) shrink(1, smallerRoot, failure);
+        // The chains and the big tables are shown as they are: removing keys from them takes long.
+        std::string smaller;
+        if (kind == "random") {
+            std::string smallerRoot = root;
+            shrink(1, smallerRoot, failure);
+            smaller = "it fails so with the root name " + literal(smallerRoot) + " and the table ";
+        }
         ADD_FAILURE() << "seed " << seed << ", case " << index << " (" << kind << ", a table that "
                       << refusalName(refusal) << ", root name " << literal(root) << "): " << failure
-                      << "\n  it fails so with the root name " << literal(smallerRoot)
-                      << " and the table (keys removed while it did): " << source(L, 1);
+                      << "\n  " << (smaller.empty() ? "the table " : smaller) << source(L, 1);
     }
     EXPECT_EQ(failures, 0) << "seed " << seed << ": " << failures << " of " << cases
                            << " cases failed (the first three are shown above)";
@@ -1115,7 +1121,8 @@ protected:
         std::string result;
         char buffer[512];
         ssize_t got;
-        while ((got = read(ends[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(got));
+        while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+            result.append(buffer, static_cast<size_t>(got));
         close(ends[0]);
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -1141,20 +1148,31 @@ TEST_F(TableRoundTripUnwritable, SaveIsAnErrorThatNamesTheFileAndTheOldFileStays
         ASSERT_EQ(run(std::string("saveTableIntoFile(B, '") + path + "', 'save', {old = 1})"), "");
     };
     const Place places[] = {
-        {"a read-only folder", "locked/keep.xml",
+        {"a read-only folder",
+         "locked/keep.xml",
          [&] {
              std::filesystem::create_directory("locked");
              saveOld("locked/keep.xml");
              chmod("locked", 0555);
              chmod(folder.path().c_str(), 0755);
          },
-         {"ermission denied"}, true},
-        {"a folder with the file's name", "taken.xml",
-         [&] { folder.writeFile("taken.xml/inside.txt", "inside"); }, {"folder", "irectory"}},
+         {"ermission denied"},
+         true},
+        {"a folder with the file's name",
+         "taken.xml",
+         [&] { folder.writeFile("taken.xml/inside.txt", "inside"); },
+         {"folder", "irectory"}},
         {"a missing folder", "missing/keep.xml", [] {}, {"No such file"}},
-        {"a plain file as the parent folder", "plain/keep.xml", [&] { folder.writeFile("plain", "plain bytes"); },
+        {"a plain file as the parent folder",
+         "plain/keep.xml",
+         [&] { folder.writeFile("plain", "plain bytes"); },
          {"Not a directory", "not a folder"}},
-        {"a full device", "full.xml", [&] { saveOld("full.xml"); }, {"File too large", "No space"}, false, 1024},
+        {"a full device",
+         "full.xml",
+         [&] { saveOld("full.xml"); },
+         {"File too large", "No space"},
+         false,
+         1024},
         {"the device that is always full", "/dev/full", [] {}, {"No space"}},
     };
     for (const Place& place : places) {
@@ -1173,10 +1191,11 @@ TEST_F(TableRoundTripUnwritable, SaveIsAnErrorThatNamesTheFileAndTheOldFileStays
         if (message == "(saved)") {
             ADD_FAILURE() << "no Lua error";
         } else {
-            EXPECT_NE(message.find(place.path), std::string::npos) << "the message does not name the file: "
-                                                                   << message;
-            EXPECT_TRUE(std::any_of(place.reasons.begin(), place.reasons.end(),
-                                    [&](const char* reason) { return message.find(reason) != std::string::npos; }))
+            EXPECT_NE(message.find(place.path), std::string::npos)
+                << "the message does not name the file: " << message;
+            EXPECT_TRUE(
+                std::any_of(place.reasons.begin(), place.reasons.end(),
+                            [&](const char* reason) { return message.find(reason) != std::string::npos; }))
                 << "the message gives no reason: " << message;
         }
         EXPECT_EQ(snapshot(), files);
@@ -1188,4 +1207,4 @@ TEST_F(TableRoundTripUnwritable, SaveIsAnErrorThatNamesTheFileAndTheOldFileStays
     }
 }
 
-}
+} // namespace
