@@ -141,7 +141,8 @@ Unsavable findUnsavable(lua_State* L, int index, int level, std::vector<const vo
         if (outer == table) return Unsavable::CYCLE;
     const int deepest = static_cast<int>(Facet::XMLDocument::deepestNesting);
     if (level > deepest || !lua_checkstack(L, 3)) return Unsavable::TOO_DEEP;
-    // The values of a sequence are elements one level below its own, scalars too.
+    // The values of a sequence are elements one level below its own, scalars too; so is a function,
+    // userdata or coroutine, which is saved as an empty table.
     if (level == deepest) {
         lua_pushvalue(L, index);
         bool sequence = sequenceLength(L) > 0;
@@ -154,9 +155,13 @@ Unsavable findUnsavable(lua_State* L, int index, int level, std::vector<const vo
         keys.push_back(lua_gettop(L) - 1);
         int keyType = lua_type(L, -2);
         if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER && keyType != LUA_TBOOLEAN) return Unsavable::KEY;
-        if (lua_istable(L, -1)) {
+        int valueType = lua_type(L, -1);
+        if (valueType == LUA_TTABLE) {
             Unsavable found = findUnsavable(L, lua_gettop(L), level + 1, path, keys);
             if (found != Unsavable::NO) return found;
+        } else if (level == deepest && valueType != LUA_TSTRING && valueType != LUA_TNUMBER &&
+                   valueType != LUA_TBOOLEAN) {
+            return Unsavable::TOO_DEEP;
         }
         keys.pop_back();
         lua_pop(L, 1);

@@ -346,7 +346,16 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
 }
 
 bool XMLDocument::readsAsUTF8(const char* text, size_t size) {
+    const uint64_t highBits = 0x8080808080808080ull;
     for (size_t i = 0; i < size;) {
+        // Runs of ASCII, eight bytes at a time.
+        uint64_t word;
+        while (i + 8 <= size && (std::memcpy(&word, text + i, 8), (word & highBits) == 0)) i += 8;
+        if (i == size) break;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            i++;
+            continue;
+        }
         size_t length = static_cast<size_t>(utf8ByteTable[static_cast<unsigned char>(text[i])]);
         if (length < 1) return false;
         for (size_t k = 1; k < length; k++)

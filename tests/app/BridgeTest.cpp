@@ -360,8 +360,9 @@ TEST_F(BridgeTest, SelfReferencingTablesAreRefused) {
 }
 
 // What the reader cannot read back is refused at the save, with an error that says why and where:
-// nesting past the reader's 1000 levels (a sequence's values are one level below it) and keys that
-// are tables, functions, userdata or coroutines.
+// nesting past the reader's 1000 levels (a sequence's values, and a function saved as an empty
+// table, are one level below their table) and keys that are tables, functions, userdata or
+// coroutines.
 TEST_F(BridgeTest, TablesTheReaderCannotTakeAreRefusedByEveryForm) {
     defineRoundTrip();
     ASSERT_EQ(run(R"(
@@ -381,6 +382,7 @@ TEST_F(BridgeTest, TablesTheReaderCannotTakeAreRefusedByEveryForm) {
         {"nest(1001)", "table.a.a.a.a.a.a.a.a... nests deeper than 1000 levels"},
         {"nest(5000)", "nests deeper than 1000 levels"},
         {"nest(1000, {1})", "nests deeper than 1000 levels"},
+        {"nest(1000, {f = print})", "nests deeper than 1000 levels"},
         {"{x = {[{}] = 1}}", "table.x has a key that is a table"},
         {"{[print] = 1}", "table has a key that is a function"},
         {"{list = {1, {[io.stdout] = 2}}}", "table.list[2] has a key that is a userdata"},

@@ -161,10 +161,7 @@ std::string source(lua_State* L, int index, size_t budget = 1500) {
 
 // ---- What a save must do with a table -----------------------------------------------------------
 
-// A save may take or refuse a table whose deepest tables (at the limit) hold a function, userdata or
-// coroutine: such a value comes back as an empty table, one level below the limit. Taken, it must come
-// back exactly.
-enum class Refusal { None, Cycle, KeyType, TooDeep, MayBeTooDeep };
+enum class Refusal { None, Cycle, KeyType, TooDeep };
 
 const char* refusalName(Refusal refusal) {
     switch (refusal) {
@@ -174,20 +171,38 @@ const char* refusalName(Refusal refusal) {
         return "has a key of a type no save holds";
     case Refusal::TooDeep:
         return "nests deeper than the limit";
-    case Refusal::MayBeTooDeep:
-        return "holds a value saved as a table below the limit";
     default:
         return "is ordinary";
     }
 }
 
+// Whether the keys of the table at the index (absolute) are exactly 1..n, with n at least 1.
+bool isSequence(lua_State* L, int index) {
+    size_t count = 0;
+    double largest = 0;
+    bool whole = true;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        lua_pop(L, 1);
+        count++;
+        double key = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
+        whole = whole && key >= 1 && key == std::floor(key);
+        largest = std::max(largest, key);
+    }
+    return count > 0 && whole && largest == static_cast<double>(count);
+}
+
 // Why a save must refuse the table at the index (absolute), judged from the table alone: it contains
-// itself, a key is no string, number or boolean, or it nests deeper than the reader reads.
-Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path, bool& belowTheLimit) {
-    if (static_cast<int>(path.size()) + 1 > kDeepestLevel) return Refusal::TooDeep;
+// itself, a key is no string, number or boolean, or it nests deeper than the reader reads. A table at
+// the deepest level the reader takes may hold only scalars under keys: a sequence's values, and a
+// function, userdata or coroutine (saved as an empty table), would stand one level below it.
+Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path) {
+    const int level = static_cast<int>(path.size()) + 1;
+    if (level > kDeepestLevel) return Refusal::TooDeep;
     const void* table = lua_topointer(L, index);
     if (std::find(path.begin(), path.end(), table) != path.end()) return Refusal::Cycle;
     if (!lua_checkstack(L, 4)) return Refusal::TooDeep;
+    if (level == kDeepestLevel && isSequence(L, index)) return Refusal::TooDeep;
     path.push_back(table);
     lua_pushnil(L);
     while (lua_next(L, index)) {
@@ -197,10 +212,11 @@ Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path, bool&
         if (key != LUA_TSTRING && key != LUA_TNUMBER && key != LUA_TBOOLEAN)
             found = Refusal::KeyType;
         else if (value == LUA_TTABLE)
-            found = refusalOf(L, lua_gettop(L), path, belowTheLimit);
-        else if (value == LUA_TFUNCTION || value == LUA_TUSERDATA || value == LUA_TLIGHTUSERDATA ||
-                 value == LUA_TTHREAD)
-            belowTheLimit = belowTheLimit || static_cast<int>(path.size()) == kDeepestLevel;
+            found = refusalOf(L, lua_gettop(L), path);
+        else if ((value == LUA_TFUNCTION || value == LUA_TUSERDATA || value == LUA_TLIGHTUSERDATA ||
+                  value == LUA_TTHREAD) &&
+                 level == kDeepestLevel)
+            found = Refusal::TooDeep;
         lua_pop(L, 1);
         if (found != Refusal::None) {
             lua_pop(L, 1);
@@ -213,9 +229,7 @@ Refusal refusalOf(lua_State* L, int index, std::vector<const void*>& path, bool&
 
 Refusal refusalOf(lua_State* L, int index) {
     std::vector<const void*> path;
-    bool belowTheLimit = false;
-    Refusal found = refusalOf(L, index, path, belowTheLimit);
-    return found == Refusal::None && belowTheLimit ? Refusal::MayBeTooDeep : found;
+    return refusalOf(L, index, path);
 }
 
 // ---- Deep comparison ----------------------------------------------------------------------------
@@ -374,7 +388,7 @@ public:
 
     // A chain of tables the given number of levels deep (the root is level 1), with scalar values on
     // the way. The deepest is a sequence of scalars, or a sequence with keyed values that include
-    // functions and coroutines, which come back as empty tables one level deeper.
+    // functions and coroutines, which would be saved as empty tables one level deeper.
     void pushChain(int levels, bool withEmptyTables) {
         lua_newtable(L);
         lua_pushvalue(L, -1);
@@ -796,11 +810,6 @@ protected:
             return message;
         }
         int results = lua_gettop(L);
-        if (refusal == Refusal::MayBeTooDeep) {
-            lua_getfield(L, results, "fileSaved");
-            refusal = lua_toboolean(L, -1) ? Refusal::None : Refusal::TooDeep;
-            lua_pop(L, 1);
-        }
         std::string failure =
             refusal == Refusal::None ? comesBack(table, results) : refused(refusal, results, before, files);
         // What the entry holds now, as read back, is what a refused save must leave in it.
