@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <tinyxml.h>
@@ -134,32 +135,31 @@ bool readsAsAnotherKind(const std::string& text) {
     std::string::size_type last = text.size();
     while (first < last && isSpace(text[first])) ++first;
     while (last > first && isSpace(text[last - 1])) --last;
-    std::string trimmed(text, first, last - first);
-    return trimmed.empty() || trimmed == "true" || trimmed == "false";
+    return first == last || text.compare(first, last - first, "true") == 0 ||
+           text.compare(first, last - first, "false") == 0;
 }
 
-// The text a scalar entry is written with, as element text or attribute value. False for kinds that
-// carry no text.
-bool scalarText(const ObjectEntry& entry, std::string& text) {
-    char buffer[16];
+// The text a scalar entry is written with, as element text or attribute value: the string itself, or
+// the number or boolean written into buffer. Null for kinds that carry no text.
+const std::string* scalarText(const ObjectEntry& entry, std::string& buffer) {
+    char digits[16];
     std::to_chars_result result{};
     switch (entry.type) {
     case ObjectEntry::FLOAT:
-        text = numberText(entry.NumberVal);
-        return true;
+        buffer = numberText(entry.NumberVal);
+        return &buffer;
     case ObjectEntry::INT:
-        result = std::to_chars(buffer, buffer + sizeof(buffer), entry.intVal);
-        text.assign(buffer, result.ptr);
-        return true;
+        result = std::to_chars(digits, digits + sizeof(digits), entry.intVal);
+        buffer.assign(digits, result.ptr);
+        return &buffer;
     case ObjectEntry::BOOL:
-        text = entry.boolVal ? "true" : "false";
-        return true;
+        buffer = entry.boolVal ? "true" : "false";
+        return &buffer;
     case ObjectEntry::STRING:
         // The printer writes a NUL byte as a character reference, so the whole string is kept.
-        text = entry.stringVal.contents;
-        return true;
+        return &entry.stringVal.contents;
     default:
-        return false;
+        return nullptr;
     }
 }
 
@@ -326,9 +326,11 @@ bool startsWithSkippedMark(const std::string& text) {
 // white space at both ends, folds runs of it, skips U+FEFF, U+FFFE and U+FFFF at the start, and drops
 // text of white space alone.
 bool readsBackAsText(const std::string& text) {
-    if (text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string::npos ||
-        startsWithSkippedMark(text))
-        return false;
+    if (text.front() == ' ' || text.back() == ' ' || startsWithSkippedMark(text)) return false;
+    const char* end = text.data() + text.size();
+    for (const char* space = text.data(); (space = static_cast<const char*>(std::memchr(space, ' ', end - space)));
+         space++)
+        if (space + 1 < end && space[1] == ' ') return false;
     for (char c : text)
         if (!isSpace(c)) return true;
     return false;
@@ -365,11 +367,12 @@ void appendText(TiXmlElement* element, const std::string& text) {
 
 TiXmlElement* writeElement(const ObjectEntry& entry) {
     TiXmlElement* element = new TiXmlElement(entry.getTypedName().contents);
-    std::string text;
-    if (scalarText(entry, text) && !text.empty()) appendText(element, text);
+    std::string buffer;
+    const std::string* text = scalarText(entry, buffer);
+    if (text && !text->empty()) appendText(element, *text);
     for (ObjectEntry* child : entry.children) {
-        if (child->children.empty() && entry.type != ObjectEntry::ARRAY && scalarText(*child, text))
-            element->SetAttribute(child->getTypedName().contents, text);
+        if (child->children.empty() && entry.type != ObjectEntry::ARRAY && (text = scalarText(*child, buffer)))
+            element->SetAttribute(child->getTypedName().contents, *text);
         else
             element->LinkEndChild(writeElement(*child));
     }
