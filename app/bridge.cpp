@@ -38,6 +38,15 @@ namespace {
 // The file layer's object tree frees no entries of its own; this one does.
 struct OwnedTree : Facet::Object {
     ~OwnedTree() override { root.Clear(); }
+
+    // The root named by the string at nameIndex, holding the table at tableIndex.
+    void fill(lua_State* L, int nameIndex, int tableIndex) {
+        size_t size = 0;
+        const char* name = lua_tolstring(L, nameIndex, &size);
+        root.name.contents.assign(name, size);
+        lua_pushvalue(L, tableIndex);
+        pop_objectEntry(L, &root);
+    }
 };
 
 void pushEntryValue(lua_State* L, Facet::ObjectEntry* entry);
@@ -404,11 +413,7 @@ int project_bridge::saveTableIntoXml(lua_State* L) {
     std::string printed;
     {
         OwnedTree tree;
-        size_t size = 0;
-        const char* rootName = lua_tolstring(L, 2, &size);
-        tree.root.name.contents.assign(rootName, size);
-        lua_pushvalue(L, top);
-        pop_objectEntry(L, &tree.root);
+        tree.fill(L, 2, top);
         TiXmlDocument document;
         document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
         document.LinkEndChild(tree.createElementFromObjectEntry(&tree.root));
@@ -432,11 +437,7 @@ int project_bridge::saveTableIntoFile(lua_State* L) {
     Facet::String why;
     {
         OwnedTree tree;
-        size_t size = 0;
-        const char* rootName = lua_tolstring(L, 3, &size);
-        tree.root.name.contents.assign(rootName, size);
-        lua_pushvalue(L, top);
-        pop_objectEntry(L, &tree.root);
+        tree.fill(L, 3, top);
         if (tree.saveToXML(path, &why)) return 0;
     }
     // The file layer replaces a file only once the new one is wholly written: the old one stays.

@@ -10,14 +10,10 @@
 #include <string>
 
 #include "TestFolder.h"
+#include "TableFunctions.h"
 #include "bridge.h"
 
 namespace {
-
-template <int (project_bridge::*member)(lua_State*)> int call(lua_State* L) {
-    project_bridge bridge;
-    return (bridge.*member)(L);
-}
 
 // The tables: "keys" has 20,000 string keys with numbers, strings and booleans; "strings" has eight
 // different 1 MB strings of text with markup and line ends, four named and four in a list.
@@ -48,12 +44,7 @@ class Interpreter {
 public:
     explicit Interpreter(const char* chunk) : L(luaL_newstate()) {
         luaL_openlibs(L);
-        lua_pushlightuserdata(L, &bridge);
-        lua_setglobal(L, "B");
-        lua_register(L, "saveTableIntoXml", call<&project_bridge::saveTableIntoXml>);
-        lua_register(L, "saveTableIntoFile", call<&project_bridge::saveTableIntoFile>);
-        lua_register(L, "loadTableFromXml", call<&project_bridge::loadTableFromXml>);
-        lua_register(L, "loadTableFromFile", call<&project_bridge::loadTableFromFile>);
+        FacetTest::registerTableFunctions(L, &bridge);
         ok = luaL_dostring(L, kTables) == 0 && luaL_loadstring(L, chunk) == 0;
         if (ok) code = luaL_ref(L, LUA_REGISTRYINDEX);
     }

@@ -21,31 +21,22 @@
 #include "FileSizeLimit.h"
 #include "SoundProbe.h"
 #include "SvgTestSupport.h"
+#include "TableFunctions.h"
 #include "bridge.h"
 #include "program.h"
 #include "terminal.h"
 
 namespace {
 
-template <int (project_bridge::*member)(lua_State*)> int call(lua_State* L) {
-    project_bridge bridge;
-    return (bridge.*member)(L);
-}
+using FacetTest::callBridge;
 
 class BridgeTest : public apptest::DrawingTest {
 protected:
     BridgeTest() : L(luaL_newstate()) {
         luaL_openlibs(L);
-        lua_pushlightuserdata(L, &bridge);
-        lua_setglobal(L, "B");
-        lua_register(L, "saveTableIntoXml", call<&project_bridge::saveTableIntoXml>);
-        lua_register(L, "saveTableIntoFile", call<&project_bridge::saveTableIntoFile>);
-        lua_register(L, "loadTableFromXml", call<&project_bridge::loadTableFromXml>);
-        lua_register(L, "loadTableFromFile", call<&project_bridge::loadTableFromFile>);
-        lua_register(L, "saveTableIntoObject", call<&project_bridge::saveTableIntoObject>);
-        lua_register(L, "loadTableFromObject", call<&project_bridge::loadTableFromObject>);
-        lua_register(L, "getChildAtScreenPosition", call<&project_bridge::getChildAtScreenPosition>);
-        lua_register(L, "luaTestAddOne", call<&project_bridge::luaTestAddOne>);
+        FacetTest::registerTableFunctions(L, &bridge);
+        lua_register(L, "getChildAtScreenPosition", callBridge<&project_bridge::getChildAtScreenPosition>);
+        lua_register(L, "luaTestAddOne", callBridge<&project_bridge::luaTestAddOne>);
     }
     ~BridgeTest() override {
         lua_close(L);
@@ -527,7 +518,7 @@ protected:
         L = host->lua();
         lua_pushlightuserdata(L, &bridge);
         lua_setglobal(L, "B");
-        lua_register(L, "register_room_onClick", call<&project_bridge::register_room_onClick>);
+        lua_register(L, "register_room_onClick", callBridge<&project_bridge::register_room_onClick>);
         lua_register(L, "load_room", [](lua_State* L) {
             project_bridge().load_room(luaL_checkstring(L, 2));
             return 0;

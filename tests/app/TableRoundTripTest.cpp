@@ -29,16 +29,12 @@
 #include "FacetObject.h"
 #include "FileSizeLimit.h"
 #include "TestFolder.h"
+#include "TableFunctions.h"
 #include "bridge.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-template <int (project_bridge::*member)(lua_State*)> int call(lua_State* L) {
-    project_bridge bridge;
-    return (bridge.*member)(L);
-}
 
 // The deepest table a save accepts, the root table counting as level 1.
 constexpr int kDeepestLevel = 1000;
@@ -712,14 +708,7 @@ class TableRoundTripTest : public testing::Test {
 protected:
     TableRoundTripTest() : L(luaL_newstate()) {
         luaL_openlibs(L);
-        lua_pushlightuserdata(L, &bridge);
-        lua_setglobal(L, "B");
-        lua_register(L, "saveTableIntoXml", call<&project_bridge::saveTableIntoXml>);
-        lua_register(L, "saveTableIntoFile", call<&project_bridge::saveTableIntoFile>);
-        lua_register(L, "loadTableFromXml", call<&project_bridge::loadTableFromXml>);
-        lua_register(L, "loadTableFromFile", call<&project_bridge::loadTableFromFile>);
-        lua_register(L, "saveTableIntoObject", call<&project_bridge::saveTableIntoObject>);
-        lua_register(L, "loadTableFromObject", call<&project_bridge::loadTableFromObject>);
+        FacetTest::registerTableFunctions(L, &bridge);
         lua_newtable(L);
         lua_pushlightuserdata(L, &entry);
         lua_setfield(L, -2, "__ptr");
