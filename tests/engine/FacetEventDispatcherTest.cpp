@@ -75,20 +75,81 @@ TEST(FacetEventDispatcher, RemovalKeepsOtherCodesUntilAllHandlersForListener) {
     EXPECT_TRUE(dispatcher.handlerEntries.empty());
 }
 
-TEST(FacetEventDispatcher, ListenerRemovingItselfSkipsTheOneThatMovesIntoItsPlace) {
-    std::vector<std::string> log;
-    Recorder a("a", log), b("b", log), c("c", log);
-    EventDispatcher dispatcher;
-    a.action = [&](Event*) { dispatcher.removeEventListener(&a, 1); };
-    dispatcher.addEventListener(&a, 1);
-    dispatcher.addEventListener(&b, 1);
-    dispatcher.addEventListener(&c, 1);
-
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "c:1"}));
-    log.clear();
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"b:1", "c:1"}));
+// A listener that leaves during a delivery, by its own hand or another's, in that delivery or in
+// one nested inside it, makes no other listener miss the event: every registration still listed is
+// reached once, and none that left before its turn is reached.
+TEST(FacetEventDispatcher, ListenersThatLeaveDuringADeliveryMakeNoOtherMissIt) {
+    struct Case {
+        const char* name;
+        // What a's handler does on its first call, with a, b, c and a spare listener d.
+        std::function<void(EventDispatcher&, Recorder*&, Recorder&, Recorder*&, Recorder&)> act;
+        std::vector<std::string> heard;
+        std::vector<std::string> heardNext;
+    };
+    const std::vector<Case> cases = {
+        {"a deletes itself",
+         [](EventDispatcher&, Recorder*& a, Recorder&, Recorder*&, Recorder&) {
+             delete a;
+             a = nullptr;
+         },
+         {"a:1", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+        {"a removes itself",
+         [](EventDispatcher& dispatcher, Recorder*& a, Recorder&, Recorder*&, Recorder&) {
+             dispatcher.removeEventListener(a, 1);
+         },
+         {"a:1", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+        {"a removes every registration of its own",
+         [](EventDispatcher& dispatcher, Recorder*& a, Recorder&, Recorder*&, Recorder&) {
+             dispatcher.removeAllHandlersForListener(a);
+         },
+         {"a:1", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+        {"a deletes c before its turn",
+         [](EventDispatcher&, Recorder*&, Recorder&, Recorder*& c, Recorder&) {
+             delete c;
+             c = nullptr;
+         },
+         {"a:1", "b:1"},
+         {"a:1", "b:1"}},
+        {"a's nested delivery deletes a",
+         [](EventDispatcher& dispatcher, Recorder*& a, Recorder&, Recorder*&, Recorder& d) {
+             d.action = [&dispatcher, &a](Event*) {
+                 delete a;
+                 a = nullptr;
+             };
+             dispatcher.dispatchEvent(new Event(), 2);
+         },
+         {"a:1", "d:2", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> log;
+        auto* a = new Recorder("a", log);
+        Recorder b("b", log);
+        auto* c = new Recorder("c", log);
+        Recorder d("d", log);
+        EventDispatcher dispatcher;
+        // The action ends the handler: it may delete a, and with it this function.
+        bool acted = false;
+        a->action = [&](Event*) {
+            if (acted) return;
+            acted = true;
+            test.act(dispatcher, a, b, c, d);
+        };
+        dispatcher.addEventListener(a, 1);
+        dispatcher.addEventListener(&b, 1);
+        dispatcher.addEventListener(c, 1);
+        dispatcher.addEventListener(&d, 2);
+        dispatcher.dispatchEvent(new Event(), 1);
+        EXPECT_EQ(log, test.heard) << test.name;
+        log.clear();
+        dispatcher.dispatchEvent(new Event(), 1);
+        EXPECT_EQ(log, test.heardNext) << test.name;
+        delete a;
+        delete c;
+    }
 }
 
 TEST(FacetEventDispatcher, ChangesDuringDeliveryTakeEffectAtOnce) {
@@ -202,28 +263,3 @@ TEST(FacetEventDispatcher, ListenersAndDispatchersMayBeDeletedInEitherOrder) {
     delete listener;
 }
 
-// A listener deleted during a delivery, by its own handler or by an earlier one, is not called again,
-// and its registrations go as if it had removed them itself: the one that moves into the place of the
-// current registration waits for the next delivery.
-TEST(FacetEventDispatcher, ListenerDeletedDuringDeliveryIsNotReachedAgain) {
-    std::vector<std::string> log;
-    EventDispatcher dispatcher;
-    auto* self = new Recorder("self", log);
-    Recorder b("b", log), c("c", log);
-    auto* later = new Recorder("later", log);
-    self->action = [&](Event*) { delete self; };
-    c.action = [&](Event*) {
-        delete later;
-        c.action = nullptr;
-    };
-    dispatcher.addEventListener(self, 1);
-    dispatcher.addEventListener(&b, 1);
-    dispatcher.addEventListener(&c, 1);
-    dispatcher.addEventListener(later, 1);
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"self:1", "c:1"}));
-    log.clear();
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"b:1", "c:1"}));
-    EXPECT_EQ(dispatcher.handlerEntries.size(), 2u);
-}
