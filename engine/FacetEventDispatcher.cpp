@@ -1,12 +1,10 @@
 #include "FacetEventDispatcher.h"
 
-#include <algorithm>
-
 namespace Facet {
 
 EventHandler::~EventHandler() {
     deliveries.objectDeleted();
-    std::vector<EventDispatcher*> dispatchers;
+    std::unordered_set<EventDispatcher*> dispatchers;
     dispatchers.swap(listedBy);
     for (EventDispatcher* dispatcher : dispatchers) dispatcher->removeAllHandlersForListener(this);
 }
@@ -31,15 +29,11 @@ EventDispatcher::~EventDispatcher() {
 }
 
 void EventDispatcher::enterListing(EventHandler* handler) {
-    if (!handler) return;
-    std::vector<EventDispatcher*>& listedBy = handler->listedBy;
-    if (std::find(listedBy.begin(), listedBy.end(), this) == listedBy.end()) listedBy.push_back(this);
+    if (handler) handler->listedBy.insert(this);
 }
 
 void EventDispatcher::leaveListing(EventHandler* handler) {
-    if (!handler) return;
-    std::vector<EventDispatcher*>& listedBy = handler->listedBy;
-    listedBy.erase(std::remove(listedBy.begin(), listedBy.end(), this), listedBy.end());
+    if (handler) handler->listedBy.erase(this);
 }
 
 void EventDispatcher::addEventListener(EventHandler* handler, int eventCode) {

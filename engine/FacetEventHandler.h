@@ -1,7 +1,7 @@
 // Base of every listener: dispatchers call handleEvent for each event a handler registered for.
 #pragma once
 
-#include <vector>
+#include <unordered_set>
 
 #include "FacetLifetime.h"
 
@@ -26,8 +26,10 @@ private:
     friend class EventDispatcher;
     // The dispatchers that list this handler, each once however often it lists it; they keep this
     // up to date as they add and remove registrations. A copy starts as a listener of its own,
-    // listed nowhere, with no delivery to it in progress.
-    std::vector<EventDispatcher*> listedBy;
+    // listed nowhere, with no delivery to it in progress. A set: one handler may be listed by very
+    // many dispatchers (a screen by each of its children), each of which leaves it when deleted, and
+    // deleting them all must stay linear.
+    std::unordered_set<EventDispatcher*> listedBy;
     // The deliveries in progress to this handler, and, for a dispatcher, by it.
     LifeMarks deliveries;
 };
