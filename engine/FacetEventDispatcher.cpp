@@ -2,11 +2,74 @@
 
 namespace Facet {
 
+size_t DispatcherSet::home(std::uintptr_t key) const {
+    // Fibonacci hashing: the top bits of the product spread addresses that differ in any bit.
+    const int bits = __builtin_ctzll(static_cast<unsigned long long>(slots.size()));
+    return static_cast<size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+void DispatcherSet::grow() {
+    std::vector<std::uintptr_t> old;
+    old.swap(slots);
+    size_t size = 8;
+    while (size < 2 * (static_cast<size_t>(members) + 1)) size *= 2;
+    slots.assign(size, kFree);
+    members = 0;
+    used = 0;
+    for (std::uintptr_t key : old) {
+        if (key != kFree && key != kErased) insert(reinterpret_cast<EventDispatcher*>(key));
+    }
+}
+
+void DispatcherSet::insert(EventDispatcher* dispatcher) {
+    const auto key = reinterpret_cast<std::uintptr_t>(dispatcher);
+    // At most three quarters in use, so that every probe meets a free slot.
+    if (4 * (static_cast<size_t>(used) + 1) > 3 * slots.size()) grow();
+    const size_t mask = slots.size() - 1;
+    size_t erasedSlot = slots.size();
+    for (size_t i = home(key);; i = (i + 1) & mask) {
+        if (slots[i] == key) return;
+        if (slots[i] == kErased && erasedSlot == slots.size()) erasedSlot = i;
+        if (slots[i] != kFree) continue;
+        if (erasedSlot != slots.size()) {
+            i = erasedSlot;
+        } else {
+            used++;
+        }
+        slots[i] = key;
+        members++;
+        return;
+    }
+}
+
+void DispatcherSet::erase(EventDispatcher* dispatcher) {
+    if (members == 0) return;
+    const auto key = reinterpret_cast<std::uintptr_t>(dispatcher);
+    const size_t mask = slots.size() - 1;
+    for (size_t i = home(key); slots[i] != kFree; i = (i + 1) & mask) {
+        if (slots[i] != key) continue;
+        slots[i] = kErased;
+        members--;
+        return;
+    }
+}
+
+std::vector<EventDispatcher*> DispatcherSet::take() {
+    std::vector<EventDispatcher*> taken;
+    taken.reserve(members);
+    for (std::uintptr_t key : slots) {
+        if (key != kFree && key != kErased) taken.push_back(reinterpret_cast<EventDispatcher*>(key));
+    }
+    slots.clear();
+    slots.shrink_to_fit();
+    members = 0;
+    used = 0;
+    return taken;
+}
+
 EventHandler::~EventHandler() {
     deliveries.objectDeleted();
-    std::unordered_set<EventDispatcher*> dispatchers;
-    dispatchers.swap(listedBy);
-    for (EventDispatcher* dispatcher : dispatchers) dispatcher->removeAllHandlersForListener(this);
+    for (EventDispatcher* dispatcher : listedBy.take()) dispatcher->removeAllHandlersForListener(this);
 }
 
 EventDispatcher::EventDispatcher() {}

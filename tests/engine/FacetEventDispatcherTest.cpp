@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,3 +264,29 @@ TEST(FacetEventDispatcher, ListenersAndDispatchersMayBeDeletedInEitherOrder) {
     delete listener;
 }
 
+
+// One listener of very many dispatchers that come and go in turns, and of some that stay: when it is
+// deleted, each dispatcher still alive lists it no more, and none deleted before is touched (ASan
+// reports a dispatcher that the listener still took for alive).
+TEST(FacetEventDispatcher, AListenerOfManyDispatchersThatComeAndGoLeavesTheLiveOnesOnly) {
+    std::vector<std::string> log;
+    auto* listener = new Recorder("listener", log);
+    std::vector<std::unique_ptr<EventDispatcher>> kept;
+    for (int round = 0; round < 50; round++) {
+        std::vector<std::unique_ptr<EventDispatcher>> passing;
+        for (int i = 0; i < 40; i++) {
+            passing.push_back(std::make_unique<EventDispatcher>());
+            passing.back()->addEventListener(listener, 1);
+        }
+        kept.push_back(std::make_unique<EventDispatcher>());
+        kept.back()->addEventListener(listener, 1);
+        kept.back()->addEventListener(listener, 2);
+        // Every other one goes by losing its last registration, the rest by being deleted.
+        for (size_t i = 0; i < passing.size(); i += 2) passing[i]->removeEventListener(listener, 1);
+    }
+    kept.front()->dispatchEvent(new Event(), 2);
+    EXPECT_EQ(log, std::vector<std::string>{"listener:2"});
+    delete listener;
+    for (const std::unique_ptr<EventDispatcher>& dispatcher : kept)
+        EXPECT_TRUE(dispatcher->handlerEntries.empty());
+}
