@@ -1,7 +1,7 @@
 // The cost of many top-level entities on one screen, at n and 4n: adding them one by one (as a room
-// of sibling elements is loaded), and deleting them one by one, first added first (as a room is
-// closed), on a plain screen and on a physics screen that tracks each of them with a body. Linear work
-// gives the same time per entity at both sizes.
+// of sibling elements is loaded), deleting them one by one, first added first (as a room is closed),
+// and deleting a screen that owns them all, on a plain screen and on a physics screen that tracks
+// each of them with a body. Linear work gives the same time per entity at both sizes.
 // Runs on the engine alone: the screen's renderer draws nothing.
 
 #include <benchmark/benchmark.h>
@@ -63,6 +63,21 @@ void BM_ScreenDeleteSiblings(benchmark::State& state) {
     perEntity(state, count);
 }
 BENCHMARK(BM_ScreenDeleteSiblings)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScreenDeleteOwning(benchmark::State& state) {
+    Facet::CoreServices::getInstance();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* screen = new Facet::Screen();
+        screen->ownsChildren = true;
+        for (Facet::ScreenEntity* entity : makeEntities(count)) screen->addEntity(entity);
+        state.ResumeTiming();
+        delete screen;
+    }
+    perEntity(state, count);
+}
+BENCHMARK(BM_ScreenDeleteOwning)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every entity tracked with a body, spread out so that no two touch, on a world that has stepped.
 void BM_PhysicsScreenDeleteTracked(benchmark::State& state) {

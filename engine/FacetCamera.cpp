@@ -160,9 +160,14 @@ void Camera::drawFilter(Texture* targetTexture, double targetTextureWidth, doubl
         renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
     }
 
+    // The scene's updates may delete this camera, or the render texture whose textures were given;
+    // then the framebuffer is let go and the passes, which read them, are not drawn.
+    LifeMark self(this);
+    Watched<Texture> givenTarget(targetTexture), givenColor(targetColorTexture), givenDepth(targetZTexture);
     renderer->bindFrameBufferTexture(colorTexture);
     if (Scene* scene = parentScene.get()) scene->Render(this);
     renderer->unbindFramebuffers();
+    if (!self.alive || givenTarget.gone() || givenColor.gone() || givenDepth.gone()) return;
 
     for (unsigned int i = 0; i < material->getNumShaders() && i < filterShaderBindings.size(); i++) {
         renderer->applyMaterial(material, filterShaderBindings[i], i);

@@ -78,7 +78,8 @@ public:
     // Renders the parent scene through this camera into the colour source (or the camera's own
     // screen texture when targetTexture is null), then runs the filter passes; the last pass draws
     // into targetTexture, or onto the screen when it is null. Nothing without a filter material; the
-    // scene is left out once it has been destroyed.
+    // scene is left out once it has been destroyed. When drawing the scene deletes the camera or a
+    // texture given, the framebuffer is unbound and no pass is drawn.
     void drawFilter(Texture* targetTexture = nullptr, double targetTextureWidth = 0.0,
                     double targetTextureHeight = 0.0, Texture* targetColorTexture = nullptr,
                     Texture* targetZTexture = nullptr);

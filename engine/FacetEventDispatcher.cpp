@@ -1,14 +1,75 @@
 #include "FacetEventDispatcher.h"
 
-#include <algorithm>
-
 namespace Facet {
+
+size_t DispatcherSet::home(std::uintptr_t key) const {
+    // Fibonacci hashing: the top bits of the product spread addresses that differ in any bit.
+    const int bits = __builtin_ctzll(static_cast<unsigned long long>(slots.size()));
+    return static_cast<size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+void DispatcherSet::grow() {
+    std::vector<std::uintptr_t> old;
+    old.swap(slots);
+    size_t size = 8;
+    while (size < 2 * (static_cast<size_t>(members) + 1)) size *= 2;
+    slots.assign(size, kFree);
+    members = 0;
+    used = 0;
+    for (std::uintptr_t key : old) {
+        if (key != kFree && key != kErased) insert(reinterpret_cast<EventDispatcher*>(key));
+    }
+}
+
+void DispatcherSet::insert(EventDispatcher* dispatcher) {
+    const auto key = reinterpret_cast<std::uintptr_t>(dispatcher);
+    // At most three quarters in use, so that every probe meets a free slot.
+    if (4 * (static_cast<size_t>(used) + 1) > 3 * slots.size()) grow();
+    const size_t mask = slots.size() - 1;
+    size_t erasedSlot = slots.size();
+    for (size_t i = home(key);; i = (i + 1) & mask) {
+        if (slots[i] == key) return;
+        if (slots[i] == kErased && erasedSlot == slots.size()) erasedSlot = i;
+        if (slots[i] != kFree) continue;
+        if (erasedSlot != slots.size()) {
+            i = erasedSlot;
+        } else {
+            used++;
+        }
+        slots[i] = key;
+        members++;
+        return;
+    }
+}
+
+void DispatcherSet::erase(EventDispatcher* dispatcher) {
+    if (members == 0) return;
+    const auto key = reinterpret_cast<std::uintptr_t>(dispatcher);
+    const size_t mask = slots.size() - 1;
+    for (size_t i = home(key); slots[i] != kFree; i = (i + 1) & mask) {
+        if (slots[i] != key) continue;
+        slots[i] = kErased;
+        members--;
+        return;
+    }
+}
+
+std::vector<EventDispatcher*> DispatcherSet::take() {
+    std::vector<EventDispatcher*> taken;
+    taken.reserve(members);
+    for (std::uintptr_t key : slots) {
+        if (key != kFree && key != kErased) taken.push_back(reinterpret_cast<EventDispatcher*>(key));
+    }
+    slots.clear();
+    slots.shrink_to_fit();
+    members = 0;
+    used = 0;
+    return taken;
+}
 
 EventHandler::~EventHandler() {
     deliveries.objectDeleted();
-    std::vector<EventDispatcher*> dispatchers;
-    dispatchers.swap(listedBy);
-    for (EventDispatcher* dispatcher : dispatchers) dispatcher->removeAllHandlersForListener(this);
+    for (EventDispatcher* dispatcher : listedBy.take()) dispatcher->removeAllHandlersForListener(this);
 }
 
 EventDispatcher::EventDispatcher() {}
@@ -31,15 +92,11 @@ EventDispatcher::~EventDispatcher() {
 }
 
 void EventDispatcher::enterListing(EventHandler* handler) {
-    if (!handler) return;
-    std::vector<EventDispatcher*>& listedBy = handler->listedBy;
-    if (std::find(listedBy.begin(), listedBy.end(), this) == listedBy.end()) listedBy.push_back(this);
+    if (handler) handler->listedBy.insert(this);
 }
 
 void EventDispatcher::leaveListing(EventHandler* handler) {
-    if (!handler) return;
-    std::vector<EventDispatcher*>& listedBy = handler->listedBy;
-    listedBy.erase(std::remove(listedBy.begin(), listedBy.end(), this), listedBy.end());
+    if (handler) handler->listedBy.erase(this);
 }
 
 void EventDispatcher::addEventListener(EventHandler* handler, int eventCode) {
@@ -48,17 +105,24 @@ void EventDispatcher::addEventListener(EventHandler* handler, int eventCode) {
 }
 
 void EventDispatcher::removeRegistrations(EventHandler* handler, const int* eventCode) {
-    size_t before = handlerEntries.size();
-    handlerEntries.erase(std::remove_if(handlerEntries.begin(), handlerEntries.end(),
-                                        [&](const EventEntry& entry) {
-                                            return entry.handler == handler &&
-                                                   (!eventCode || entry.eventCode == *eventCode);
-                                        }),
-                         handlerEntries.end());
-    if (handlerEntries.size() == before) return;
-    for (const EventEntry& entry : handlerEntries)
-        if (entry.handler == handler) return;
-    leaveListing(handler);
+    // In one pass; each erased registration is reported at the position it would have had, had the
+    // ones before it been erased one by one, so that the deliveries move back by the erased ones
+    // before them.
+    const size_t before = handlerEntries.size();
+    bool stillListed = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < before; i++) {
+        const EventEntry entry = handlerEntries[i];
+        if (entry.handler == handler && (!eventCode || entry.eventCode == *eventCode)) {
+            deliveryWalks.erased(kept);
+            continue;
+        }
+        stillListed = stillListed || entry.handler == handler;
+        handlerEntries[kept++] = entry;
+    }
+    if (kept == before) return;
+    handlerEntries.resize(kept);
+    if (!stillListed) leaveListing(handler);
 }
 
 void EventDispatcher::removeEventListener(EventHandler* handler, int eventCode) {
@@ -71,20 +135,28 @@ void EventDispatcher::removeAllHandlersForListener(EventHandler* handler) {
 
 void EventDispatcher::removeAllHandlers() {
     for (const EventEntry& entry : handlerEntries) leaveListing(entry.handler);
+    // From the back, so that each erased position is still right for the deliveries.
+    if (deliveryWalks.walking()) {
+        for (size_t i = handlerEntries.size(); i-- > 0;) deliveryWalks.erased(i);
+    }
     handlerEntries.clear();
 }
 
 void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
     event->setDispatcher(this);
     event->setEventCode(eventCode);
-    // Walk by position and re-read the size after every call: listeners may add or remove
-    // registrations while the event is being delivered, and those changes apply at once. A
-    // listener may delete this dispatcher (a tween deleted by its own completion listener) or
-    // itself; the marks tell which of the two is gone.
+    // Listeners may add or remove registrations while the event is being delivered, and those
+    // changes apply at once: the walk goes on with the registration after the one delivered to, as
+    // the list then stands, so one added meanwhile is reached, one removed before its turn is not,
+    // and none still listed is skipped or reached twice. A listener may delete this dispatcher (a
+    // tween deleted by its own completion listener) or itself; the marks tell which of the two is
+    // gone.
     LifeMark dispatcher(deliveries);
-    for (size_t i = 0; i < handlerEntries.size(); i++) {
-        if (handlerEntries[i].eventCode != eventCode) continue;
-        EventHandler* handler = handlerEntries[i].handler;
+    ListWalk walk(deliveryWalks, 0);
+    while (walk.position < handlerEntries.size()) {
+        const EventEntry entry = handlerEntries[walk.position++];
+        if (entry.eventCode != eventCode) continue;
+        EventHandler* handler = entry.handler;
         LifeMark listener(handler->deliveries);
         handler->handleEvent(event);
         if (!dispatcher.alive) return;

@@ -40,7 +40,7 @@ public:
     void __dispatchEvent(Event* event, int eventCode);
 
     // Changed only through the operations above, which keep the listeners' records of this
-    // dispatcher up to date.
+    // dispatcher and the deliveries in progress up to date.
     std::vector<EventEntry> handlerEntries;
 
 private:
@@ -51,6 +51,9 @@ private:
     // Removes the handler's registrations, those for one code when one is given. A handler that had
     // none is not touched: it may be one that was deleted and so has left already.
     void removeRegistrations(EventHandler* handler, const int* eventCode);
+
+    // The deliveries in progress over handlerEntries.
+    ListWalks deliveryWalks;
 };
 
 } // namespace Facet

@@ -1,6 +1,7 @@
 // Base of every listener: dispatchers call handleEvent for each event a handler registered for.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "FacetLifetime.h"
@@ -9,6 +10,32 @@ namespace Facet {
 
 class Event;
 class EventDispatcher;
+
+// The dispatchers that list one handler: a set of addresses kept in one array (open addressing), so
+// that a dispatcher enters and leaves it in constant time without an allocation of its own. One
+// handler may be listed by very many dispatchers (a screen by each of its children), each of which
+// leaves it when deleted: deleting them all stays linear.
+class DispatcherSet {
+public:
+    void insert(EventDispatcher* dispatcher);
+    void erase(EventDispatcher* dispatcher);
+    // Empties the set and gives its members.
+    std::vector<EventDispatcher*> take();
+
+private:
+    // Slot values besides members' addresses.
+    static constexpr std::uintptr_t kFree = 0;
+    static constexpr std::uintptr_t kErased = 1;
+    size_t home(std::uintptr_t key) const;
+    // Makes room for one more member: a larger array, or the same size without erased marks.
+    void grow();
+
+    // Empty, or a power of two of slots.
+    std::vector<std::uintptr_t> slots;
+    // Members, and members plus erased marks.
+    std::uint32_t members = 0;
+    std::uint32_t used = 0;
+};
 
 class EventHandler {
 public:
@@ -26,8 +53,10 @@ private:
     friend class EventDispatcher;
     // The dispatchers that list this handler, each once however often it lists it; they keep this
     // up to date as they add and remove registrations. A copy starts as a listener of its own,
-    // listed nowhere, with no delivery to it in progress.
-    std::vector<EventDispatcher*> listedBy;
+    // listed nowhere, with no delivery to it in progress. A set: one handler may be listed by very
+    // many dispatchers (a screen by each of its children), each of which leaves it when deleted, and
+    // deleting them all must stay linear.
+    DispatcherSet listedBy;
     // The deliveries in progress to this handler, and, for a dispatcher, by it.
     LifeMarks deliveries;
 };

@@ -388,9 +388,15 @@ void Screen::clearScreenShader() {
 void Screen::drawFilter() {
     Material* material = screenShaderMaterial;
     if (!material || !renderer) return;
-    renderer->bindFrameBufferTexture(filterTexture);
+    // Render may delete the screen (a contact listener ending the level): its framebuffer is let go
+    // on the renderer, which the screen only borrows, and the filter passes, which read the screen's
+    // bindings, are not drawn.
+    Renderer* drawing = renderer;
+    LifeMark self(this);
+    drawing->bindFrameBufferTexture(filterTexture);
     Render();
-    renderer->unbindFramebuffers();
+    drawing->unbindFramebuffers();
+    if (!self.alive) return;
     for (unsigned int i = 0; i < material->getNumShaders() && i < filterBindings.size(); i++) {
         renderer->applyMaterial(material, filterBindings[i], i);
         if (i == material->getNumShaders() - 1) {

@@ -97,6 +97,7 @@ public:
     bool hasFilterShader() const { return filterShaderOn; }
     Material* getScreenShaderMaterial() const { return screenShaderMaterial; }
     // The screen into the filter texture, then the material's passes, the last one onto the screen.
+    // When drawing the screen deletes it, the framebuffer is unbound and nothing else is drawn.
     void drawFilter();
 
     // A token that expires when the screen is destroyed, for whoever keeps a pointer to a screen it

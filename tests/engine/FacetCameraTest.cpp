@@ -7,13 +7,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ActsOnUpdate.h"
 #include "FacetCamera.h"
 #include "FacetCoreServices.h"
 #include "FacetMaterial.h"
 #include "FacetResourceManager.h"
 #include "FacetScene.h"
+#include "FacetSceneEntity.h"
+#include "FacetSceneRenderTexture.h"
 #include "FacetShader.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
@@ -316,4 +320,39 @@ TEST_F(CameraTest, ACameraThatOutlivesItsSceneRunsItsFilterWithoutIt) {
     camera.drawFilter();
     const std::vector<std::string> again = renderer.callNames();
     EXPECT_EQ(std::count(again.begin(), again.end(), "setAmbientColor"), 1);
+}
+
+// An entity's update, reached while the filter draws the scene, may delete the camera or the render
+// texture whose textures the filter was given: the framebuffer is let go, and no pass reads the
+// freed bindings or textures (ASan reports them).
+TEST_F(CameraTest, DrawingTheSceneMayDeleteTheCameraOrTheTexturesGiven) {
+    material("two", 2);
+    for (bool deletesCamera : {true, false}) {
+        Scene scene;
+        auto* camera = new Camera(&scene);
+        camera->setPostFilter("two");
+        auto* renderTexture = new Facet::SceneRenderTexture(&scene, camera, 8, 8);
+        FacetTest::ActsOnUpdate<Facet::SceneEntity> entity;
+        scene.addEntity(&entity);
+        entity.act = [&] {
+            if (deletesCamera)
+                delete std::exchange(camera, nullptr);
+            else
+                delete std::exchange(renderTexture, nullptr);
+        };
+        renderer.clearCalls();
+        if (deletesCamera)
+            camera->drawFilter();
+        else
+            camera->drawFilter(renderTexture->getTargetTexture(), 8, 8,
+                               renderTexture->getFilterColorBufferTexture(),
+                               renderTexture->getFilterZBufferTexture());
+        ASSERT_TRUE(deletesCamera ? camera == nullptr : renderTexture == nullptr) << "not deleted";
+        const std::vector<std::string> names = renderer.callNames();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), "unbindFramebuffers") << deletesCamera;
+        EXPECT_EQ(std::count(names.begin(), names.end(), "applyMaterial"), 0) << deletesCamera;
+        delete renderTexture;
+        delete camera;
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,20 +76,81 @@ TEST(FacetEventDispatcher, RemovalKeepsOtherCodesUntilAllHandlersForListener) {
     EXPECT_TRUE(dispatcher.handlerEntries.empty());
 }
 
-TEST(FacetEventDispatcher, ListenerRemovingItselfSkipsTheOneThatMovesIntoItsPlace) {
-    std::vector<std::string> log;
-    Recorder a("a", log), b("b", log), c("c", log);
-    EventDispatcher dispatcher;
-    a.action = [&](Event*) { dispatcher.removeEventListener(&a, 1); };
-    dispatcher.addEventListener(&a, 1);
-    dispatcher.addEventListener(&b, 1);
-    dispatcher.addEventListener(&c, 1);
-
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "c:1"}));
-    log.clear();
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"b:1", "c:1"}));
+// A listener that leaves during a delivery, by its own hand or another's, in that delivery or in
+// one nested inside it, makes no other listener miss the event: every registration still listed is
+// reached once, and none that left before its turn is reached.
+TEST(FacetEventDispatcher, ListenersThatLeaveDuringADeliveryMakeNoOtherMissIt) {
+    struct Case {
+        const char* name;
+        // What a's handler does on its first call, with a, b, c and a spare listener d.
+        std::function<void(EventDispatcher&, Recorder*&, Recorder&, Recorder*&, Recorder&)> act;
+        std::vector<std::string> heard;
+        std::vector<std::string> heardNext;
+    };
+    const std::vector<Case> cases = {
+        {"a deletes itself",
+         [](EventDispatcher&, Recorder*& a, Recorder&, Recorder*&, Recorder&) {
+             delete a;
+             a = nullptr;
+         },
+         {"a:1", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+        {"a removes itself",
+         [](EventDispatcher& dispatcher, Recorder*& a, Recorder&, Recorder*&, Recorder&) {
+             dispatcher.removeEventListener(a, 1);
+         },
+         {"a:1", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+        {"a removes every registration of its own",
+         [](EventDispatcher& dispatcher, Recorder*& a, Recorder&, Recorder*&, Recorder&) {
+             dispatcher.removeAllHandlersForListener(a);
+         },
+         {"a:1", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+        {"a deletes c before its turn",
+         [](EventDispatcher&, Recorder*&, Recorder&, Recorder*& c, Recorder&) {
+             delete c;
+             c = nullptr;
+         },
+         {"a:1", "b:1"},
+         {"a:1", "b:1"}},
+        {"a's nested delivery deletes a",
+         [](EventDispatcher& dispatcher, Recorder*& a, Recorder&, Recorder*&, Recorder& d) {
+             d.action = [&dispatcher, &a](Event*) {
+                 delete a;
+                 a = nullptr;
+             };
+             dispatcher.dispatchEvent(new Event(), 2);
+         },
+         {"a:1", "d:2", "b:1", "c:1"},
+         {"b:1", "c:1"}},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> log;
+        auto* a = new Recorder("a", log);
+        Recorder b("b", log);
+        auto* c = new Recorder("c", log);
+        Recorder d("d", log);
+        EventDispatcher dispatcher;
+        // The action ends the handler: it may delete a, and with it this function.
+        bool acted = false;
+        a->action = [&](Event*) {
+            if (acted) return;
+            acted = true;
+            test.act(dispatcher, a, b, c, d);
+        };
+        dispatcher.addEventListener(a, 1);
+        dispatcher.addEventListener(&b, 1);
+        dispatcher.addEventListener(c, 1);
+        dispatcher.addEventListener(&d, 2);
+        dispatcher.dispatchEvent(new Event(), 1);
+        EXPECT_EQ(log, test.heard) << test.name;
+        log.clear();
+        dispatcher.dispatchEvent(new Event(), 1);
+        EXPECT_EQ(log, test.heardNext) << test.name;
+        delete a;
+        delete c;
+    }
 }
 
 TEST(FacetEventDispatcher, ChangesDuringDeliveryTakeEffectAtOnce) {
@@ -202,28 +264,29 @@ TEST(FacetEventDispatcher, ListenersAndDispatchersMayBeDeletedInEitherOrder) {
     delete listener;
 }
 
-// A listener deleted during a delivery, by its own handler or by an earlier one, is not called again,
-// and its registrations go as if it had removed them itself: the one that moves into the place of the
-// current registration waits for the next delivery.
-TEST(FacetEventDispatcher, ListenerDeletedDuringDeliveryIsNotReachedAgain) {
+
+// One listener of very many dispatchers that come and go in turns, and of some that stay: when it is
+// deleted, each dispatcher still alive lists it no more, and none deleted before is touched (ASan
+// reports a dispatcher that the listener still took for alive).
+TEST(FacetEventDispatcher, AListenerOfManyDispatchersThatComeAndGoLeavesTheLiveOnesOnly) {
     std::vector<std::string> log;
-    EventDispatcher dispatcher;
-    auto* self = new Recorder("self", log);
-    Recorder b("b", log), c("c", log);
-    auto* later = new Recorder("later", log);
-    self->action = [&](Event*) { delete self; };
-    c.action = [&](Event*) {
-        delete later;
-        c.action = nullptr;
-    };
-    dispatcher.addEventListener(self, 1);
-    dispatcher.addEventListener(&b, 1);
-    dispatcher.addEventListener(&c, 1);
-    dispatcher.addEventListener(later, 1);
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"self:1", "c:1"}));
-    log.clear();
-    dispatcher.dispatchEvent(new Event(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"b:1", "c:1"}));
-    EXPECT_EQ(dispatcher.handlerEntries.size(), 2u);
+    auto* listener = new Recorder("listener", log);
+    std::vector<std::unique_ptr<EventDispatcher>> kept;
+    for (int round = 0; round < 50; round++) {
+        std::vector<std::unique_ptr<EventDispatcher>> passing;
+        for (int i = 0; i < 40; i++) {
+            passing.push_back(std::make_unique<EventDispatcher>());
+            passing.back()->addEventListener(listener, 1);
+        }
+        kept.push_back(std::make_unique<EventDispatcher>());
+        kept.back()->addEventListener(listener, 1);
+        kept.back()->addEventListener(listener, 2);
+        // Every other one goes by losing its last registration, the rest by being deleted.
+        for (size_t i = 0; i < passing.size(); i += 2) passing[i]->removeEventListener(listener, 1);
+    }
+    kept.front()->dispatchEvent(new Event(), 2);
+    EXPECT_EQ(log, std::vector<std::string>{"listener:2"});
+    delete listener;
+    for (const std::unique_ptr<EventDispatcher>& dispatcher : kept)
+        EXPECT_TRUE(dispatcher->handlerEntries.empty());
 }

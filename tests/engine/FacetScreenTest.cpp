@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,11 +17,13 @@
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
 #include "FacetMaterial.h"
+#include "FacetParticle.h"
 #include "FacetResourceManager.h"
 #include "FacetScreen.h"
 #include "FacetScreenEntity.h"
 #include "FacetScreenEvent.h"
 #include "FacetScreenManager.h"
+#include "FacetScreenParticleEmitter.h"
 #include "FacetShader.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
@@ -658,6 +661,83 @@ TEST_F(ScreenTest, DestroyedScreenDeletesWhatItOwnsAndStopsListeningToTheRest) {
     // The z-order request reaches no screen now.
     kept->dispatchEvent(new ScreenEvent(), ScreenEvent::ENTITY_MOVE_TOP);
     delete kept;
+}
+
+namespace {
+
+std::vector<ScreenEntity*> makeEntities(int count) {
+    std::vector<ScreenEntity*> entities(static_cast<size_t>(count));
+    for (ScreenEntity*& entity : entities) entity = new ScreenEntity();
+    return entities;
+}
+
+// The seconds the teardown part of one run takes.
+template <typename Teardown> double secondsOf(Teardown teardown) {
+    const auto start = std::chrono::steady_clock::now();
+    teardown();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// Each entity on a screen is listened to by it, and leaves its screen's records when deleted: tearing
+// down n of them must cost the same per entity at 4n as at n. Linear work gives a ratio of the times
+// near 4 (up to 7 where the larger set outgrows the caches), a scan of the screen's records per
+// deleted entity one near 16. The best of three runs at each size keeps a busy machine out of the
+// figures.
+TEST_F(ScreenTest, TearingDownManyEntitiesTakesTimeLinearInThem) {
+    struct Case {
+        const char* name;
+        // Builds n entities on a screen, untimed, and returns the seconds their teardown takes.
+        std::function<double(int)> run;
+    };
+    const std::vector<Case> cases = {
+        {"a screen that owns them deleted",
+         [](int n) {
+             auto* screen = new Screen();
+             screen->ownsChildren = true;
+             for (ScreenEntity* entity : makeEntities(n)) screen->addEntity(entity);
+             return secondsOf([&] { delete screen; });
+         }},
+        {"a screen that does not own them deleted",
+         [](int n) {
+             auto* screen = new Screen();
+             std::vector<ScreenEntity*> entities = makeEntities(n);
+             for (ScreenEntity* entity : entities) screen->addEntity(entity);
+             double seconds = secondsOf([&] { delete screen; });
+             for (ScreenEntity* entity : entities) delete entity;
+             return seconds;
+         }},
+        {"each deleted, first added first",
+         [](int n) {
+             Screen screen;
+             std::vector<ScreenEntity*> entities = makeEntities(n);
+             for (ScreenEntity* entity : entities) screen.addEntity(entity);
+             return secondsOf([&] {
+                 for (ScreenEntity* entity : entities) delete entity;
+             });
+         }},
+        {"a screen particle emitter deleted",
+         [](int n) {
+             Screen screen;
+             auto* emitter = new Facet::ScreenParticleEmitter(
+                 "", &screen, Facet::Particle::BILLBOARD_PARTICLE, Facet::ParticleEmitter::CONTINUOUS_EMITTER,
+                 2.0, static_cast<unsigned int>(n), Facet::Vector3(0, 4, 0), Facet::Vector3(0, 1, 0),
+                 Facet::Vector3(2, 1, 2), Facet::Vector3(1, 0, 1));
+             screen.addEntity(emitter);
+             return secondsOf([&] { delete emitter; });
+         }},
+    };
+    const int n = 20000;
+    for (const Case& test : cases) {
+        double small = 1e9, large = 1e9;
+        for (int run = 0; run < 3; run++) {
+            small = std::min(small, test.run(n));
+            large = std::min(large, test.run(4 * n));
+        }
+        EXPECT_LT(large / small, 10.0) << test.name << ": " << small << " s for " << n << ", " << large
+                                      << " s for " << 4 * n;
+    }
 }
 
 namespace {

@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "FacetCoreServices.h"
 #include "FacetEventHandler.h"
+#include "FacetMaterial.h"
+#include "FacetResourceManager.h"
 #include "FacetScreenEntity.h"
+#include "FacetScreenManager.h"
 #include "FacetScreenShape.h"
+#include "FacetShader.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
 #include "physics/FacetPhysicsScreen.h"
@@ -486,6 +491,47 @@ TEST_F(PhysicsScreenTest, ListenerDeletingTheScreenDuringTheStep) {
         // The entities outlive the screen and can still be used.
         falling->setPosition(1, 2);
     }
+}
+
+// The level ends when the box lands: the first contact's listener deletes the screen, which is
+// drawn through a screen filter by the screen manager. The filter lets go of the framebuffer and
+// draws no pass with the freed screen's bindings (ASan reports a read of the freed screen).
+TEST_F(PhysicsScreenTest, ListenerDeletingAFilteredScreenOnTheFirstContact) {
+    auto* material = new Facet::Material("Lit");
+    material->setResourceName("Lit");
+    auto* shader = new Facet::FixedShader();
+    material->addShader(shader, shader->createBinding());
+    material->takeShaderOwnership(shader);
+    core->getServices()->getResourceManager()->addResource(material);
+
+    auto* screen = new PhysicsScreen();
+    screen->setScreenShader("Lit");
+    ASSERT_TRUE(screen->hasFilterShader());
+    ScreenShape *ground, *falling;
+    dropScene(*screen, ground, falling);
+    Recorder recorder;
+    size_t callsAtDeletion = 0;
+    recorder.action = [&](PhysicsScreenEvent*) {
+        if (!screen) return;
+        delete screen;
+        screen = nullptr;
+        callsAtDeletion = renderer.calls.size();
+    };
+    screen->addEventListener(&recorder, 0);
+    Facet::ScreenManager* manager = core->getServices()->getScreenManager();
+    for (int frame = 0; frame < 300 && screen; frame++) {
+        renderer.clearCalls();
+        manager->Update();
+    }
+    ASSERT_EQ(screen, nullptr) << "the box never landed";
+    std::vector<std::string> after;
+    for (size_t i = callsAtDeletion; i < renderer.calls.size(); i++) after.push_back(renderer.calls[i].name);
+    EXPECT_EQ(after, std::vector<std::string>{"unbindFramebuffers"});
+
+    // The next frames draw nothing of it.
+    renderer.clearCalls();
+    manager->Update();
+    EXPECT_TRUE(renderer.calls.empty()) << renderer.calls.front().name;
 }
 
 TEST_F(PhysicsScreenTest, DistanceRevoluteAndPrismaticJointsHoldTheirConstraints) {
