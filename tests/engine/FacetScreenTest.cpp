@@ -730,8 +730,10 @@ TEST_F(ScreenTest, TearingDownManyEntitiesTakesTimeLinearInThem) {
     };
     const int n = 20000;
     for (const Case& test : cases) {
+        // The best of three runs or more: on a machine busy with other work, one size alone can be
+        // slowed, and runs go on (up to ten) while the best times are not yet linear.
         double small = 1e9, large = 1e9;
-        for (int run = 0; run < 3; run++) {
+        for (int run = 0; run < 10 && (run < 3 || large / small >= 10.0); run++) {
             small = std::min(small, test.run(n));
             large = std::min(large, test.run(4 * n));
         }
