@@ -26,8 +26,7 @@ Entity::~Entity() {
     std::sort(holders.begin(), holders.end());
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     for (Entity* holder : holders) {
-        holder->children.erase(std::remove(holder->children.begin(), holder->children.end(), this),
-                               holder->children.end());
+        holder->childWalks.eraseAll(holder->children, this);
     }
 
     // The children are detached before any of them is deleted: a child's destructor must find
@@ -273,9 +272,8 @@ bool Entity::isSelfOrAncestor(const Entity* entity) const {
 }
 
 void Entity::removeChild(Entity* entityToRemove) {
-    const auto end = std::remove(children.begin(), children.end(), entityToRemove);
-    if (end == children.end()) return;
-    children.erase(end, children.end());
+    if (std::find(children.begin(), children.end(), entityToRemove) == children.end()) return;
+    childWalks.eraseAll(children, entityToRemove);
     entityToRemove->listedBy.erase(
         std::remove(entityToRemove->listedBy.begin(), entityToRemove->listedBy.end(), this),
         entityToRemove->listedBy.end());

@@ -384,8 +384,8 @@ void ScreenEntity::_onMouseMove(double x, double y, int timestamp, Vector2 paren
 
 template <typename Call> void ScreenEntity::keysToChildren(Call call) {
     LifeMark self(this);
-    for (size_t i = 0; i < children.size(); ++i) {
-        if (ScreenEntity* child = asScreenEntity(children[i])) call(child);
+    for (ListWalk walk(childWalks, 0); walk.position < children.size();) {
+        if (ScreenEntity* child = asScreenEntity(children[walk.position++])) call(child);
         if (!self.alive) return;
     }
 }
