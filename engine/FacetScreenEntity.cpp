@@ -249,10 +249,8 @@ template <typename Call>
 bool ScreenEntity::mouseToChildren(double x, double y, const Vector2& adjust, Call call) {
     LifeMark self(this);
     const Vector2 adjustForChildren = childAdjust(adjust);
-    for (size_t i = children.size(); i-- > 0;) {
-        // A listener may have taken children away meanwhile; positions past the end are skipped.
-        if (i >= children.size()) continue;
-        ScreenEntity* child = asScreenEntity(children[i]);
+    for (ListWalk walk(childWalks, children.size()); walk.position > 0;) {
+        ScreenEntity* child = asScreenEntity(children[--walk.position]);
         if (!child) continue;
         LifeMark childMark(child);
         call(child, adjustForChildren);

@@ -521,6 +521,29 @@ TEST(FacetScreenEntityTest, ChildrenLeavingDuringAKeyMakeNoOtherChildMissIt) {
     }
 }
 
+// Children that leave their parent during a press's walk, last to first: every child still listed
+// is offered the press once, and none that left before its turn.
+TEST(FacetScreenEntityTest, ChildrenLeavingDuringAPressMakeNoOtherChildGetItTwiceOrMissIt) {
+    using L = LeavingChildren;
+    const L::Case cases[] = {
+        {"c deletes a", L::C, {L::A}, {}, {"c", "b"}},
+        {"c deletes b", L::C, {L::B}, {}, {"c", "a"}},
+        {"b deletes a", L::B, {L::A}, {}, {"c", "b"}},
+        {"c removes a", L::C, {}, {L::A}, {"c", "b"}},
+        {"c deletes itself", L::C, {L::C}, {}, {"c", "b", "a"}},
+        {"c deletes a and itself", L::C, {L::A, L::C}, {}, {"c", "b"}},
+        {"b deletes itself and c", L::B, {L::B, L::C}, {}, {"c", "b", "a"}},
+    };
+    for (const L::Case& c : cases) {
+        ScreenEntity parent;
+        place(parent, 0, 0, 200, 200);
+        L children(parent, c);
+        for (Acting* child : children.children) place(*child, 0, 0, 50, 50);
+        parent._onMouseDown(10, 10, 0, 100000);
+        EXPECT_EQ(children.log, c.heard) << c.name;
+    }
+}
+
 TEST(FacetScreenEntityTest, FocusMovesThroughTheServicesSlot) {
     TestCore core;
     CoreServices* services = core.getServices();
