@@ -288,18 +288,10 @@ void Entity::doUpdates() {
     // An Update may run listeners that delete this entity or one of its children.
     LifeMark self(this);
     Update();
-    size_t i = 0;
-    while (self.alive && i < children.size()) {
-        Entity* child = children[i];
-        child->doUpdates();
+    if (!self.alive) return;
+    for (ListWalk walk(childWalks, 0); walk.position < children.size();) {
+        children[walk.position++]->doUpdates();
         if (!self.alive) return;
-        if (i < children.size() && children[i] == child) {
-            ++i;
-            continue;
-        }
-        // The list changed under the update: go on after the child, or at its successor when it left.
-        auto at = std::find(children.begin(), children.end(), child);
-        if (at != children.end()) i = static_cast<size_t>(at - children.begin()) + 1;
     }
 }
 
