@@ -26,8 +26,7 @@ Entity::~Entity() {
     std::sort(holders.begin(), holders.end());
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     for (Entity* holder : holders) {
-        holder->children.erase(std::remove(holder->children.begin(), holder->children.end(), this),
-                               holder->children.end());
+        holder->childWalks.eraseAll(holder->children, this);
     }
 
     // The children are detached before any of them is deleted: a child's destructor must find
@@ -273,9 +272,8 @@ bool Entity::isSelfOrAncestor(const Entity* entity) const {
 }
 
 void Entity::removeChild(Entity* entityToRemove) {
-    const auto end = std::remove(children.begin(), children.end(), entityToRemove);
-    if (end == children.end()) return;
-    children.erase(end, children.end());
+    if (std::find(children.begin(), children.end(), entityToRemove) == children.end()) return;
+    childWalks.eraseAll(children, entityToRemove);
     entityToRemove->listedBy.erase(
         std::remove(entityToRemove->listedBy.begin(), entityToRemove->listedBy.end(), this),
         entityToRemove->listedBy.end());
@@ -290,18 +288,10 @@ void Entity::doUpdates() {
     // An Update may run listeners that delete this entity or one of its children.
     LifeMark self(this);
     Update();
-    size_t i = 0;
-    while (self.alive && i < children.size()) {
-        Entity* child = children[i];
-        child->doUpdates();
+    if (!self.alive) return;
+    for (ListWalk walk(childWalks, 0); walk.position < children.size();) {
+        children[walk.position++]->doUpdates();
         if (!self.alive) return;
-        if (i < children.size() && children[i] == child) {
-            ++i;
-            continue;
-        }
-        // The list changed under the update: go on after the child, or at its successor when it left.
-        auto at = std::find(children.begin(), children.end(), child);
-        if (at != children.end()) i = static_cast<size_t>(at - children.begin()) + 1;
     }
 }
 

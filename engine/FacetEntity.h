@@ -231,6 +231,10 @@ public:
     Renderer* renderer;
 
 protected:
+    // The walks over children in progress; children leave the list only through it, so that a walk
+    // whose callees take children away visits every child still listed once.
+    ListWalks childWalks;
+
     // Where the entity's deletion begins: the calls in progress on it end (their marks read not
     // alive) and deleteOwned passes it over from then on. A destructor that calls out before ~Entity
     // runs (to the screens or scenes that list the entity) calls it first; ~Entity calls it too.

@@ -17,9 +17,9 @@
 //   nothing of the object once the mark reads not alive. LifeMark is the tool for "still alive after
 //   this call"; a Watched or a token is not used for it. An object that can be marked (every entity,
 //   screens) carries LifeMarks and ends them first thing in its destructor.
-// - A walk over a list whose callees may take members out of it (a screen's children, the live
-//   screens, the scene manager's scenes) keeps its position in a ListWalk; the list's keeper erases
-//   through its ListWalks, so that no member is visited twice or skipped.
+// - A walk over a list whose callees may take members out of it (an entity's children, a screen's
+//   children, the live screens, the scene manager's scenes) keeps its position in a ListWalk; the
+//   list's keeper erases through its ListWalks, so that no member is visited twice or skipped.
 #pragma once
 
 #include <cstddef>

@@ -249,10 +249,8 @@ template <typename Call>
 bool ScreenEntity::mouseToChildren(double x, double y, const Vector2& adjust, Call call) {
     LifeMark self(this);
     const Vector2 adjustForChildren = childAdjust(adjust);
-    for (size_t i = children.size(); i-- > 0;) {
-        // A listener may have taken children away meanwhile; positions past the end are skipped.
-        if (i >= children.size()) continue;
-        ScreenEntity* child = asScreenEntity(children[i]);
+    for (ListWalk walk(childWalks, children.size()); walk.position > 0;) {
+        ScreenEntity* child = asScreenEntity(children[--walk.position]);
         if (!child) continue;
         LifeMark childMark(child);
         call(child, adjustForChildren);
@@ -384,8 +382,8 @@ void ScreenEntity::_onMouseMove(double x, double y, int timestamp, Vector2 paren
 
 template <typename Call> void ScreenEntity::keysToChildren(Call call) {
     LifeMark self(this);
-    for (size_t i = 0; i < children.size(); ++i) {
-        if (ScreenEntity* child = asScreenEntity(children[i])) call(child);
+    for (ListWalk walk(childWalks, 0); walk.position < children.size();) {
+        if (ScreenEntity* child = asScreenEntity(children[walk.position++])) call(child);
         if (!self.alive) return;
     }
 }

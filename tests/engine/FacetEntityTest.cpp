@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -360,6 +361,59 @@ TEST(FacetEntityTest, UpdatesRunPreOrderAndTheRendererReachesEveryDescendant) {
     e.addChild(&f);
     c.addChild(&e);
     EXPECT_EQ(f.renderer, &renderer);
+}
+
+// Children that leave the list during an update, deleted or removed, by their own update or by
+// another's: every child still listed is updated once, and none that left before its turn.
+TEST(FacetEntityTest, ChildrenLeavingDuringAnUpdateMakeNoOtherChildMissIt) {
+    // Runs its action once, at the end of its first Update; the action may delete it.
+    struct Acting : MarkedEntity {
+        using MarkedEntity::MarkedEntity;
+        void Update() override {
+            MarkedEntity::Update();
+            if (!action) return;
+            const std::function<void()> run = std::move(action);
+            action = nullptr;
+            run();
+        }
+        std::function<void()> action;
+    };
+    enum { A, B, C, D };
+    struct Case {
+        const char* name;
+        int actor;
+        std::vector<int> deleted;
+        std::vector<int> removed;
+        std::vector<std::string> updated;
+    };
+    const Case cases[] = {
+        {"c deletes a and itself", C, {A, C}, {}, {"root", "a", "b", "c", "d"}},
+        {"c deletes itself and a", C, {C, A}, {}, {"root", "a", "b", "c", "d"}},
+        {"b removes a and itself", B, {}, {A, B}, {"root", "a", "b", "c", "d"}},
+        {"b deletes a", B, {A}, {}, {"root", "a", "b", "c", "d"}},
+        {"b deletes itself", B, {B}, {}, {"root", "a", "b", "c", "d"}},
+        {"b deletes c", B, {C}, {}, {"root", "a", "b", "d"}},
+        {"a deletes b and d", A, {B, D}, {}, {"root", "a", "c"}},
+    };
+    for (const Case& c : cases) {
+        StubRenderer renderer;
+        MarkedEntity root(&renderer, "root");
+        Acting* children[] = {new Acting(&renderer, "a"), new Acting(&renderer, "b"),
+                              new Acting(&renderer, "c"), new Acting(&renderer, "d")};
+        for (Acting* child : children) root.addChild(child);
+        children[c.actor]->action = [&] {
+            for (int index : c.removed) root.removeChild(children[index]);
+            for (int index : c.deleted) {
+                delete children[index];
+                children[index] = nullptr;
+            }
+        };
+        root.doUpdates();
+        std::vector<std::string> updated;
+        for (const std::string& call : renderer.callNames()) updated.push_back(call.substr(7));
+        EXPECT_EQ(updated, c.updated) << c.name;
+        for (Acting* child : children) delete child;
+    }
 }
 
 TEST(FacetEntityTest, AddingAnEntityToItselfOrItsSubtreeIsRefused) {

@@ -95,6 +95,61 @@ public:
     std::string name;
 };
 
+// Writes its name down at a key press or a mouse press, then runs its action once; the action may
+// delete it.
+class Acting : public ScreenEntity {
+public:
+    Acting(std::vector<std::string>* log, const char* name) : log(log), name(name) {}
+    void onKeyDown(FacetKEY, char16_t) override { act(); }
+    void onMouseDown(double, double) override { act(); }
+
+    std::vector<std::string>* log;
+    std::string name;
+    std::function<void()> action;
+
+private:
+    void act() {
+        log->push_back(name);
+        if (!action) return;
+        const std::function<void()> run = std::move(action);
+        action = nullptr;
+        run();
+    }
+};
+
+// Children a, b and c of one parent that leave it in the ways a case names, during a walk over them.
+struct LeavingChildren {
+    enum { A, B, C };
+    struct Case {
+        const char* name;
+        int actor;
+        std::vector<int> deleted;
+        std::vector<int> removed;
+        // The names written down, the parent's first when it has a hook.
+        std::vector<std::string> heard;
+    };
+
+    explicit LeavingChildren(ScreenEntity& parent, const Case& c) {
+        for (const char* name : {"a", "b", "c"}) {
+            children.push_back(new Acting(&log, name));
+            parent.addEntity(children.back());
+        }
+        children[c.actor]->action = [this, &parent, &c] {
+            for (int index : c.removed) parent.removeChild(children[index]);
+            for (int index : c.deleted) {
+                delete children[index];
+                children[index] = nullptr;
+            }
+        };
+    }
+    ~LeavingChildren() {
+        for (Acting* child : children) delete child;
+    }
+
+    std::vector<std::string> log;
+    std::vector<Acting*> children;
+};
+
 // A mode-0 entity at (x, y) of w by h whose hit box covers exactly that box, taking input.
 void place(ScreenEntity& entity, double x, double y, double w, double h) {
     entity.setPosition(x, y);
@@ -444,6 +499,49 @@ TEST(FacetScreenEntityTest, KeysReachEveryEntityFirstToLastWithoutAnyGuard) {
     EXPECT_EQ(hooks,
               (std::vector<std::string>{"parent down 97", "first down 97", "inner down 97", "second down 97",
                                         "parent up 98", "first up 98", "inner up 98", "second up 98"}));
+}
+
+// Children that leave their parent during a key's walk, by their own hook or another's: every child
+// still listed hears the key once, first to last, and none that left before its turn.
+TEST(FacetScreenEntityTest, ChildrenLeavingDuringAKeyMakeNoOtherChildMissIt) {
+    using L = LeavingChildren;
+    const L::Case cases[] = {
+        {"a deletes itself", L::A, {L::A}, {}, {"a", "b", "c"}},
+        {"a removes itself", L::A, {}, {L::A}, {"a", "b", "c"}},
+        {"b deletes a", L::B, {L::A}, {}, {"a", "b", "c"}},
+        {"b deletes a and itself", L::B, {L::A, L::B}, {}, {"a", "b", "c"}},
+        {"a deletes b", L::A, {L::B}, {}, {"a", "c"}},
+        {"b removes c", L::B, {}, {L::C}, {"a", "b"}},
+    };
+    for (const L::Case& c : cases) {
+        ScreenEntity parent;
+        L children(parent, c);
+        parent._onKeyDown(Facet::KEY_x, u'x');
+        EXPECT_EQ(children.log, c.heard) << c.name;
+    }
+}
+
+// Children that leave their parent during a press's walk, last to first: every child still listed
+// is offered the press once, and none that left before its turn.
+TEST(FacetScreenEntityTest, ChildrenLeavingDuringAPressMakeNoOtherChildGetItTwiceOrMissIt) {
+    using L = LeavingChildren;
+    const L::Case cases[] = {
+        {"c deletes a", L::C, {L::A}, {}, {"c", "b"}},
+        {"c deletes b", L::C, {L::B}, {}, {"c", "a"}},
+        {"b deletes a", L::B, {L::A}, {}, {"c", "b"}},
+        {"c removes a", L::C, {}, {L::A}, {"c", "b"}},
+        {"c deletes itself", L::C, {L::C}, {}, {"c", "b", "a"}},
+        {"c deletes a and itself", L::C, {L::A, L::C}, {}, {"c", "b"}},
+        {"b deletes itself and c", L::B, {L::B, L::C}, {}, {"c", "b", "a"}},
+    };
+    for (const L::Case& c : cases) {
+        ScreenEntity parent;
+        place(parent, 0, 0, 200, 200);
+        L children(parent, c);
+        for (Acting* child : children.children) place(*child, 0, 0, 50, 50);
+        parent._onMouseDown(10, 10, 0, 100000);
+        EXPECT_EQ(children.log, c.heard) << c.name;
+    }
 }
 
 TEST(FacetScreenEntityTest, FocusMovesThroughTheServicesSlot) {
