@@ -288,7 +288,8 @@ void Entity::doUpdates() {
     // An Update may run listeners that delete this entity or one of its children.
     LifeMark self(this);
     Update();
-    if (!self.alive) return;
+    // Most entities have no children: they are left without a walk, which writes to the entity.
+    if (!self.alive || children.empty()) return;
     for (ListWalk walk(childWalks, 0); walk.position < children.size();) {
         children[walk.position++]->doUpdates();
         if (!self.alive) return;
