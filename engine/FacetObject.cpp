@@ -164,7 +164,8 @@ const std::string* scalarText(const ObjectEntry& entry, std::string& buffer) {
 }
 
 const char kKeyWord[] = "facetkey";
-const size_t kKeyWordSize = sizeof(kKeyWord) - 1;
+const char kKeyPrefix[] = "facetkey:";
+const size_t kKeyPrefixSize = sizeof(kKeyPrefix) - 1;
 
 bool isAsciiAlnum(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -180,8 +181,7 @@ int hexDigit(char c) {
 // is not an ASCII letter, a digit, "-" or "." as "_" and two hex digits. Always an XML name.
 std::string keyForm(int keyType, const std::string& name) {
     static const char hex[] = "0123456789ABCDEF";
-    std::string form = kKeyWord;
-    form += ':';
+    std::string form = kKeyPrefix;
     form += keyType == ObjectEntry::KEY_NUMBER ? 'n' : keyType == ObjectEntry::KEY_BOOLEAN ? 'b' : 's';
     for (char c : name) {
         if (isAsciiAlnum(c) || c == '-' || c == '.') {
@@ -250,8 +250,8 @@ void applyTypedName(ObjectEntry& entry, const std::string& typedName) {
         size_t keyAt = std::string::npos;
         if (typedName.compare(0, colon, kKeyWord) == 0)
             keyAt = colon + 1;
-        else if (typeWord && typedName.compare(colon + 1, kKeyWordSize + 1, std::string(kKeyWord) + ":") == 0)
-            keyAt = colon + kKeyWordSize + 2;
+        else if (typeWord && typedName.compare(colon + 1, kKeyPrefixSize, kKeyPrefix) == 0)
+            keyAt = colon + 1 + kKeyPrefixSize;
         if (keyAt != std::string::npos && readKeyForm(typedName, keyAt, entry)) return;
         entry.name.contents.assign(typedName, colon + 1, std::string::npos);
     }
@@ -523,7 +523,7 @@ void Object::createFromXMLElement(TiXmlElement* element, ObjectEntry* entry) {
     if (first && first->ToText()) {
         if (first->ToText()->CDATA()) {
             // Text that starts with a CDATA section goes on through the text nodes behind it: the
-            // writer puts an empty one ahead of text of white space alone.
+            // writer holds text that would not read back as it is in such sections (appendText).
             std::string text;
             for (const TiXmlNode* node = first; node && node->ToText(); node = node->NextSibling())
                 text += node->ValueStr();
