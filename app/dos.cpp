@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -370,8 +371,14 @@ void type_automaton::rinse_offset() {
     using namespace app;
     if (!offset_dirty && placedForWidth == surface_width && placedForHeight == surface_height) return;
     col40factor = std::min(surface_width / 280, surface_height / 192);
-    col40xo = (surface_width - 280 * col40factor) / 2 + offx;
-    col40yo = (surface_height - 192 * col40factor) / 2 + offy;
+    // Worked out in 64 bits: an offset far off the surface keeps the display there, at the nearest
+    // position a 32-bit placement can hold, rather than overflowing.
+    auto place = [](int side, int cell, int offset) {
+        const int64_t centred = (int64_t(side) - int64_t(cell) * col40factor) / 2;
+        return static_cast<int>(std::clamp<int64_t>(centred + offset, INT_MIN, INT_MAX));
+    };
+    col40xo = place(surface_width, 280, offx);
+    col40yo = place(surface_height, 192, offy);
     placedForWidth = surface_width;
     placedForHeight = surface_height;
     offset_dirty = false;
@@ -423,7 +430,8 @@ TypeScene::Placement TypeScene::current() {
 }
 
 void TypeScene::clipush(int column, int row, unsigned char code) {
-    int f = app::col40factor;
+    // In floating point, as the vertices are: the grid may lie anywhere a placement can.
+    double f = app::col40factor;
     double x0 = 7 * f * column + app::col40xo;
     double y0 = 8 * f * row + app::col40yo;
     double x1 = x0 + 7 * f;

@@ -2,6 +2,7 @@
 // and glyph quads (on the recording renderer), and the keyboard editor with its file "ascii.obj".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -630,4 +631,43 @@ TEST_F(Editor, ListensAgainAfterARoomChange) {
     second->die();
     for (const Facet::EventEntry& entry : core.getInput()->handlerEntries)
         EXPECT_NE(entry.handler, static_cast<Facet::EventHandler*>(&editor));
+}
+
+// ---- Offsets of any size ----
+
+// Every offset places the display without overflow: an ordinary one shifts the centred grid, and one
+// that would take the grid past what a 32-bit position holds leaves it at the nearest position that
+// does. Glyphs and plane follow the placement.
+TEST_F(DisplayOnStub, AnyOffsetKeepsThePlacementInRange) {
+    struct Case {
+        int ox, oy;
+        int x, y;
+    };
+    const Case cases[] = {
+        {0, 0, 80, 16},
+        {10, -4, 90, 12},
+        {-100, 30, -20, 46},
+        {INT_MAX, 0, INT_MAX, 16},
+        {0, INT_MAX, 80, INT_MAX},
+        {INT_MAX - 81, INT_MAX - 16, INT_MAX - 1, INT_MAX},
+        {INT_MIN, INT_MIN, INT_MIN + 80, INT_MIN + 16},
+        {INT_MIN, INT_MAX, INT_MIN + 80, INT_MAX},
+    };
+    type_automaton* display = new type_automaton();
+    display->insert();
+    display->set(39, 23, static_cast<unsigned char>('A'), false);
+    for (const Case& c : cases) {
+        display->apply_offset(c.ox, c.oy);
+        EXPECT_EQ(display->factor(), 4);
+        EXPECT_EQ(app::col40xo, c.x) << c.ox;
+        EXPECT_EQ(app::col40yo, c.y) << c.oy;
+        display->displayScene()->Render();
+        Facet::Polygon* glyph = display->displayScene()->glyphMesh->getPolygon(0);
+        EXPECT_EQ(glyph->getVertex(0)->x, 7.0 * 4 * 39 + c.x) << c.ox;
+        EXPECT_EQ(glyph->getVertex(2)->y, 8.0 * 4 * 24 + c.y) << c.oy;
+        Facet::Polygon* plane = display->displayScene()->planeMesh->getPolygon(0);
+        EXPECT_EQ(plane->getVertex(0)->x, double(c.x)) << c.ox;
+        EXPECT_EQ(plane->getVertex(2)->y, 192.0 * 4 + c.y) << c.oy;
+    }
+    delete display;
 }
