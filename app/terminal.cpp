@@ -46,6 +46,42 @@ constexpr int kKeyLeft = 276;
 constexpr int kFirstModifier = 300;
 constexpr int kLastModifier = 314;
 
+// Typed characters arrive as 16-bit units; one above U+FFFF comes as a high then a low surrogate.
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+const char* const kReplacementBytes = "\xEF\xBF\xBD";
+
+bool isHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// A byte that continues a UTF-8 character rather than starting one.
+bool isContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Appends the character (not a surrogate) as its one to four UTF-8 bytes.
+void appendUtf8(std::string& text, char32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 const char* const kMorePrompt = "<PRESS RETURN FOR MORE>";
 // Console labels: their size in pixels and their distance from the surface's left edge.
 constexpr int kLabelSize = 24;
@@ -743,10 +779,29 @@ void terminal_auto::setEntry(const std::string& text) {
 }
 
 void terminal_auto::refresh_entry() {
-    if (max_width > 0 && entry_text.size() > static_cast<size_t>(max_width))
-        entry_label->setText(entry_text.substr(entry_text.size() - max_width));
-    else
+    if (max_width <= 0) {
         entry_label->setText(entry_text);
+        return;
+    }
+    // The row shows the line's last max_width characters, never a character's tail alone.
+    size_t start = entry_text.size();
+    for (int shown = 0; start > 0 && shown < max_width;)
+        if (!isContinuation(entry_text[--start])) shown++;
+    entry_label->setText(start == 0 ? entry_text : entry_text.substr(start));
+}
+
+void terminal_auto::type_character(char16_t unit, char16_t high) {
+    // A low surrogate right after its high half turns the stand-in shown for the high half into the
+    // pair's character; any other surrogate has no character of its own.
+    if (high != 0 && isLowSurrogate(unit) && entry_text.size() >= 3 &&
+        entry_text.compare(entry_text.size() - 3, 3, kReplacementBytes) == 0) {
+        entry_text.resize(entry_text.size() - 3);
+        appendUtf8(entry_text, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(unit) - 0xDC00));
+        return;
+    }
+    if (isHighSurrogate(unit)) typed_high_surrogate = unit;
+    const bool surrogate = isHighSurrogate(unit) || isLowSurrogate(unit);
+    appendUtf8(entry_text, surrogate ? kReplacementCharacter : char32_t(unit));
 }
 
 void terminal_auto::process_entry() {
@@ -764,6 +819,9 @@ void terminal_auto::handleEvent(Facet::Event* event) {
     if (event->getEventCode() != kKeyDown) return;
     Facet::InputEvent* input = static_cast<Facet::InputEvent*>(event);
     int key = static_cast<int>(input->keyCode());
+    // A surrogate pair is typed by two presses in a row; any other press in between parts them.
+    const char16_t high = typed_high_surrogate;
+    typed_high_surrogate = 0;
     if (hidden && key != kKeyTab) return;
     if (overriding && key != kKeyEscape && key != kKeyTab) return;
     if (!pending_text.empty()) {
@@ -779,7 +837,10 @@ void terminal_auto::handleEvent(Facet::Event* event) {
     switch (key) {
     case kKeyBackspace:
         if (!entry_text.empty()) {
-            entry_text.pop_back();
+            // The whole last character: its continuation bytes, then the byte that starts it.
+            size_t end = entry_text.size() - 1;
+            while (end > 0 && isContinuation(entry_text[end]) && entry_text.size() - end < 4) end--;
+            entry_text.resize(end);
             refresh_entry();
         }
         return;
@@ -813,7 +874,7 @@ void terminal_auto::handleEvent(Facet::Event* event) {
     }
     if (key >= kFirstModifier && key <= kLastModifier) return;
     if (input->charCode != 0) {
-        entry_text += static_cast<char>(input->charCode & 0xff);
+        type_character(input->charCode, high);
         refresh_entry();
     }
 }

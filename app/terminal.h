@@ -149,6 +149,11 @@ public:
 
 private:
     void refresh_entry();
+    // Adds a typed UTF-16 unit to entry_text as UTF-8; high is the unit the press before typed when
+    // that was the first half of a surrogate pair, else 0. A lone surrogate becomes U+FFFD.
+    void type_character(char16_t unit, char16_t high);
+    // The first half of a surrogate pair that the last key press typed, until the next press; else 0.
+    char16_t typed_high_surrogate = 0;
     void measure();
     // How many of the text's first bytes a console row can show on the surface (kerning aside).
     size_t shown_length(const std::string& text) const;

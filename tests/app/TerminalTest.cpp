@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FacetCoreInput.h"
 #include "FacetLabel.h"
 #include "FacetTimer.h"
 #include "FacetScreenLabel.h"
@@ -472,6 +473,83 @@ TEST_F(TerminalTest, HugeTextCostsOnlyWhatTheConsoleShows) {
     EXPECT_EQ(log.substr(log.size() - typed.size() - 3), "> " + typed + "\n");
     EXPECT_TRUE(terminal->execute("assert(#x == 2^20)"));
     close(terminal);
+}
+
+// ---- Typing into the console ----
+
+class ConsoleTyping : public TerminalTest {
+protected:
+    ConsoleTyping() {
+        registerMono();
+        app::debugMode = true;
+        app::surface_width = 960;
+        app::surface_height = 800;
+        terminal = insertTerminal();
+        press(Facet::KEY_TAB, u'\t');
+    }
+    ~ConsoleTyping() override { close(terminal); }
+
+    void press(int key, char16_t character) {
+        core.getInput()->setKeyState(static_cast<Facet::FacetKEY>(key), character, true, 0);
+    }
+    // Presses a key for each unit, as the platform delivers them; '\b' is BACKSPACE.
+    void type(const std::u16string& units) {
+        for (char16_t unit : units) press(unit == u'\b' ? Facet::KEY_BACKSPACE : Facet::KEY_UNKNOWN, unit);
+    }
+    std::string global(const char* name) {
+        lua_getglobal(terminal->lua(), name);
+        size_t length = 0;
+        const char* text = lua_tolstring(terminal->lua(), -1, &length);
+        std::string value = text ? std::string(text, length) : "(not a string)";
+        lua_pop(terminal->lua(), 1);
+        return value;
+    }
+
+    terminal_auto* terminal = nullptr;
+};
+
+// A typed character goes into the line as its UTF-8 bytes, a surrogate pair as one character and a
+// lone surrogate as U+FFFD; BACKSPACE removes a whole character. The line reaches Lua as typed.
+TEST_F(ConsoleTyping, TypedCharactersGoIntoTheLineAsUtf8) {
+    struct Case {
+        const char* what;
+        std::u16string typed;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"above 127", u"\u263A\u00E9", "\xE2\x98\xBA\xC3\xA9"},
+        {"backspace after each width", u"a\u00E9\b\u263A\b", "a"},
+        {"a surrogate pair", u"x\xD83D\xDE00", "x\xF0\x9F\x98\x80"},
+        {"backspace after a pair", u"x\xD83D\xDE00\b", "x"},
+        {"a high surrogate alone", u"\xD83Dy", "\xEF\xBF\xBDy"},
+        {"a low surrogate alone", u"\xDE00", "\xEF\xBF\xBD"},
+        {"two highs, then a low", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {"a pair parted by backspace", u"\xD83D\b\xDE00", "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        type(u"s = '" + c.typed + u"'");
+        const std::string line = "s = '" + c.line + "'";
+        EXPECT_EQ(terminal->entry_text, line) << c.what;
+        EXPECT_EQ(terminal->entry_label->getText().getSTLString(), line) << c.what;
+        press(Facet::KEY_RETURN, u'\r');
+        EXPECT_EQ(global("s"), c.line) << c.what;
+        EXPECT_EQ(terminal->last_entry, line) << c.what;
+    }
+    const std::string log = folder.readFile("debug_log.txt");
+    EXPECT_NE(log.find("> s = '\xE2\x98\xBA\xC3\xA9'\n"), std::string::npos) << log;
+}
+
+// A line wider than the console shows its last characters, as many as the row has columns, and no
+// part of a character cut before them.
+TEST_F(ConsoleTyping, ALongLineShowsItsLastWholeCharacters) {
+    ASSERT_EQ(terminal->max_width, 67);
+    type(u"ab" + std::u16string(70, u'\u00E9') + u"\xD83D\xDE00");
+    std::string shown;
+    for (int i = 0; i < 66; i++) shown += "\xC3\xA9";
+    shown += "\xF0\x9F\x98\x80";
+    EXPECT_EQ(terminal->entry_label->getText().getSTLString(), shown);
+    press(Facet::KEY_BACKSPACE, u'\b');
+    EXPECT_EQ(terminal->entry_label->getText().getSTLString(), "\xC3\xA9" + shown.substr(0, 66 * 2));
 }
 
 } // namespace
