@@ -114,7 +114,7 @@ public:
     // The entities in the room's tables belong to their screen, and a script or handler may delete
     // any of them at any time. The room keeps each one's lifetime token beside the tables and forgets
     // a deleted entity (its ids, its handlers, its press) once a lookup or a walk finds it deleted;
-    // the tables are only written through set_handler and name_entity, which take the token.
+    // entities enter the tables only through set_handler and name_entity, which take the token.
     //
     // Maps the id to the entity (an id given again passes to the later entity) and the entity to the id.
     void name_entity(Facet::Entity* entity, const std::string& id);
@@ -184,6 +184,7 @@ private:
     bool gone(Facet::Entity* entity) const;
     // Takes the entity out of every table, retiring its handlers.
     void forget(Facet::Entity* entity);
+
     // The input event being handled when this room was inserted: the event that made it (a click or
     // ESC in the room before) is not the new room's to answer.
     Facet::Event* bornDuring;
