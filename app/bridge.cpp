@@ -549,6 +549,7 @@ Facet::String bytes(const std::string& text) {
 StringArray* idsOf(const handler_map& table) {
     auto* list = new StringArray();
     room_auto* room = room_auto::singleton();
+    room->forget_deleted();
     for (const auto& item : table) {
         auto name = room->names.find(item.first);
         list->push_back(name == room->names.end() ? Facet::String() : bytes(name->second));
@@ -623,38 +624,36 @@ Facet::Scene* project_bridge::room_scene() {
 
 Facet::Entity* project_bridge::room_a() {
     room_auto* room = room_auto::singleton();
-    return room ? room->a : nullptr;
+    return room ? room->a.get() : nullptr;
 }
 
 Facet::Entity* project_bridge::room_b() {
     room_auto* room = room_auto::singleton();
-    return room ? room->b : nullptr;
+    return room ? room->b.get() : nullptr;
 }
 
 Facet::Entity* project_bridge::room_id(const Facet::String& id) {
     room_auto* room = room_auto::singleton();
-    Facet::Entity** found = room ? room->objs.find(id.getSTLString()) : nullptr;
-    return found ? *found : nullptr;
+    return room ? room->entity_by_id(id.getSTLString()) : nullptr;
 }
 
 Facet::String project_bridge::room_name(Facet::SceneEntity* entity) {
     room_auto* room = room_auto::singleton();
-    if (!room) return Facet::String();
-    auto found = room->names.find(entity);
-    return found == room->names.end() ? Facet::String() : bytes(found->second);
+    const std::string* id = room ? room->id_of(entity) : nullptr;
+    return id ? bytes(*id) : Facet::String();
 }
 
 void project_bridge::register_room_name(Facet::SceneEntity* entity, const Facet::String& id) {
     room_auto* room = room_auto::singleton();
-    if (!room) return;
-    room->objs[id.getSTLString()] = entity;
-    room->names[entity] = id.getSTLString();
+    if (room) room->name_entity(entity, id.getSTLString());
 }
 
 StringArray* project_bridge::room_objs() {
     auto* list = new StringArray();
-    if (room_auto* room = room_auto::singleton())
+    if (room_auto* room = room_auto::singleton()) {
+        room->forget_deleted();
         for (const auto& item : room->objs) list->push_back(bytes(item.first));
+    }
     return list;
 }
 

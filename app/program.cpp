@@ -59,8 +59,7 @@ void injectTicks(terminal_auto* lua, int frame) {
 } // namespace
 
 room_auto::room_auto(const std::string& files, bool fake)
-    : files(files), fake(fake), click_registered(false), a(nullptr), b(nullptr), walking(0),
-      bornDuring(nullptr) {}
+    : files(files), fake(fake), click_registered(false), walking(0), bornDuring(nullptr) {}
 
 room_auto::~room_auto() {
     for (auto& entry : oncollide_objs) delete entry.second;
@@ -88,6 +87,7 @@ void room_auto::retire(storedfunc* handler) {
 }
 
 void room_auto::set_handler(handler_map& table, Facet::Entity* entity, storedfunc* handler) {
+    if (handler) keep(entity);
     storedfunc** present = table.find(entity);
     if (present) {
         if (*present == handler) return;
@@ -99,6 +99,75 @@ void room_auto::set_handler(handler_map& table, Facet::Entity* entity, storedfun
     } else if (handler) {
         table[entity] = handler;
     }
+}
+
+void room_auto::keep(Facet::Entity* entity) {
+    auto known = lifetimes.find(entity);
+    if (known != lifetimes.end()) {
+        if (!known->second.expired()) return;
+        forget(entity);
+    }
+    lifetimes[entity] = entity->getLifetime();
+}
+
+bool room_auto::gone(Facet::Entity* entity) const {
+    auto known = lifetimes.find(entity);
+    return known == lifetimes.end() || known->second.expired();
+}
+
+void room_auto::forget(Facet::Entity* entity) {
+    auto name = names.find(entity);
+    if (name != names.end()) {
+        // A later entity may have taken the id over.
+        Facet::Entity** named = objs.find(name->second);
+        if (named && *named == entity) objs.erase(name->second);
+        names.erase(name);
+    }
+    set_handler(onclick_objs, entity, nullptr);
+    set_handler(oncollide_objs, entity, nullptr);
+    pressed.erase(entity);
+    lifetimes.erase(entity);
+}
+
+void room_auto::name_entity(Facet::Entity* entity, const std::string& id) {
+    keep(entity);
+    objs[id] = entity;
+    names[entity] = id;
+}
+
+Facet::Entity* room_auto::entity_by_id(const std::string& id) {
+    Facet::Entity** found = objs.find(id);
+    if (!found) return nullptr;
+    Facet::Entity* entity = *found;
+    if (!gone(entity)) return entity;
+    // The entity may hold other ids besides the one it is named by.
+    objs.erase(id);
+    forget(entity);
+    return nullptr;
+}
+
+const std::string* room_auto::id_of(Facet::Entity* entity) {
+    auto found = names.find(entity);
+    if (found == names.end()) return nullptr;
+    if (!gone(entity)) return &found->second;
+    forget(entity);
+    return nullptr;
+}
+
+void room_auto::forget_deleted() {
+    std::vector<std::string> ids;
+    for (auto& entry : objs)
+        if (gone(entry.second)) ids.push_back(entry.first);
+    for (const std::string& id : ids) objs.erase(id);
+    std::vector<Facet::Entity*> deleted;
+    for (auto& entry : lifetimes)
+        if (entry.second.expired()) deleted.push_back(entry.first);
+    for (auto& entry : names)
+        if (!lifetimes.count(entry.first)) deleted.push_back(entry.first);
+    for (const handler_map* table : {&onclick_objs, &oncollide_objs})
+        for (auto& entry : *table)
+            if (!lifetimes.count(entry.first)) deleted.push_back(entry.first);
+    for (Facet::Entity* entity : deleted) forget(entity);
 }
 
 void room_auto::insert() {
@@ -330,7 +399,16 @@ void room_auto::runClickHandlers(double x, double y, bool down) {
     };
     std::vector<Target> targets;
     targets.reserve(onclick_objs.size());
-    for (auto& entry : onclick_objs) targets.push_back({entry.first, entry.first->getLifetime()});
+    // The handlers of entities deleted since the last walk are forgotten, unrun.
+    std::vector<Facet::Entity*> deleted;
+    for (auto& entry : onclick_objs) {
+        auto known = lifetimes.find(entry.first);
+        if (known == lifetimes.end() || known->second.expired())
+            deleted.push_back(entry.first);
+        else
+            targets.push_back({entry.first, known->second});
+    }
+    for (Facet::Entity* entity : deleted) forget(entity);
     std::unordered_set<Facet::Entity*> wasPressed;
     if (down)
         pressed.clear();
@@ -397,10 +475,7 @@ bool roomloader::loadRootXml(TiXmlElement* root, const svgtransform& base) {
 bool roomloader::localAddChild(Facet::ScreenEntity* entity, TiXmlElement* element, int, const svgtransform&) {
     addStoredFunc(room->oncollide_objs, entity, element, "onCollide");
     if (addStoredFunc(room->onclick_objs, entity, element, "onClick")) room->needClickHandler();
-    if (const char* id = element->Attribute("id")) {
-        room->objs[id] = entity;
-        room->names[entity] = id;
-    }
+    if (const char* id = element->Attribute("id")) room->name_entity(entity, id);
     int visible = 0;
     if (element->QueryIntAttribute("facet:isVisible", &visible) == TIXML_SUCCESS)
         entity->visible = visible != 0;

@@ -111,6 +111,20 @@ public:
     // run is freed once they have all returned.
     void set_handler(handler_map& table, Facet::Entity* entity, storedfunc* handler);
 
+    // The entities in the room's tables belong to their screen, and a script or handler may delete
+    // any of them at any time. The room keeps each one's lifetime token beside the tables and forgets
+    // a deleted entity (its ids, its handlers, its press) once a lookup or a walk finds it deleted;
+    // entities enter the tables only through set_handler and name_entity, which take the token.
+    //
+    // Maps the id to the entity (an id given again passes to the later entity) and the entity to the id.
+    void name_entity(Facet::Entity* entity, const std::string& id);
+    // The entity with that id, or null when there is none or it was deleted.
+    Facet::Entity* entity_by_id(const std::string& id);
+    // The entity's id, or null when it has none; a deleted entity that had its address lends it none.
+    const std::string* id_of(Facet::Entity* entity);
+    // Forgets every deleted entity, so that the tables list only living ones.
+    void forget_deleted();
+
     // The room owns its screen and scene, but a script may delete either at any time: the room
     // follows them, so that each reads null once deleted.
     Facet::Watched<Facet::Screen> screen;
@@ -118,8 +132,8 @@ public:
     std::string files;
     bool fake;
     bool click_registered;
-    Facet::Entity* a;
-    Facet::Entity* b;
+    Facet::Watched<Facet::Entity> a;
+    Facet::Watched<Facet::Entity> b;
     insertion_map<std::string, Facet::Entity*> objs;
     std::unordered_map<Facet::Entity*, std::string> names;
     handler_map oncollide_objs;
@@ -160,6 +174,17 @@ private:
 
     int walking;
     std::vector<storedfunc*> retired;
+
+    // The lifetime token of every entity in objs, names, the handler tables and pressed.
+    std::unordered_map<Facet::Entity*, std::weak_ptr<const void>> lifetimes;
+    // Takes the entity's token before it enters a table; an entity deleted earlier at the same address
+    // is forgotten first, so that the new one inherits none of its ids or handlers.
+    void keep(Facet::Entity* entity);
+    // Whether the entity in a table is deleted (or was never kept, and so is not the room's).
+    bool gone(Facet::Entity* entity) const;
+    // Takes the entity out of every table, retiring its handlers.
+    void forget(Facet::Entity* entity);
+
     // The input event being handled when this room was inserted: the event that made it (a click or
     // ESC in the room before) is not the new room's to answer.
     Facet::Event* bornDuring;

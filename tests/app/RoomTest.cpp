@@ -316,4 +316,96 @@ TEST_F(RoomTest, EscapeInDebugModeReloadsTheRoomOnce) {
     EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load", "close", "load"}));
 }
 
+// Shapes deleted by a script while the room keeps them in its tables: by click handlers during the
+// walk (a coin that picks itself up, a shape that removes another) or with the room's whole screen.
+// The room forgets them: their handlers no longer run, room_id gives nil and the room's lists leave
+// them out. Under ASan, nothing touches a deleted shape.
+class RoomDeletedShapesTest : public RoomTest {
+protected:
+    RoomDeletedShapesTest() {
+        lua_pushlightuserdata(lua->lua(), &bridge);
+        lua_setglobal(lua->lua(), "B");
+    }
+
+    // Runs the code in the room's interpreter, with B the bridge, id(name) the room's entity by id
+    // and list(ids) a list of the bridge's as sorted text; its error message, or empty.
+    std::string run(const std::string& code) {
+        lua_State* L = lua->lua();
+        std::string chunk = "function id(name) return Project.project_bridge_room_id(B, name) end "
+                            "function list(ids) local t = {} for i = 0, Project.StringArray_size(ids) - 1 do "
+                            "t[#t + 1] = Project.StringArray_get(ids, i) end "
+                            "Project.delete_StringArray(ids) table.sort(t) return table.concat(t, ' ') end " +
+                            code;
+        if (luaL_dostring(L, chunk.c_str()) == 0) return "";
+        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+        lua_pop(L, 1);
+        return message;
+    }
+    // The text of the Lua expression.
+    std::string evaluate(const std::string& expression) {
+        EXPECT_EQ(run("result = tostring(" + expression + ")"), "") << expression;
+        lua_getglobal(lua->lua(), "result");
+        std::string text = lua_tostring(lua->lua(), -1) ? lua_tostring(lua->lua(), -1) : "";
+        lua_pop(lua->lua(), 1);
+        return text;
+    }
+
+    project_bridge bridge;
+};
+
+TEST_F(RoomDeletedShapesTest, ShapesDeletedByHandlersOrWithTheScreenAreForgotten) {
+    struct Case {
+        const char* name;
+        // The click handlers of a, b and c, registered through the bridge as a script does.
+        const char* handlers;
+        std::vector<std::string> ran;
+        // The room's lists (objs | click | collide) and the ids room_id still finds ('-' for nil).
+        const char* lists;
+        const char* living;
+    };
+    const Case cases[] = {
+        {"c picks itself up, a removes b",
+         "on('a', function() record('a') if b then Facetcore.delete_ScreenShape(b) b = nil end end) "
+         "on('b', function() record('b') end) "
+         "on('c', function() record('c') if oc_down then Facetcore.delete_ScreenShape(c) end end)",
+         {"a", "c", "a", "a", "a"},
+         "a d | a | a d",
+         "a--d"},
+        {"a deletes the room's screen",
+         "on('a', function() record('a') Facetcore.delete_Screen(Project.project_bridge_room_screen(B)) end) "
+         "on('b', function() record('b') end) "
+         "on('c', function() record('c') end)",
+         {"a"},
+         " |  | ",
+         "----"},
+    };
+    folder.writeFile("d.svg", drawing(box("a", 0, 0, "facet:onCollide=\"record('hit')\"") +
+                                      box("b", 0, 0, "facet:onCollide=\"record('hit')\"") +
+                                      box("c", 0, 0, "facet:onCollide=\"record('hit')\"") +
+                                      box("d", 50, 50, "facet:onCollide=\"record('hit')\"")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRoom("d.svg");
+        records.clear();
+        ASSERT_EQ(
+            run(std::string("a, b, c = id('a'), id('b'), id('c') "
+                            "function on(name, f) "
+                            "Project.project_bridge_register_room_onClick(B, {__ptr = id(name)}, f) end ") +
+                c.handlers),
+            "");
+        click(5, 5);
+        click(5, 5);
+        EXPECT_EQ(records, c.ran);
+        EXPECT_EQ(evaluate("list(Project.project_bridge_room_objs(B)) .. ' | ' .. "
+                           "list(Project.project_bridge_room_onclick_objs(B)) .. ' | ' .. "
+                           "list(Project.project_bridge_room_oncollide_objs(B))"),
+                  c.lists);
+        EXPECT_EQ(evaluate("(id('a') and 'a' or '-') .. (id('b') and 'b' or '-') .. "
+                           "(id('c') and 'c' or '-') .. (id('d') and 'd' or '-')"),
+                  c.living);
+        room_auto::singleton()->die();
+        run_automata();
+    }
+}
+
 } // namespace
