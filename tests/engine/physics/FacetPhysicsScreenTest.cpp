@@ -381,7 +381,8 @@ TEST_F(PhysicsScreenTest, RemovingUntrackedChildren) {
 }
 
 // Listeners that add or remove bodies, make joints or move bodies while the world steps: Box2D is
-// locked then, so the screen refuses with a log line instead of letting Box2D abort.
+// locked then. The screen refuses joints, moves and steps with a log line instead of letting Box2D
+// abort; the body added is made, and the one removed destroyed, right after the step.
 TEST_F(PhysicsScreenTest, ListenerChangingTheWorldDuringAReportDoesNotAbort) {
     PhysicsScreen screen;
     ScreenShape *ground, *falling;
@@ -404,22 +405,23 @@ TEST_F(PhysicsScreenTest, ListenerChangingTheWorldDuringAReportDoesNotAbort) {
     step(screen, 120);
     std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(nullptr, lateRecord);
-    EXPECT_EQ(nullptr, lateRecord->body);
+    EXPECT_NE(nullptr, lateRecord->body);
     ASSERT_NE(nullptr, lateJoint);
     EXPECT_EQ(nullptr, lateJoint->joint);
     screen.destroyJoint(lateJoint);
     delete lateJoint;
-    EXPECT_NE(std::string::npos, log.find("Cannot make a physics body while the world steps")) << log;
-    EXPECT_NE(std::string::npos, log.find("Removing a physics body refused")) << log;
     EXPECT_NE(std::string::npos, log.find("Making a joint refused")) << log;
     EXPECT_NE(std::string::npos, log.find("Physics step refused")) << log;
-    // The removed body stayed in the world: later reports about it name no entity.
+    EXPECT_NE(std::string::npos, log.find("Cannot move a physics body")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Cannot make")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Cannot destroy")) << log;
+    // The ground and the late box; no report names a body without an entity.
     EXPECT_EQ(2, screen.getWorld()->GetBodyCount());
     EXPECT_EQ(2, screen.getNumPhysicsChildren());
-    bool nullEntity = false;
-    for (const Recorder::Report& r : recorder.reports)
-        if (!r.first || !r.second) nullEntity = true;
-    EXPECT_TRUE(nullEntity);
+    for (const Recorder::Report& r : recorder.reports) {
+        EXPECT_NE(nullptr, r.first);
+        EXPECT_NE(nullptr, r.second);
+    }
     screen.removeEventListener(&recorder, 0);
 }
 
