@@ -340,6 +340,43 @@ TEST_F(PhysicsScreenTest, ListenerDeletingAnOwningScreenWhenATrackedEntityIsDele
     }
 }
 
+// The box resting on the ground is taken away between steps, and the listener of its contact's end
+// takes the ground away in turn: both bodies leave once the reports are over, never one inside the
+// other's destruction (ASan would report the contact freed twice).
+TEST_F(PhysicsScreenTest, EndListenerTakingTheOtherEntityAway) {
+    struct Case {
+        bool deleteBox, deleteGround;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box " << (c.deleteBox ? "deleted" : "removed") << ", ground "
+                                        << (c.deleteGround ? "deleted" : "removed"));
+        PhysicsScreen screen;
+        ScreenShape *ground, *falling;
+        dropScene(screen, ground, falling);
+        step(screen, 120);
+        ASSERT_EQ(1, screen.getNumContacts());
+        Recorder recorder;
+        recorder.action = [&](PhysicsScreenEvent*) {
+            if (!c.deleteGround) return removeRecord(screen, ground);
+            entities.erase(std::find(entities.begin(), entities.end(), ground));
+            delete ground;
+        };
+        screen.addEventListener(&recorder, 1);
+        if (c.deleteBox) {
+            entities.erase(std::find(entities.begin(), entities.end(), falling));
+            delete falling;
+        } else {
+            removeRecord(screen, falling);
+        }
+        EXPECT_EQ(1, recorder.count(1));
+        EXPECT_EQ(0, screen.getWorld()->GetBodyCount());
+        EXPECT_EQ(0, screen.getNumPhysicsChildren());
+        EXPECT_EQ(0, screen.getNumContacts());
+        step(screen, 2);
+        screen.removeEventListener(&recorder, 1);
+    }
+}
+
 TEST_F(PhysicsScreenTest, RecordsOfDeletedEntitiesLeaveTheQueries) {
     // Entities tracked once and twice, deleted in turns with new ones tracked in between (a new
     // record may take a deleted one's address): the queries see the live records only.
