@@ -199,8 +199,8 @@ void PhysicsScene::leftWorld(const btCollisionObject* object) {
 }
 
 bool PhysicsScene::hasLeft(const btCollisionObject* object) const {
-    return !leftWhileReporting.empty() &&
-           std::find(leftWhileReporting.begin(), leftWhileReporting.end(), object) != leftWhileReporting.end();
+    const std::vector<const btCollisionObject*>& left = leftWhileReporting;
+    return !left.empty() && std::find(left.begin(), left.end(), object) != left.end();
 }
 
 void PhysicsScene::setGravity(Vector3 gravity) {

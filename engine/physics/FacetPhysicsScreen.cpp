@@ -209,7 +209,8 @@ bool PhysicsScreen::retireBody(b2Body* body, ScreenEntity* entity) {
         b2Fixture* b = contact->GetFixtureB();
         b2Body* other = a->GetBody() == body ? b->GetBody() : a->GetBody();
         // The other entity left meanwhile: nothing more is said about it.
-        if (other != body && std::find(retiredBodies.begin(), retiredBodies.end(), other) != retiredBodies.end())
+        if (other != body &&
+            std::find(retiredBodies.begin(), retiredBodies.end(), other) != retiredBodies.end())
             continue;
         auto* event = new PhysicsScreenEvent();
         event->firstEntity = a->GetBody() == body ? leaving.get() : entityOfFixture(a);

@@ -214,7 +214,6 @@ TEST(PhysicsModuleProgram, AHeldOutRoomRequiresBothModulesAndRunsThem) {
         << folder.readFile("stderr.txt");
 }
 
-
 // Contact listeners that take their own entity away, as a game's script does it.
 
 // A core whose last frame lasted 17 ms: each update of a 3D scene runs one step.
@@ -264,8 +263,10 @@ TEST_F(ContactListenerTest, A2DContactListenerMayRemoveOrDeleteItsEntity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run(std::string("dispose = function() ") + c.dispose + " end\n" +
+                          "dropFromListener = " + (c.dropFromListener ? "true" : "false")));
         testing::internal::CaptureStderr();
-        const std::string error = run(std::string(R"(
+        const std::string error = run(R"(
             P2 = require("Physics2D"); F = Facetcore
             screen = P2.PhysicsScreen(40, 60)
             ground = F.ScreenShape(1, 800, 40); F.ScreenEntity_setPosition(ground, 640, 700)
@@ -276,8 +277,6 @@ TEST_F(ContactListenerTest, A2DContactListenerMayRemoveOrDeleteItsEntity) {
             end
             crate, record = dropCrate()
             nextCrate, kept, leaving, gone, late, nextLanded = nil, nil, false, false, 0, false
-            dropFromListener = )") + (c.dropFromListener ? "true" : "false") + R"(
-            local function dispose() )" + c.dispose + R"( end
             local function known(e) return e == ground or (nextCrate ~= nil and e == nextCrate) end
             EventHandler = {}
             function EventHandler.__handleEvent(_, event)
@@ -330,12 +329,14 @@ TEST_F(ContactListenerTest, A3DContactListenerMayRemoveOrDeleteItsEntity) {
         const char* dispose;
     } cases[] = {
         {"deleted", "F.delete_SceneEntity(crate)"},
-        {"removed, then deleted", "P3.PhysicsScene_removePhysicsChild(scene, crate); F.delete_SceneEntity(crate)"},
+        {"removed, then deleted",
+         "P3.PhysicsScene_removePhysicsChild(scene, crate); F.delete_SceneEntity(crate)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run(std::string("dispose = function() ") + c.dispose + " end"));
         testing::internal::CaptureStderr();
-        const std::string error = run(std::string(R"(
+        const std::string error = run(R"(
             P3 = require("Physics3D"); F = Facetcore
             local size = F.Vector3(200, 200, 200)
             scene = P3.PhysicsScene(0, size, true)
@@ -351,7 +352,6 @@ TEST_F(ContactListenerTest, A3DContactListenerMayRemoveOrDeleteItsEntity) {
             crate = entity(1, 1, 1, 0, 3, 0)
             P3.PhysicsScene_addPhysicsChild(scene, crate, 0, 1)
             nextCrate, gone, late = nil, false, 0
-            local function dispose() )") + c.dispose + R"( end
             EventHandler = {}
             function EventHandler.__handleEvent(_, event)
                 if gone and not nextCrate then late = late + 1 end
