@@ -189,7 +189,7 @@ private:
     std::vector<const PhysicsScreenEntity*> departedRecords;
     // Set when destruction begins: contact reports are no longer dispatched.
     bool destroying;
-    // Bodies whose records left while the world was busy, still in the world until settleWorld.
+    // Bodies whose records left, still in the world until settleWorld (at once unless it is busy).
     std::vector<b2Body*> retiredBodies;
     // Set when a record awaits its body (tracked while the world stepped).
     bool bodiesAwaited;
