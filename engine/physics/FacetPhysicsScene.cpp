@@ -155,8 +155,10 @@ void PhysicsScene::processWorldCollisions() {
     for (const EventEntry& entry : handlerEntries) listened = listened || entry.eventCode == 0;
     if (!listened) return;
     // The points are read first and dispatched afterwards: a listener may remove records, which
-    // releases manifolds and bodies. Each event's records are looked up by body right before its
-    // dispatch, so a record removed by an earlier listener shows as null.
+    // releases manifolds and bodies. A point whose object left the world meanwhile (its record
+    // removed, or deleted with its entity, by an earlier listener) is not reported: no report names
+    // a record that is gone, or null in its place. Each event's records are looked up by body right
+    // before its dispatch.
     struct Contact {
         PhysicsSceneEvent* event;
         const btCollisionObject* bodyA;
@@ -178,8 +180,9 @@ void PhysicsScene::processWorldCollisions() {
         }
     }
     std::weak_ptr<const void> alive = getLifetime();
+    reporting++;
     for (size_t i = 0; i < contacts.size(); i++) {
-        if (alive.expired()) {
+        if (alive.expired() || hasLeft(contacts[i].bodyA) || hasLeft(contacts[i].bodyB)) {
             delete contacts[i].event;
             continue;
         }
@@ -187,6 +190,17 @@ void PhysicsScene::processWorldCollisions() {
         contacts[i].event->entityB = recordOf(contacts[i].bodyB);
         dispatchEvent(contacts[i].event, 0);
     }
+    if (alive.expired()) return;
+    if (--reporting == 0) leftWhileReporting.clear();
+}
+
+void PhysicsScene::leftWorld(const btCollisionObject* object) {
+    if (reporting > 0 && object) leftWhileReporting.push_back(object);
+}
+
+bool PhysicsScene::hasLeft(const btCollisionObject* object) const {
+    const std::vector<const btCollisionObject*>& left = leftWhileReporting;
+    return !left.empty() && std::find(left.begin(), left.end(), object) != left.end();
 }
 
 void PhysicsScene::setGravity(Vector3 gravity) {
@@ -251,6 +265,7 @@ void PhysicsScene::forget(PhysicsSceneEntity* child) {
 }
 
 void PhysicsScene::leaveWorld(CollisionSceneEntity* child) {
+    leftWorld(child->getWorldObject());
     auto* record = static_cast<PhysicsSceneEntity*>(nullptr);
     for (PhysicsSceneEntity* p : physicsChildren)
         if (p == child) record = p;
@@ -289,6 +304,7 @@ void PhysicsScene::entityGone(SceneEntity* entity) {
 
 void PhysicsScene::removeCharacterChild(PhysicsCharacter* character) {
     if (!character) return;
+    leftWorld(character->getWorldObject());
     physicsWorld->removeAction(character->controller);
     if (inWorld(character->ghostObject)) physicsWorld->removeCollisionObject(character->ghostObject);
     forget(character);

@@ -7,8 +7,10 @@
 // on its body; records of type 4 (no body) are passed over by the operations that need one. Rays and
 // contact tests of the collision scene find the physics records by their bodies.
 //
-// A contact listener may delete the scene while the world steps: the records leave the world at
-// once, the world itself outlives the scene until its step returns, and nothing more is reported.
+// A contact listener may remove or delete a tracked entity: its record leaves the world at once, with
+// its constraints, and the points of that step still to be reported about it are not. A listener may
+// even delete the scene while the world steps: the records leave the world at once, the world itself
+// outlives the scene until its step returns, and nothing more is reported.
 #pragma once
 
 #include <memory>
@@ -170,7 +172,15 @@ private:
         std::unique_ptr<WorldParts> leftBehind;
     };
 
+    // Notes that the object left the world while contact points are being reported.
+    void leftWorld(const btCollisionObject* object);
+    bool hasLeft(const btCollisionObject* object) const;
+
     std::vector<OwnedConstraint> constraints;
+    // The processWorldCollisions calls in progress, and the world objects that left while any runs:
+    // the points still to be reported about those are dropped.
+    int reporting = 0;
+    std::vector<const btCollisionObject*> leftWhileReporting;
     // Each record's body, for the contact reports' lookups of every step.
     std::unordered_map<const btCollisionObject*, PhysicsSceneEntity*> recordOfBody;
     Step* activeStep = nullptr;

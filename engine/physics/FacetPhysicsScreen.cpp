@@ -20,13 +20,13 @@ b2Vec2 toB2(double x, double y) {
 
 PhysicsScreen::PhysicsScreen()
     : Screen(), worldScale(10), world(nullptr), timeStep(0), iterations(0), destroying(false),
-      activeStep(nullptr), nextJointSerial(1) {
+      bodiesAwaited(false), beginning(nullptr), endingContacts(0), activeStep(nullptr), nextJointSerial(1) {
     init(10.0, static_cast<float>(1.0 / 60.0), 10, Vector2(0.0, 10.0));
 }
 
 PhysicsScreen::PhysicsScreen(double worldScale, double freq)
     : Screen(), worldScale(worldScale), world(nullptr), timeStep(0), iterations(0), destroying(false),
-      activeStep(nullptr), nextJointSerial(1) {
+      bodiesAwaited(false), beginning(nullptr), endingContacts(0), activeStep(nullptr), nextJointSerial(1) {
     init(worldScale, 1.0 / freq, 10, Vector2(0.0, 10.0));
 }
 
@@ -49,6 +49,8 @@ PhysicsScreen::~PhysicsScreen() {
     destroying = true;
     dropDepartedRecords();
     recordsOf.clear();
+    // The world destroys the retired bodies with itself.
+    retiredBodies.clear();
     if (activeStep) {
         // A contact listener deleted the screen while its world steps: Box2D goes on with the step
         // after this returns, so the world and the relay it calls stay until the step ends, and the
@@ -80,7 +82,12 @@ bool PhysicsScreen::worldUnlocked(const char* operation) const {
 }
 
 void PhysicsScreen::Update() {
-    // A step asked for from inside a contact report would run inside the step itself.
+    // A step asked for from inside a contact report would run inside the step itself, or among
+    // bodies that are leaving.
+    if (endingContacts > 0) {
+        Logger::log("Physics step refused: contacts are being ended\n");
+        return;
+    }
     if (!worldUnlocked("Physics step")) return;
     dropDepartedRecords();
     for (PhysicsScreenEntity* record : physicsChildren) record->Update();
@@ -90,6 +97,7 @@ void PhysicsScreen::Update() {
     // Deleted by a listener: the step owns what is left of the world and deletes it on return.
     if (step.world) return;
     activeStep = nullptr;
+    settleWorld();
 }
 
 void PhysicsScreen::setGravity(Vector2 newGravity) {
@@ -107,6 +115,7 @@ PhysicsScreenEntity* PhysicsScreen::trackPhysicsChild(ScreenEntity* newEntity, i
     physicsChildren.push_back(record);
     recordsOf[newEntity].push_back(record);
     if (record->body) record->body->SetAwake(true);
+    if (record->awaitsBody()) bodiesAwaited = true;
     return record;
 }
 
@@ -135,16 +144,18 @@ void PhysicsScreen::removePhysicsChild(ScreenEntity* entityToRemove) {
     PhysicsScreenEntity* record = tracked->second.front();
     tracked->second.erase(tracked->second.begin());
     if (tracked->second.empty()) recordsOf.erase(tracked);
-    if (record->body) {
-        // Destroyed while the record is still listed, so the end reports of its contacts name it.
-        if (worldUnlocked("Removing a physics body")) world->DestroyBody(record->body);
-        // Either way the record lets go: a later delete must not reach a body that is gone, or one
-        // that the world still holds and will destroy with itself.
-        record->releaseBody();
-    }
+    // The record is the caller's from here on, before any listener runs: a listener that deletes
+    // this screen must not delete it too. It lets go of its body, which the screen takes out.
     dropDepartedRecords();
     physicsChildren.erase(std::find(physicsChildren.begin(), physicsChildren.end(), record));
-    Screen::removeChild(entityToRemove);
+    b2Body* body = record->body;
+    record->releaseBody();
+    // A listener of the end reports may delete the screen, or the entity.
+    LifeMark self(this);
+    Watched<ScreenEntity> entity(entityToRemove);
+    if (body && !retireBody(body, entityToRemove)) return;
+    if (entity.get()) Screen::removeChild(entityToRemove);
+    settleWorld();
 }
 
 void PhysicsScreen::entityGone(ScreenEntity* entity) {
@@ -156,20 +167,83 @@ void PhysicsScreen::entityGone(ScreenEntity* entity) {
     std::vector<PhysicsScreenEntity*> records;
     records.swap(tracked->second);
     recordsOf.erase(tracked);
-    // Listed as departed before it is deleted: the end reports of its contacts, raised by the
-    // delete from inside Box2D, no longer find it. A listener of those reports may delete this
-    // screen; its world then goes to this step record (unless a step is already in progress) and is
-    // deleted once Box2D has returned.
+    // Each record is listed as departed, so that no lookup finds it, and deleted before the end
+    // reports of its contacts name null in place of the entity. A listener of those reports may
+    // delete this screen, which deletes the records still listed.
     LifeMark self(this);
-    Step step;
-    const bool outermost = !activeStep;
-    if (outermost) activeStep = &step;
     for (PhysicsScreenEntity* record : records) {
         departedRecords.push_back(record);
+        b2Body* body = record->body;
+        record->releaseBody();
         delete record;
-        if (!self.alive) return;
+        if (body && !retireBody(body, nullptr)) return;
     }
-    if (outermost) activeStep = nullptr;
+    settleWorld();
+}
+
+bool PhysicsScreen::retireBody(b2Body* body, ScreenEntity* entity) {
+    // Its touching contacts end here, in Box2D's order (that of DestroyBody); those ended already
+    // (the other body left first) are not listed any more.
+    std::vector<b2Contact*> ending;
+    for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
+        b2Contact* contact = edge->contact;
+        if (!contact->IsTouching()) continue;
+        auto listed = std::find(contacts.begin(), contacts.end(), contact);
+        if (listed != contacts.end()) {
+            contacts.erase(listed);
+            ending.push_back(contact);
+        } else if (contact == beginning) {
+            beginning = nullptr;
+            ending.push_back(contact);
+        }
+    }
+    retiredBodies.push_back(body);
+    if (ending.empty() || !listensFor(1)) return true;
+    // Listeners may retire further bodies and delete the entity; the world keeps every body until
+    // the outermost call is done, so the contacts stay valid.
+    LifeMark self(this);
+    Watched<ScreenEntity> leaving(entity);
+    endingContacts++;
+    for (b2Contact* contact : ending) {
+        b2Fixture* a = contact->GetFixtureA();
+        b2Fixture* b = contact->GetFixtureB();
+        b2Body* other = a->GetBody() == body ? b->GetBody() : a->GetBody();
+        // The other entity left meanwhile: nothing more is said about it.
+        if (other != body &&
+            std::find(retiredBodies.begin(), retiredBodies.end(), other) != retiredBodies.end())
+            continue;
+        auto* event = new PhysicsScreenEvent();
+        event->firstEntity = a->GetBody() == body ? leaving.get() : entityOfFixture(a);
+        event->secondEntity = b->GetBody() == body ? leaving.get() : entityOfFixture(b);
+        dispatchEvent(event, 1);
+        if (!self.alive) return false;
+    }
+    endingContacts--;
+    return true;
+}
+
+void PhysicsScreen::settleWorld() {
+    if (endingContacts > 0 || world->IsLocked()) return;
+    // Box2D reports the end of their contacts again, to no one: the bodies are still listed as
+    // retired while it does. Their joints go with them (SayGoodbye).
+    while (!retiredBodies.empty()) {
+        world->DestroyBody(retiredBodies.back());
+        retiredBodies.pop_back();
+    }
+    if (!bodiesAwaited) return;
+    bodiesAwaited = false;
+    dropDepartedRecords();
+    for (PhysicsScreenEntity* record : physicsChildren)
+        if (record->makeAwaitedBody()) record->body->SetAwake(true);
+}
+
+bool PhysicsScreen::retired(b2Contact* contact) const {
+    if (retiredBodies.empty()) return false;
+    const b2Body* a = contact->GetFixtureA()->GetBody();
+    const b2Body* b = contact->GetFixtureB()->GetBody();
+    for (const b2Body* body : retiredBodies)
+        if (body == a || body == b) return true;
+    return false;
 }
 
 void PhysicsScreen::dropDepartedRecords() {
@@ -447,26 +521,32 @@ PhysicsScreenEvent* PhysicsScreen::contactEvent(b2Contact* contact, const b2Cont
 }
 
 void PhysicsScreen::BeginContact(b2Contact* contact) {
-    if (destroying || !contact) return;
+    if (destroying || !contact || retired(contact)) return;
     if (listensFor(0)) {
-        // The listener may delete the screen.
+        // The listener may delete the screen, or take one of the two bodies away, which ends the
+        // contact before it is listed.
         LifeMark self(this);
+        b2Contact* outer = beginning;
+        beginning = contact;
         dispatchEvent(contactEvent(contact, nullptr), 0);
         if (!self.alive) return;
+        const bool ended = beginning != contact;
+        beginning = outer;
+        if (ended) return;
     }
     contacts.push_back(contact);
 }
 
 void PhysicsScreen::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
     // Every touching contact is reported after every step: a report nobody receives is not built.
-    if (destroying || !contact || !impulse || !listensFor(0)) return;
+    if (destroying || !contact || !impulse || !listensFor(0) || retired(contact)) return;
     dispatchEvent(contactEvent(contact, impulse), 0);
 }
 
 void PhysicsScreen::EndContact(b2Contact* contact) {
     if (destroying || !contact) return;
     auto listed = std::find(contacts.begin(), contacts.end(), contact);
-    if (!listensFor(1)) {
+    if (!listensFor(1) || retired(contact)) {
         if (listed != contacts.end()) contacts.erase(listed);
         return;
     }

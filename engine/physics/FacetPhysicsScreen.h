@@ -3,10 +3,12 @@
 // bodies to their entities) and reports contacts between tracked entities as PhysicsScreenEvents
 // through its own dispatcher. Forces, velocities, queries and joints are addressed by screen entity.
 //
-// Box2D refuses changes while it steps, and contact reports run inside the step: bodies, joints and
-// transforms asked for from a contact listener are refused with a log line instead of aborting. A
-// listener may even delete the screen: the world then outlives it until its step returns, and the
-// rest of that step reports to no one.
+// Box2D refuses changes while it steps, and contact reports run inside the step. A contact listener
+// may still remove or delete a tracked entity: its touching contacts end at once (reported), nothing
+// more is reported about it, and its body leaves the world, with its joints, right after the step. A
+// body tracked from a listener is made right after the step. Joints and transforms asked for from a
+// listener are refused with a log line instead of aborting. A listener may even delete the screen:
+// the world then outlives it until its step returns, and the rest of that step reports to no one.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +56,9 @@ public:
     PhysicsScreenEntity* trackCollisionChild(ScreenEntity* newEntity, int entType);
     PhysicsScreenEntity* addCollisionChild(ScreenEntity* newEntity, int entType);
     // Takes the entity's body out of the world and its record out of the list (the record is not
-    // deleted and forgets its body), then the entity off the screen. An untracked entity: nothing.
+    // deleted and forgets its body), then the entity off the screen. The end reports of its touching
+    // contacts name the entity. Called while the world steps, the body leaves right after the step.
+    // An untracked entity: nothing.
     void removePhysicsChild(ScreenEntity* entityToRemove);
     ScreenEntity* removeChild(ScreenEntity* entityToRemove) override;
 
@@ -108,7 +112,8 @@ public:
 
 protected:
     // A tracked entity deleted without removePhysicsChild takes its record with it (the body leaves
-    // the world), so that no step or contact report reaches the entity's memory.
+    // the world, right after the step when one is in progress), so that no step or contact report
+    // reaches the entity's memory.
     void entityGone(ScreenEntity* entity) override;
 
     double worldScale;
@@ -123,6 +128,16 @@ private:
     // Takes out of physicsChildren the records deleted with their entities since the last call:
     // deleting n tracked entities one by one then costs one pass instead of n.
     void dropDepartedRecords();
+    // A body whose record has left (the record no longer holds it): its touching contacts end at
+    // once, each reported with the leaving entity (while it lives; null for one being deleted), and
+    // Box2D's reports about it are no longer dispatched. It leaves the world at the next settleWorld.
+    // False when a listener deleted the screen meanwhile.
+    bool retireBody(b2Body* body, ScreenEntity* entity);
+    // Once the world is neither stepping nor ending contacts: destroys the retired bodies (with their
+    // joints) and makes the bodies that records made during a step await.
+    void settleWorld();
+    // Whether either body of the contact was retired.
+    bool retired(b2Contact* contact) const;
     // The body of the entity's record; null when it has no record or the record no body.
     b2Body* bodyOf(ScreenEntity* ent);
     void SayGoodbye(b2Joint* joint) override;
@@ -174,6 +189,16 @@ private:
     std::vector<const PhysicsScreenEntity*> departedRecords;
     // Set when destruction begins: contact reports are no longer dispatched.
     bool destroying;
+    // Bodies whose records left, still in the world until settleWorld (at once unless it is busy).
+    std::vector<b2Body*> retiredBodies;
+    // Set when a record awaits its body (tracked while the world stepped).
+    bool bodiesAwaited;
+    // The contact whose begin report is being dispatched (not yet in contacts); null once a body of it
+    // is retired meanwhile, which ends it.
+    b2Contact* beginning;
+    // The retireBody calls dispatching end reports: while any runs, bodies stay in the world and the
+    // world does not step.
+    int endingContacts;
     std::unique_ptr<ContactRelay> relay;
     // Non-null while the world steps.
     Step* activeStep;

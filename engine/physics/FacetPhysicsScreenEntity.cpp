@@ -56,11 +56,29 @@ PhysicsScreenEntity::PhysicsScreenEntity(ScreenEntity* entity, b2World* world, d
                                          bool isStatic, double friction, double density, double restitution,
                                          bool isSensor, bool fixedRotation)
     : fixture(nullptr), body(nullptr), shape(nullptr), collisionOnly(false), worldScale(worldScale),
-      screenEntity(entity) {
+      screenEntity(entity), world(world), entType(entType), isStatic(isStatic), friction(friction),
+      density(density), restitution(restitution), isSensor(isSensor), fixedRotation(fixedRotation),
+      bodyAwaited(false) {
     if (!entity || !world) {
         Logger::log("Physics entity without an entity or a world: no body\n");
         return;
     }
+    if (world->IsLocked()) {
+        bodyAwaited = true;
+        return;
+    }
+    makeBody();
+}
+
+bool PhysicsScreenEntity::makeAwaitedBody() {
+    if (!bodyAwaited || world->IsLocked()) return false;
+    bodyAwaited = false;
+    makeBody();
+    return body != nullptr;
+}
+
+void PhysicsScreenEntity::makeBody() {
+    ScreenEntity* entity = screenEntity;
     Vector3 scale = entity->getCompoundScale();
     Vector3 position = entity->getPosition();
 
@@ -71,10 +89,6 @@ PhysicsScreenEntity::PhysicsScreenEntity(ScreenEntity* entity, b2World* world, d
     bodyDef.angle = static_cast<float>(entity->getRotation() * kDegreesToRadians);
     bodyDef.fixedRotation = fixedRotation;
     bodyDef.bullet = isSensor;
-    if (world->IsLocked()) {
-        Logger::log("Cannot make a physics body while the world steps\n");
-        return;
-    }
     if (!bodyDef.position.IsValid() || !b2IsValid(bodyDef.angle)) {
         Logger::log("Cannot make a physics body at a position or angle that is not finite\n");
         return;
@@ -168,6 +182,7 @@ PhysicsScreenEntity::~PhysicsScreenEntity() {
 void PhysicsScreenEntity::releaseBody() {
     body = nullptr;
     fixture = nullptr;
+    bodyAwaited = false;
 }
 
 void PhysicsScreenEntity::Update() {

@@ -20,8 +20,8 @@ class PhysicsScreenEntity {
 public:
     // Shape codes: 1 box of the entity's size times its compound scale, 2 circle of half its width,
     // 3 one convex polygon from a screen mesh's vertices, anything else no shape (a body without a
-    // fixture). A world that is stepping makes no body: the record then has none and says so in the
-    // log, as it does for a shape Box2D cannot take.
+    // fixture). A shape Box2D cannot take gives none (logged). A world that is stepping makes no body:
+    // the record keeps its settings and awaits one, which makeAwaitedBody makes once the step is over.
     PhysicsScreenEntity(ScreenEntity* entity, b2World* world, double worldScale, int entType, bool isStatic,
                         double friction, double density, double restitution, bool isSensor,
                         bool fixedRotation);
@@ -38,10 +38,15 @@ public:
     void applyForce(Vector2 force);
     void setTransform(Vector2 pos, double angle);
 
-    // Forgets the body and fixture without destroying them: the screen calls it once it has taken the
-    // body out of its world (or left it there because the world was stepping), so a later delete of
-    // the record destroys nothing twice.
+    // Forgets the body and fixture without destroying them, or the body it awaits: the screen takes
+    // the body out of its world itself, so a later delete of the record destroys nothing twice.
     void releaseBody();
+
+    // Whether the record was made while its world stepped and has not made its body yet.
+    bool awaitsBody() const { return bodyAwaited; }
+    // Makes the awaited body (from the entity's pose now) and its fixture; false, making nothing, when
+    // the record awaits none or the world still steps.
+    bool makeAwaitedBody();
 
     b2Fixture* fixture;
     b2Body* body;
@@ -51,6 +56,20 @@ public:
 
 protected:
     ScreenEntity* screenEntity;
+
+private:
+    void makeBody();
+
+    // The constructor's settings, for a body made later.
+    b2World* world;
+    int entType;
+    bool isStatic;
+    double friction;
+    double density;
+    double restitution;
+    bool isSensor;
+    bool fixedRotation;
+    bool bodyAwaited;
 };
 
 // A contact between two tracked entities: code 0 when it begins and after each solve, code 1 when it

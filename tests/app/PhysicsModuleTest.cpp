@@ -25,6 +25,7 @@
 #include "GameRun.h"
 #include "LuaLibraryTest.h"
 #include "TestFolder.h"
+#include "physics/FacetPhysicsScreen.h"
 
 namespace {
 
@@ -211,6 +212,179 @@ TEST(PhysicsModuleProgram, AHeldOutRoomRequiresBothModulesAndRunsThem) {
     EXPECT_EQ(0, waitFor(pid, std::chrono::seconds(60))) << folder.readFile("stderr.txt");
     EXPECT_EQ("2d box rests at 180\n3d ray finds the crate: true, top at 1.5\n", folder.readFile("debug_log.txt"))
         << folder.readFile("stderr.txt");
+}
+
+// Contact listeners that take their own entity away, as a game's script does it.
+
+// A core whose last frame lasted 17 ms: each update of a 3D scene runs one step.
+class SteppingCore : public FacetTest::TestCore {
+public:
+    SteppingCore() { elapsed = 17; }
+};
+
+class ContactListenerTest : public FacetTest::LuaLibraryTest<SteppingCore> {
+protected:
+    ContactListenerTest() : LuaLibraryTest("Physics2D") {}
+    void SetUp() override {
+        LuaLibraryTest::SetUp();
+        std::filesystem::current_path(BRINDLEWICK_GAME_DIR);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        LuaLibraryTest::TearDown();
+    }
+    std::filesystem::path previous = std::filesystem::current_path();
+};
+
+// A crate is destroyed when it first touches the ground: the 2D screen's contact listener deletes it,
+// or takes it off first, and the next crate is dropped a frame later or by the listener itself. The
+// crate's body leaves the world right after the step, so the next crate comes to rest on the ground
+// (its centre at 640) and not on an unseen body; after the crate left no report names it or nil; the
+// next crate's body is made after the step it was dropped in; nothing is refused.
+TEST_F(ContactListenerTest, A2DContactListenerMayRemoveOrDeleteItsEntity) {
+    struct Case {
+        const char* name;
+        const char* dispose;
+        bool dropFromListener;
+    } cases[] = {
+        {"deleted", "F.delete_ScreenShape(crate)", false},
+        {"removed, then deleted",
+         "P2.PhysicsScreen_removePhysicsChild(screen, crate); P2.delete_PhysicsScreenEntity(record); "
+         "F.delete_ScreenShape(crate)",
+         false},
+        {"taken off as a child, then deleted; the next dropped by the listener",
+         "P2.PhysicsScreen_removeChild(screen, crate); P2.delete_PhysicsScreenEntity(record); "
+         "F.delete_ScreenShape(crate)",
+         true},
+        {"removed and kept; the next dropped by the listener",
+         "P2.PhysicsScreen_removePhysicsChild(screen, crate); P2.delete_PhysicsScreenEntity(record); "
+         "kept = crate",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run(std::string("dispose = function() ") + c.dispose + " end\n" +
+                          "dropFromListener = " + (c.dropFromListener ? "true" : "false")));
+        testing::internal::CaptureStderr();
+        const std::string error = run(R"(
+            P2 = require("Physics2D"); F = Facetcore
+            screen = P2.PhysicsScreen(40, 60)
+            ground = F.ScreenShape(1, 800, 40); F.ScreenEntity_setPosition(ground, 640, 700)
+            P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
+            local function dropCrate()
+                local shape = F.ScreenShape(1, 80, 80); F.ScreenEntity_setPosition(shape, 640, 100)
+                return shape, P2.PhysicsScreen_addPhysicsChild(screen, shape, 1, false)
+            end
+            crate, record = dropCrate()
+            nextCrate, kept, leaving, gone, late, nextLanded = nil, nil, false, false, 0, false
+            local function known(e) return e == ground or (nextCrate ~= nil and e == nextCrate) end
+            EventHandler = {}
+            function EventHandler.__handleEvent(_, event)
+                local a = P2.PhysicsScreenEvent_getFirstEntity(event)
+                local b = P2.PhysicsScreenEvent_getSecondEntity(event)
+                if gone and not (known(a) and known(b)) then late = late + 1 end
+                if nextCrate and (a == nextCrate or b == nextCrate) then nextLanded = true end
+                -- The end of the crate's contact is reported while it leaves, from inside dispose.
+                if not gone and not leaving and (a == crate or b == crate) then
+                    leaving = true
+                    dispose()
+                    gone = true
+                    if dropFromListener then nextCrate = dropCrate() end
+                end
+            end
+            listener = F.EventHandler({})
+            F.EventDispatcher_addEventListener(screen, listener, 0)
+            F.EventDispatcher_addEventListener(screen, listener, 1)
+            for frame = 1, 400 do
+                P2.PhysicsScreen_Update(screen)
+                if gone and not nextCrate then nextCrate = dropCrate() end
+            end
+            local p = F.ScreenEntity_getPosition2D(nextCrate)
+            restY = F.Vector2_get_y(p); F.delete_Vector2(p)
+        )");
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ("", error);
+        EXPECT_EQ(1, number("gone and 1 or 0")) << "the crate never landed";
+        EXPECT_NEAR(640, number("restY"), 1.0) << "the next crate rests on the ground";
+        EXPECT_EQ(0, number("late")) << "reports after the crate left name it or nil";
+        EXPECT_EQ(1, number("nextLanded and 1 or 0"));
+        lua_getglobal(L, "screen");
+        auto* screen = static_cast<Facet::PhysicsScreen*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        EXPECT_EQ(2, screen->getWorld()->GetBodyCount()) << "the ground and the next crate";
+        EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+        EXPECT_EQ(std::string::npos, log.find("Cannot")) << log;
+        ASSERT_EQ("", run("P2.delete_PhysicsScreen(screen); F.delete_EventHandler(listener); "
+                          "F.delete_ScreenShape(ground); F.delete_ScreenShape(nextCrate); "
+                          "if kept then F.delete_ScreenShape(kept) end"));
+    }
+}
+
+// The same in a 3D physics scene, whose steps report every penetrating contact point: the listener
+// deletes the crate, or removes it first, at its first point. The rest of that step's points about
+// the crate are not reported, and a crate dropped later comes to rest on the ground.
+TEST_F(ContactListenerTest, A3DContactListenerMayRemoveOrDeleteItsEntity) {
+    struct Case {
+        const char* name;
+        const char* dispose;
+    } cases[] = {
+        {"deleted", "F.delete_SceneEntity(crate)"},
+        {"removed, then deleted",
+         "P3.PhysicsScene_removePhysicsChild(scene, crate); F.delete_SceneEntity(crate)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run(std::string("dispose = function() ") + c.dispose + " end"));
+        testing::internal::CaptureStderr();
+        const std::string error = run(R"(
+            P3 = require("Physics3D"); F = Facetcore
+            local size = F.Vector3(200, 200, 200)
+            scene = P3.PhysicsScene(0, size, true)
+            F.delete_Vector3(size)
+            local function entity(w, h, d, x, y, z)
+                local e = F.SceneEntity()
+                F.Vector3_set(F.Entity_get_bBox(e), w, h, d)
+                F.Entity_setPosition(e, x, y, z)
+                return e
+            end
+            ground = entity(20, 1, 20, 0, 0, 0)
+            P3.PhysicsScene_addPhysicsChild(scene, ground)
+            crate = entity(1, 1, 1, 0, 3, 0)
+            P3.PhysicsScene_addPhysicsChild(scene, crate, 0, 1)
+            nextCrate, gone, late = nil, false, 0
+            EventHandler = {}
+            function EventHandler.__handleEvent(_, event)
+                if gone and not nextCrate then late = late + 1 end
+                if not gone then
+                    dispose()
+                    gone = true
+                end
+            end
+            listener = F.EventHandler({})
+            F.EventDispatcher_addEventListener(scene, listener, 0)
+            for frame = 1, 200 do
+                P3.PhysicsScene_Update(scene)
+                if gone and not nextCrate and frame % 20 == 0 then
+                    nextCrate = entity(1, 1, 1, 0, 3, 0)
+                    P3.PhysicsScene_addPhysicsChild(scene, nextCrate, 0, 1)
+                end
+            end
+            local from, to = F.Vector3(0, 10, 0), F.Vector3(0, -10, 0)
+            local hit = P3.CollisionScene_getFirstEntityInRay(scene, from, to)
+            F.delete_Vector3(from); F.delete_Vector3(to)
+            hitNext = (hit.entity == nextCrate)
+            top = hit.position.y
+        )");
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ("", error);
+        EXPECT_EQ(1, number("gone and 1 or 0")) << "the crate never landed";
+        EXPECT_EQ(0, number("late")) << "points about the crate reported after it left";
+        EXPECT_EQ(1, number("hitNext and 1 or 0"));
+        EXPECT_NEAR(1.5, number("top"), 0.05) << "the next crate rests on the ground";
+        EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+        ASSERT_EQ("", run("P3.delete_PhysicsScene(scene); F.delete_EventHandler(listener); "
+                          "F.delete_SceneEntity(ground); F.delete_SceneEntity(nextCrate)"));
+    }
 }
 
 } // namespace

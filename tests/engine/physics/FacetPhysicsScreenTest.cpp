@@ -340,6 +340,43 @@ TEST_F(PhysicsScreenTest, ListenerDeletingAnOwningScreenWhenATrackedEntityIsDele
     }
 }
 
+// The box resting on the ground is taken away between steps, and the listener of its contact's end
+// takes the ground away in turn: both bodies leave once the reports are over, never one inside the
+// other's destruction (ASan would report the contact freed twice).
+TEST_F(PhysicsScreenTest, EndListenerTakingTheOtherEntityAway) {
+    struct Case {
+        bool deleteBox, deleteGround;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box " << (c.deleteBox ? "deleted" : "removed") << ", ground "
+                                        << (c.deleteGround ? "deleted" : "removed"));
+        PhysicsScreen screen;
+        ScreenShape *ground, *falling;
+        dropScene(screen, ground, falling);
+        step(screen, 120);
+        ASSERT_EQ(1, screen.getNumContacts());
+        Recorder recorder;
+        recorder.action = [&](PhysicsScreenEvent*) {
+            if (!c.deleteGround) return removeRecord(screen, ground);
+            entities.erase(std::find(entities.begin(), entities.end(), ground));
+            delete ground;
+        };
+        screen.addEventListener(&recorder, 1);
+        if (c.deleteBox) {
+            entities.erase(std::find(entities.begin(), entities.end(), falling));
+            delete falling;
+        } else {
+            removeRecord(screen, falling);
+        }
+        EXPECT_EQ(1, recorder.count(1));
+        EXPECT_EQ(0, screen.getWorld()->GetBodyCount());
+        EXPECT_EQ(0, screen.getNumPhysicsChildren());
+        EXPECT_EQ(0, screen.getNumContacts());
+        step(screen, 2);
+        screen.removeEventListener(&recorder, 1);
+    }
+}
+
 TEST_F(PhysicsScreenTest, RecordsOfDeletedEntitiesLeaveTheQueries) {
     // Entities tracked once and twice, deleted in turns with new ones tracked in between (a new
     // record may take a deleted one's address): the queries see the live records only.
@@ -381,7 +418,8 @@ TEST_F(PhysicsScreenTest, RemovingUntrackedChildren) {
 }
 
 // Listeners that add or remove bodies, make joints or move bodies while the world steps: Box2D is
-// locked then, so the screen refuses with a log line instead of letting Box2D abort.
+// locked then. The screen refuses joints, moves and steps with a log line instead of letting Box2D
+// abort; the body added is made, and the one removed destroyed, right after the step.
 TEST_F(PhysicsScreenTest, ListenerChangingTheWorldDuringAReportDoesNotAbort) {
     PhysicsScreen screen;
     ScreenShape *ground, *falling;
@@ -404,22 +442,23 @@ TEST_F(PhysicsScreenTest, ListenerChangingTheWorldDuringAReportDoesNotAbort) {
     step(screen, 120);
     std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(nullptr, lateRecord);
-    EXPECT_EQ(nullptr, lateRecord->body);
+    EXPECT_NE(nullptr, lateRecord->body);
     ASSERT_NE(nullptr, lateJoint);
     EXPECT_EQ(nullptr, lateJoint->joint);
     screen.destroyJoint(lateJoint);
     delete lateJoint;
-    EXPECT_NE(std::string::npos, log.find("Cannot make a physics body while the world steps")) << log;
-    EXPECT_NE(std::string::npos, log.find("Removing a physics body refused")) << log;
     EXPECT_NE(std::string::npos, log.find("Making a joint refused")) << log;
     EXPECT_NE(std::string::npos, log.find("Physics step refused")) << log;
-    // The removed body stayed in the world: later reports about it name no entity.
+    EXPECT_NE(std::string::npos, log.find("Cannot move a physics body")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Cannot make")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Cannot destroy")) << log;
+    // The ground and the late box; no report names a body without an entity.
     EXPECT_EQ(2, screen.getWorld()->GetBodyCount());
     EXPECT_EQ(2, screen.getNumPhysicsChildren());
-    bool nullEntity = false;
-    for (const Recorder::Report& r : recorder.reports)
-        if (!r.first || !r.second) nullEntity = true;
-    EXPECT_TRUE(nullEntity);
+    for (const Recorder::Report& r : recorder.reports) {
+        EXPECT_NE(nullptr, r.first);
+        EXPECT_NE(nullptr, r.second);
+    }
     screen.removeEventListener(&recorder, 0);
 }
 
