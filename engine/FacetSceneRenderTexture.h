@@ -27,8 +27,9 @@ public:
     SceneRenderTexture(const SceneRenderTexture&) = delete;
     SceneRenderTexture& operator=(const SceneRenderTexture&) = delete;
 
-    // Null once deleted.
+    // Null once a script deleted it.
     Texture* getTargetTexture() const { return targetTexture.get(); }
+    // The filter's colour and depth textures; null once a script deleted them.
     Texture* getFilterColorBufferTexture() const { return filterColorBufferTexture.get(); }
     Texture* getFilterZBufferTexture() const { return filterZBufferTexture.get(); }
     // Null once deleted.

@@ -54,8 +54,9 @@ public:
     static constexpr int EASE_OUTBOUNCE = 23;
     static constexpr int EASE_INOUTBOUNCE = 24;
 
-    // Writes startVal to the target at once; the target (may be null) is not owned, and is followed
-    // as noteTargetOwner says. The duration is in seconds.
+    // Writes startVal to the target at once; the target (may be null) is not owned. A target that is a
+    // field of an entity (Entity_get_position) is written only while that entity lives. The duration
+    // is in seconds.
     Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat = false,
           bool deleteOnComplete = false);
     virtual ~Tween();
