@@ -206,13 +206,13 @@ TEST_F(TextureBorrowTest, BorrowersForgetATextureDeletedElsewhereAndDrawUntextur
         std::function<Facet::Texture*()> shown;
         std::function<void()> draw;
     };
+    Facet::FixedShader fixedShader;
+    std::unique_ptr<Facet::Material> material;
     std::unique_ptr<Facet::SceneMesh> sceneMesh;
     std::unique_ptr<Facet::ScreenShape> shape;
     std::unique_ptr<Facet::ScreenImage> image;
     std::unique_ptr<Facet::ScreenSprite> sprite;
     std::unique_ptr<Facet::FixedShaderBinding> binding;
-    std::unique_ptr<Facet::Material> material;
-    Facet::FixedShader fixedShader;
     Facet::RenderTargetBinding targetBinding;
     const Borrower borrowers[] = {
         {"scene mesh",
