@@ -49,7 +49,7 @@ SceneMesh::SceneMesh(int meshType) : SceneMesh(new Mesh(meshType)) {}
 SceneMesh::~SceneMesh() {
     if (ownsSkeleton) releaseSkeleton(nullptr);
     if (ownsMesh) delete mesh;
-    if (ownsTexture) delete texture;
+    if (ownsTexture) delete texture.get();
     delete localShaderOptions;
 }
 

@@ -12,6 +12,7 @@
 #include "FacetLifetime.h"
 #include "FacetSceneEntity.h"
 #include "FacetString.h"
+#include "FacetTexture.h"
 
 namespace Facet {
 
@@ -19,7 +20,6 @@ class Material;
 class Mesh;
 class ShaderBinding;
 class Skeleton;
-class Texture;
 
 class SceneMesh : public SceneEntity {
 public:
@@ -48,6 +48,8 @@ public:
     // showVertexNormals and useVertexBuffer, and recomputes the bounding radius and box.
     void setMesh(Mesh* newMesh);
 
+    // Null once the texture was deleted elsewhere (a script can delete a render texture, or any texture
+    // it reaches); the mesh then draws untextured.
     Texture* getTexture() const { return texture; }
     // Borrowed. A shader binding made earlier keeps the texture it was given.
     void setTexture(Texture* newTexture);
@@ -103,7 +105,8 @@ protected:
 
     bool useVertexBuffer;
     Mesh* mesh;
-    Texture* texture;
+    // Forgotten once deleted elsewhere, owned or not.
+    BorrowedTexture texture;
     // Borrowed.
     Material* material;
     // Forgotten once deleted elsewhere.

@@ -10,13 +10,19 @@ namespace Facet {
 
 SceneRenderTexture::SceneRenderTexture(Scene* targetScene, Camera* targetCamera, int renderWidth,
                                        int renderHeight, bool floatingPoint)
-    : filterColorBufferTexture(nullptr), filterZBufferTexture(nullptr), depthTexture(nullptr),
-      targetTexture(nullptr), targetScene(targetScene), targetCamera(targetCamera) {
+    : targetScene(targetScene), targetCamera(targetCamera) {
     CoreServices* services = CoreServices::getInstance();
     Renderer* renderer = services->getRenderer();
-    renderer->createRenderTextures(&targetTexture, &depthTexture, renderWidth, renderHeight, floatingPoint);
-    renderer->createRenderTextures(&filterColorBufferTexture, &filterZBufferTexture, renderWidth,
-                                   renderHeight, floatingPoint);
+    Texture* target = nullptr;
+    Texture* depth = nullptr;
+    Texture* filterColor = nullptr;
+    Texture* filterDepth = nullptr;
+    renderer->createRenderTextures(&target, &depth, renderWidth, renderHeight, floatingPoint);
+    renderer->createRenderTextures(&filterColor, &filterDepth, renderWidth, renderHeight, floatingPoint);
+    targetTexture.reset(target);
+    depthTexture.reset(depth);
+    filterColorBufferTexture.reset(filterColor);
+    filterZBufferTexture.reset(filterDepth);
     services->getSceneManager()->registerRenderTexture(this);
 }
 
@@ -25,13 +31,16 @@ SceneRenderTexture::~SceneRenderTexture() {
     CoreServices* services = CoreServices::getInstance();
     services->getSceneManager()->unregisterRenderTexture(this);
     Renderer* renderer = services->getRenderer();
-    for (Texture* texture : {targetTexture, depthTexture, filterColorBufferTexture, filterZBufferTexture}) {
+    // A texture a script deleted already is not there to destroy.
+    for (Texture* texture : {targetTexture.get(), depthTexture.get(), filterColorBufferTexture.get(),
+                             filterZBufferTexture.get()}) {
         if (texture) renderer->destroyTexture(texture);
     }
 }
 
 bool SceneRenderTexture::targetsAlive() const {
-    return targetScene.get() && targetCamera.get() && targetTexture;
+    return targetScene.get() && targetCamera.get() && targetTexture.get() && !depthTexture.gone() &&
+           !filterColorBufferTexture.gone() && !filterZBufferTexture.gone();
 }
 
 } // namespace Facet

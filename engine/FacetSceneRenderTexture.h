@@ -4,16 +4,17 @@
 // Registers with the services' scene manager when made and unregisters when destroyed.
 //
 // Ownership: the four textures are owned; the scene and the camera are borrowed, and one that has been
-// destroyed is no longer drawn.
+// destroyed is no longer drawn. A script reaches the textures and may delete one itself: the render
+// texture then draws nothing more, and destroys only the textures still there.
 #pragma once
 
 #include "FacetLifetime.h"
+#include "FacetTexture.h"
 
 namespace Facet {
 
 class Camera;
 class Scene;
-class Texture;
 
 class SceneRenderTexture {
 public:
@@ -26,23 +27,25 @@ public:
     SceneRenderTexture(const SceneRenderTexture&) = delete;
     SceneRenderTexture& operator=(const SceneRenderTexture&) = delete;
 
-    Texture* getTargetTexture() const { return targetTexture; }
-    Texture* getFilterColorBufferTexture() const { return filterColorBufferTexture; }
-    Texture* getFilterZBufferTexture() const { return filterZBufferTexture; }
+    // Null once a script deleted it.
+    Texture* getTargetTexture() const { return targetTexture.get(); }
+    // The filter's colour and depth textures; null once a script deleted them.
+    Texture* getFilterColorBufferTexture() const { return filterColorBufferTexture.get(); }
+    Texture* getFilterZBufferTexture() const { return filterZBufferTexture.get(); }
     // Null once deleted.
     Scene* getTargetScene() const { return targetScene.get(); }
     Camera* getTargetCamera() const { return targetCamera.get(); }
     // Nothing.
     void drawScreen() {}
 
-    // Whether the scene and the camera still exist.
+    // Whether the scene, the camera and the four textures still exist.
     bool targetsAlive() const;
 
 protected:
-    Texture* filterColorBufferTexture;
-    Texture* filterZBufferTexture;
-    Texture* depthTexture;
-    Texture* targetTexture;
+    Watched<Texture> filterColorBufferTexture;
+    Watched<Texture> filterZBufferTexture;
+    Watched<Texture> depthTexture;
+    Watched<Texture> targetTexture;
     Watched<Scene> targetScene;
     Watched<Camera> targetCamera;
 

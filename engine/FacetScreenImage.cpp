@@ -29,9 +29,9 @@ ScreenImage::ScreenImage(const String& fileName)
 }
 
 void ScreenImage::takeTextureSize() {
-    if (texture) {
-        imageWidth = texture->getWidth();
-        imageHeight = texture->getHeight();
+    if (Texture* shown = getTexture()) {
+        imageWidth = shown->getWidth();
+        imageHeight = shown->getHeight();
         width = imageWidth;
         height = imageHeight;
         setShapeSize(width, height);

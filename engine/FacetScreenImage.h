@@ -2,7 +2,8 @@
 // rectangle cut out of the texture. Scripts make them from image files; labels make their shadows
 // from images.
 //
-// Ownership: the texture is borrowed (the material manager's, or the caller's).
+// Ownership: the texture is borrowed (the material manager's, or the caller's) and forgotten once
+// deleted: the image then draws untextured, at the size it has.
 #pragma once
 
 #include "FacetScreenShape.h"

@@ -2,17 +2,17 @@
 // images, curves, labels, sprites and lines build on it; the application makes them from polygons.
 //
 // Ownership: the mesh is owned while ownsMesh is set (the default); the texture is borrowed (it
-// belongs to the material manager or to the caller).
+// belongs to the material manager or to the caller) and forgotten once deleted.
 #pragma once
 
 #include "FacetScreenEntity.h"
 #include "FacetString.h"
+#include "FacetTexture.h"
 
 namespace Facet {
 
 class Image;
 class Mesh;
-class Texture;
 
 class ScreenMesh : public ScreenEntity {
 public:
@@ -30,6 +30,7 @@ public:
     void Render() override;
 
     Mesh* getMesh() const { return mesh; }
+    // Null once the texture was deleted elsewhere; the mesh then draws untextured.
     Texture* getTexture() const { return texture; }
     void setTexture(Texture* newTexture) { texture = newTexture; }
     // A new managed texture of the image's pixels (clamped, no mipmaps) becomes the texture and is
@@ -50,7 +51,7 @@ public:
 protected:
     Mesh* mesh;
     // Borrowed.
-    Texture* texture;
+    BorrowedTexture texture;
 };
 
 } // namespace Facet

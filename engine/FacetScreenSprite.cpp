@@ -43,16 +43,18 @@ ScreenSprite::ScreenSprite(const String& fileName, double frameWidth, double fra
       currentFrame(0), currentAnimation(nullptr) {
     loadTexture(fileName);
     // Without any texture (not even the default one) the sheet counts as a single cell.
-    if (texture) {
-        frameUVWidth = 1.0 / (texture->getWidth() / frameWidth);
-        frameUVHeight = 1.0 / (texture->getHeight() / frameHeight);
+    if (Texture* sheet = getTexture()) {
+        frameUVWidth = 1.0 / (sheet->getWidth() / frameWidth);
+        frameUVHeight = 1.0 / (sheet->getHeight() / frameHeight);
     }
 }
 
 ScreenSprite::~ScreenSprite() = default;
 
 int ScreenSprite::cellsPerRow() const {
-    const double cells = texture ? texture->getWidth() / frameWidth : 1.0;
+    // A sheet deleted since counts as none.
+    Texture* sheet = getTexture();
+    const double cells = sheet ? sheet->getWidth() / frameWidth : 1.0;
     // Fewer than one whole cell, a negative count (a negative frame width) and NaN all count as one;
     // a frame width of 0 gives more cells than an int holds.
     if (!(cells >= 1.0)) return 1;

@@ -4,7 +4,8 @@
 // time per frame, advanced by Update from the core's clock. Scripts create and drive sprites; the
 // screen updates and draws them like any other screen entity.
 //
-// Ownership: the sprite owns its animations; the sheet texture is borrowed from the material manager.
+// Ownership: the sprite owns its animations; the sheet texture is borrowed from the material manager
+// and forgotten once deleted (the sprite then draws untextured).
 #pragma once
 
 #include <memory>

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "FacetResource.h"
+#include "FacetTexture.h"
 
 namespace Facet {
 
 class Cubemap;
 class ShaderBinding;
-class Texture;
 
 // One parameter a shader expects. Copies share the value pointers; no record ever frees them.
 class ProgramParam {
@@ -76,14 +76,15 @@ public:
     void* data = nullptr;
 };
 
-// One off-screen target of a material; its texture has the id as resource name.
+// One off-screen target of a material; its texture has the id as resource name. A script that reaches
+// the texture (through a binding that reads it) may delete it: the target then has none.
 class ShaderRenderTarget {
 public:
     String id;
     double width = 0;
     double height = 0;
     int sizeMode = 0;
-    Texture* texture = nullptr;
+    BorrowedTexture texture;
 };
 
 // A binding's link to a material's render target: read as a texture (mode 0) or rendered into (1).
@@ -95,8 +96,8 @@ public:
     String id;
     String name;
     int mode = MODE_IN;
-    // Null while no render target of the id is known.
-    Texture* texture = nullptr;
+    // Null while no render target of the id is known, and once its texture was deleted.
+    BorrowedTexture texture;
     double width = 0;
     double height = 0;
 };
@@ -175,11 +176,12 @@ public:
     void addTexture(const String& name, Texture* texture) override;
     void addCubemap(const String& name, Cubemap* cubemap) override;
 
-    // The first texture added, or null.
+    // The first texture added, or null (also once it was deleted: drawing is then untextured).
     Texture* getDiffuseTexture() const;
 
 protected:
-    std::vector<Texture*> textures;
+    // Borrowed; each forgotten once deleted.
+    std::vector<BorrowedTexture> textures;
     std::vector<Cubemap*> cubemaps;
     FixedShader* fixedShader;
 };

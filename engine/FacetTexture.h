@@ -52,7 +52,7 @@ public:
     static int pixelSizeForType(int type);
 
     // A token that expires when the texture is destroyed, for whoever keeps a pointer to a texture a
-    // script may delete (a label's own texture).
+    // script may delete (a label's own texture, every BorrowedTexture).
     std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
 
     // Added to the scroll offsets per second.
@@ -79,6 +79,26 @@ protected:
 
 private:
     Lifetime lifetime;
+};
+
+// A texture that an object draws with but does not own: a mesh's, an image's or a sprite's, a shader
+// binding's, a render target's. A script may delete any texture it reaches (a render texture's, a
+// managed one); the borrower then reads null and draws untextured, and never hands out or draws with
+// the freed address. It is set and read like the plain pointer it stands for.
+class BorrowedTexture {
+public:
+    BorrowedTexture(Texture* texture = nullptr) : watched(texture) {}
+    BorrowedTexture& operator=(Texture* texture) {
+        watched.reset(texture);
+        return *this;
+    }
+    // Null when none was given or it was deleted since.
+    Texture* get() const { return watched.get(); }
+    operator Texture*() const { return watched.get(); }
+    Texture* operator->() const { return watched.get(); }
+
+private:
+    Watched<Texture> watched;
 };
 
 } // namespace Facet

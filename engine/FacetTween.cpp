@@ -1,6 +1,8 @@
 #include "FacetTween.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "FacetBezierCurve.h"
 #include "FacetCoreServices.h"
@@ -34,13 +36,51 @@ double bounce(double u) {
     return 7.5625 * g * g + 0.984375;
 }
 
+// The field addresses the binding handed out, each with the lifetime of the object that holds it.
+struct TargetOwners {
+    std::unordered_map<const void*, std::weak_ptr<const void>> byAddress;
+    // The size at which the fields of deleted objects are swept out, so that the table grows with the
+    // live objects only.
+    size_t sweepAt = 1024;
+};
+
+TargetOwners& targetOwners() {
+    static TargetOwners owners;
+    return owners;
+}
+
 } // namespace
+
+void Tween::noteTargetOwner(const void* address, std::weak_ptr<const void> ownerLifetime) {
+    TargetOwners& owners = targetOwners();
+    owners.byAddress[address] = std::move(ownerLifetime);
+    if (owners.byAddress.size() < owners.sweepAt) return;
+    for (auto entry = owners.byAddress.begin(); entry != owners.byAddress.end();) {
+        entry = entry->second.expired() ? owners.byAddress.erase(entry) : std::next(entry);
+    }
+    owners.sweepAt = std::max<size_t>(1024, 2 * owners.byAddress.size());
+}
+
+void Tween::followTargetOwner(const void* target) {
+    if (!target) return;
+    TargetOwners& owners = targetOwners();
+    auto noted = owners.byAddress.find(target);
+    if (noted == owners.byAddress.end()) return;
+    // A note whose object is gone says nothing of whatever lives at the address now.
+    if (noted->second.expired()) {
+        owners.byAddress.erase(noted);
+        return;
+    }
+    targetOwner = noted->second;
+    followsTargetOwner = true;
+}
 
 Tween::Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat,
              bool deleteOnComplete)
     : repeat(repeat), deleteOnComplete(deleteOnComplete), easeType(easeType), complete(false), endVal(endVal),
       cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time), targetVal(target),
       localTargetVal(startVal), tweenTime(0) {
+    followTargetOwner(targetVal);
     if (targetVal) *targetVal = startVal;
     tweenTimer = new Timer(true, 1);
     tweenTimer->addEventListener(this, Timer::EVENT_TRIGGER);
@@ -57,6 +97,8 @@ Tween::~Tween() {
 
 void Tween::handleEvent(Event* event) {
     (void)event;
+    // The object that held the target was deleted: from now on the tween has no target.
+    if (targetVal && !targetOwnerAlive()) targetVal = nullptr;
     if (tweenTime >= endTime) {
         if (!repeat) {
             if (targetVal) *targetVal = endVal;
@@ -185,6 +227,7 @@ QuaternionTween::QuaternionTween(Quaternion* target, BezierCurve* wCurve, Bezier
     : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(target) {
     targetVal = &pathValue;
     quatCurve = new QuaternionCurve(wCurve, xCurve, yCurve, zCurve);
+    followTargetOwner(quatTarget);
 }
 
 QuaternionTween::~QuaternionTween() {
@@ -192,17 +235,20 @@ QuaternionTween::~QuaternionTween() {
 }
 
 void QuaternionTween::updateCustomTween() {
+    if (quatTarget && !targetOwnerAlive()) quatTarget = nullptr;
     if (quatTarget) *quatTarget = quatCurve->interpolate(pathValue, true);
 }
 
 BezierPathTween::BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat)
     : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), curve(curve), vecTarget(target) {
     targetVal = &pathValue;
+    followTargetOwner(vecTarget);
 }
 
 BezierPathTween::~BezierPathTween() {}
 
 void BezierPathTween::updateCustomTween() {
+    if (vecTarget && !targetOwnerAlive()) vecTarget = nullptr;
     if (vecTarget && curve) *vecTarget = curve->getPointAt(pathValue);
 }
 

@@ -3,7 +3,16 @@
 // Bezier curve with the same machinery. Each tween advances on its own 1 ms timer and registers with
 // the core services' tween manager, which announces completion (event code 0). Skeleton animations
 // and scripts create them.
+//
+// A tween does not own its target. A script's target is mostly a field of an entity
+// (Entity_get_position gives the address of the entity's position), and the entity may be deleted
+// while the tween runs: the binding notes, for each field address it hands out, the lifetime of the
+// object that holds the field (noteTargetOwner), and a tween made on such an address follows that
+// object. Once the object is deleted the tween's target is null: it goes on advancing and completing,
+// and writes nothing.
 #pragma once
+
+#include <memory>
 
 #include "FacetEventDispatcher.h"
 
@@ -45,8 +54,9 @@ public:
     static constexpr int EASE_OUTBOUNCE = 23;
     static constexpr int EASE_INOUTBOUNCE = 24;
 
-    // Writes startVal to the target at once; the target (may be null) is not owned. The duration is
-    // in seconds.
+    // Writes startVal to the target at once; the target (may be null) is not owned. A target that is a
+    // field of an entity (Entity_get_position) is written only while that entity lives. The duration
+    // is in seconds.
     Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat = false,
           bool deleteOnComplete = false);
     virtual ~Tween();
@@ -66,6 +76,12 @@ public:
     // The duration in force becomes the constructed one divided by speed; 0 for a speed of 0 or less.
     void setSpeed(double speed);
 
+    // The field at address belongs to the object whose lifetime token this is: a tween made on that
+    // address while the object lives writes nothing more once it is deleted. The binding calls it for
+    // every field address it hands out of an object with a lifetime; a later note replaces an earlier
+    // one for the same address (another object may live there by then).
+    static void noteTargetOwner(const void* address, std::weak_ptr<const void> ownerLifetime);
+
     bool repeat;
     // The tween manager deletes the tween once it completes.
     bool deleteOnComplete;
@@ -82,9 +98,19 @@ protected:
     double localTargetVal;
     double tweenTime;
     Timer* tweenTimer;
+
+    // Follows the object noted for the target's address, when that object lives.
+    void followTargetOwner(const void* target);
+    // False once the object that holds the target is deleted; the targets are then dropped.
+    bool targetOwnerAlive() const { return !followsTargetOwner || !targetOwner.expired(); }
+
+private:
+    std::weak_ptr<const void> targetOwner;
+    bool followsTargetOwner = false;
 };
 
-// Turns the target rotation along a quaternion curve built from four Bezier curves (w, x, y, z).
+// Turns the target rotation along a quaternion curve built from four Bezier curves (w, x, y, z). The
+// target is followed as the base tween's is.
 class QuaternionTween : public Tween {
 public:
     QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve, BezierCurve* yCurve,
@@ -100,7 +126,8 @@ protected:
     Quaternion* quatTarget;
 };
 
-// Moves the target point along a Bezier curve that stays the caller's.
+// Moves the target point along a Bezier curve that stays the caller's. The target is followed as the
+// base tween's is.
 class BezierPathTween : public Tween {
 public:
     BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat = false);

@@ -9,10 +9,12 @@
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include <lua.hpp>
 
 #include "FacetString.h"
+#include "FacetTween.h"
 
 namespace Facet {
 
@@ -50,6 +52,19 @@ template <class T> inline void luaPushObject(lua_State* L, T* object) {
         lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(object)));
     else
         lua_pushnil(L);
+}
+
+// Whether objects of the class can be watched (entities, scenes): they hand out a lifetime token.
+template <class T, class = void> struct LuaWatchable : std::false_type {};
+template <class T>
+struct LuaWatchable<T, std::void_t<decltype(std::declval<T&>().getLifetime())>> : std::true_type {};
+
+// A field's address as light userdata. A field of an object that can be watched is noted with the
+// object's lifetime, so that a tween a script makes on the address stops writing once the object is
+// deleted (Tween::noteTargetOwner).
+template <class T, class F> inline void luaPushFieldAddress(lua_State* L, T* self, F* field) {
+    if constexpr (LuaWatchable<T>::value) Tween::noteTargetOwner(field, self->getLifetime());
+    lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(field)));
 }
 
 // An object argument: the address is handed on unchanged as whatever pointer the member takes.

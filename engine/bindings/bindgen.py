@@ -376,7 +376,7 @@ def body(entry):
         field = "self->%s" % e.member
         r = e.result
         if r.startswith("field address"):
-            lines.append("    lua_pushlightuserdata(L, &%s);" % field)
+            lines.append("    luaPushFieldAddress(L, self, &%s);" % field)
         elif r == "string":
             lines.append("    luaPushText(L, %s);" % field)
         else:

@@ -12,11 +12,11 @@ namespace Facet {
 
 class Cubemap;
 class GLSLProgram;
-class Texture;
 
 class GLSLTextureBinding {
 public:
-    Texture* texture = nullptr;
+    // Borrowed; null once deleted, and then bound to no unit.
+    BorrowedTexture texture;
     String name;
 };
 

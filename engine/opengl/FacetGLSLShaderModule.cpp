@@ -80,14 +80,16 @@ void* bindingValue(ShaderBinding* binding, const GLSLProgramParam& param) {
     return local->data;
 }
 
-// Binds each texture of the binding to the next unit; a binding without a texture takes no unit.
+// Binds each texture of the binding to the next unit; a binding without a texture (or whose texture was
+// deleted) takes no unit.
 void bindTextures(GLuint program, const GLSLShaderBinding* binding, int& unit) {
     for (unsigned int i = 0; i < binding->getNumTextures(); i++) {
         const GLSLTextureBinding& texture = binding->getTextureBinding(i);
-        if (!texture.texture) continue;
+        Texture* bound = texture.texture.get();
+        if (!bound) continue;
         glUniform1i(glGetUniformLocation(program, texture.name.c_str()), unit);
         glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture*>(texture.texture)->getTextureID());
+        glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture*>(bound)->getTextureID());
         unit++;
     }
 }

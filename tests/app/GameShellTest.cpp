@@ -297,3 +297,85 @@ TEST(GameShell, RunawayScriptEndsInALuaErrorAndTheGameGoesOn) {
     ASSERT_EQ(game.frameWidth, 1280);
     EXPECT_GT(countColour(game, 0, game.frameHeight, yellowish), 20) << "the console is still drawn";
 }
+
+// Tweens on the fields of entities that are deleted while the tweens run.
+namespace {
+
+// Each tween kind on a shape's position, made as a game makes it; the script then deletes the shape
+// and at once makes another, which takes the freed place in the normal build. The tween must leave
+// the newcomer where the script put it, go on to complete, and stay the script's until it deletes it.
+const char* const kTweenedShapesDeleted = R"(
+local F = Facetcore
+local curve = F.BezierCurve()
+F.BezierCurve_addControlPoint2d(curve, 0, 0)
+F.BezierCurve_addControlPoint2d(curve, 500, 500)
+tweened = {}
+for _, kind in ipairs({"number", "path"}) do
+    local shape = F.ScreenShape(1, 10, 10)
+    local tween
+    if kind == "number" then
+        tween = F.Tween(F.Entity_get_position(shape), 0, 0, 500, 0.5)
+    else
+        tween = F.BezierPathTween(F.Entity_get_position(shape), curve, 0, 0.5)
+    end
+    F.delete_ScreenShape(shape)
+    local newcomer = F.ScreenShape(1, 10, 10)
+    F.ScreenEntity_setPosition(newcomer, 7, 7)
+    tweened[#tweened + 1] = {kind = kind, tween = tween, newcomer = newcomer, reused = newcomer == shape}
+end
+)";
+
+const char* const kTweenedShapesReport = R"(
+if ticks == 60 then
+    for _, t in ipairs(tweened) do
+        debugPrint(string.format("%s: %s, newcomer at %g, %s", t.kind, t.reused and "reused" or "moved",
+            Facetcore.Vector3_get_x(Facetcore.Entity_get_position(t.newcomer)),
+            Facetcore.Tween_isComplete(t.tween) and "complete" or "running"))
+    end
+    Facetcore.delete_Tween(tweened[1].tween)
+    Facetcore.delete_BezierPathTween(tweened[2].tween)
+    debugPrint("tweens deleted")
+end
+)";
+
+} // namespace
+
+TEST(GameShell, ATweenWhoseEntityIsDeletedWritesNothingMoreAndCompletes) {
+    GameRun game;
+    useRoom(game, kTweenedShapesDeleted, "", kTweenedShapesReport);
+    game.frames(62);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    const std::string log = game.log();
+    EXPECT_EQ(log.find("LUA ERROR"), std::string::npos) << log;
+    for (const char* kind : {"number", "path"}) {
+        const std::string line = std::string(kind) + ": reused, newcomer at 7, complete";
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed memory from reuse for a while; a write into it is its report.
+        EXPECT_TRUE(hasLine(log, line) || hasLine(log, std::string(kind) + ": moved, newcomer at 7, complete"))
+            << log;
+#else
+        EXPECT_TRUE(hasLine(log, line)) << log;
+#endif
+    }
+    EXPECT_TRUE(hasLine(log, "tweens deleted")) << log;
+}
+
+// The room deletes its drawing's shapes when ESC reloads it, and onClose forgot the tween on one of
+// them: the tween runs on (repeating) through the reload and the frames after it.
+TEST(GameShell, ATweenOnAShapeOfAReloadedRoomWritesNothingMore) {
+    GameRun game;
+    useRoom(game, R"(
+if not roomTween then
+    local box = Project.project_bridge_room_id(project_util.bridge(), "box")
+    roomTween = Facetcore.Tween(Facetcore.Entity_get_position(box), 0, 0, 500, 0.1, true)
+end
+debugPrint("loaded")
+)", "debugPrint('closed')");
+    game.folder.writeFile("mod/media/init.txt", "test/room\ntest/room.svg\n");
+    game.folder.writeFile("mod/test/room.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"400\">"
+                          "<rect id=\"box\" x=\"40\" y=\"40\" width=\"200\" height=\"100\"/></svg>\n");
+    game.frames(5).key(SDLK_ESCAPE).frames(30);
+    ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
+    EXPECT_EQ(game.log(), "loaded\nclosed\nloaded\n");
+}

@@ -2,12 +2,22 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FacetCoreServices.h"
 #include "FacetImage.h"
+#include "FacetMaterial.h"
 #include "FacetMaterialManager.h"
+#include "FacetScene.h"
+#include "FacetSceneManager.h"
+#include "FacetSceneMesh.h"
+#include "FacetSceneRenderTexture.h"
+#include "FacetScreenImage.h"
+#include "FacetScreenSprite.h"
+#include "FacetShader.h"
 #include "FacetTexture.h"
 #include "StubRenderer.h"
 #include "TestCore.h"
@@ -150,4 +160,171 @@ TEST_F(FacetTextureFileTest, AFileLargerThanTheRenderersLargestTextureFallsBackU
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
     }
     core.useRenderer(&renderer);
+}
+
+// Texture borrowers: whoever draws with a texture it does not own forgets it once it is deleted
+// elsewhere, and a render texture outlives a script that deleted one of its own textures.
+namespace {
+
+class TextureBorrowTest : public testing::Test {
+protected:
+    TextureBorrowTest() : manager(core.getServices()->getMaterialManager()), scene(true) {
+        core.useRenderer(&renderer);
+    }
+
+    // Whether a renderer call since the last clearCalls carried that address.
+    bool drawnWith(const void* address) const {
+        for (const FacetTest::RendererCall& call : renderer.calls) {
+            if (call.object == address) return true;
+        }
+        return false;
+    }
+
+    // Notes the render textures it makes, colour then depth.
+    struct Renderer : FacetTest::StubRenderer {
+        void createRenderTextures(Facet::Texture** colorBuffer, Facet::Texture** depthBuffer, int width,
+                                  int height, bool floatingPoint) override {
+            StubRenderer::createRenderTextures(colorBuffer, depthBuffer, width, height, floatingPoint);
+            made.push_back(*colorBuffer);
+            made.push_back(*depthBuffer);
+        }
+        std::vector<Facet::Texture*> made;
+    } renderer;
+    FacetTest::TestCore core;
+    Facet::MaterialManager* manager;
+    Facet::Scene scene;
+};
+
+} // namespace
+
+TEST_F(TextureBorrowTest, BorrowersForgetATextureDeletedElsewhereAndDrawUntextured) {
+    // One borrower of each kind, given the texture: what it gives as its texture, and its draw (none
+    // for the records that only hold one for the renderer).
+    struct Borrower {
+        const char* name;
+        std::function<void(Facet::Texture*)> lend;
+        std::function<Facet::Texture*()> shown;
+        std::function<void()> draw;
+    };
+    Facet::FixedShader fixedShader;
+    std::unique_ptr<Facet::Material> material;
+    std::unique_ptr<Facet::SceneMesh> sceneMesh;
+    std::unique_ptr<Facet::ScreenShape> shape;
+    std::unique_ptr<Facet::ScreenImage> image;
+    std::unique_ptr<Facet::ScreenSprite> sprite;
+    std::unique_ptr<Facet::FixedShaderBinding> binding;
+    Facet::RenderTargetBinding targetBinding;
+    const Borrower borrowers[] = {
+        {"scene mesh",
+         [&](Facet::Texture* t) {
+             sceneMesh = std::make_unique<Facet::SceneMesh>(1);
+             sceneMesh->setTexture(t);
+         },
+         [&] { return sceneMesh->getTexture(); }, [&] { sceneMesh->Render(); }},
+        {"scene mesh's material binding",
+         [&](Facet::Texture* t) {
+             material = std::make_unique<Facet::Material>("lit");
+             material->addShader(&fixedShader, fixedShader.createBinding());
+             sceneMesh = std::make_unique<Facet::SceneMesh>(1);
+             sceneMesh->setTexture(t);
+             sceneMesh->setMaterial(material.get());
+         },
+         [&] {
+             return static_cast<Facet::FixedShaderBinding*>(sceneMesh->getLocalShaderOptions())->getDiffuseTexture();
+         },
+         [&] { sceneMesh->Render(); }},
+        {"screen shape",
+         [&](Facet::Texture* t) {
+             shape = std::make_unique<Facet::ScreenShape>(Facet::ScreenShape::SHAPE_RECTANGLE, 10, 10, 0, 0);
+             shape->setTexture(t);
+         },
+         [&] { return shape->getTexture(); }, [&] { shape->Render(); }},
+        {"screen image",
+         [&](Facet::Texture* t) { image = std::make_unique<Facet::ScreenImage>(t); },
+         [&] { return image->getTexture(); }, [&] { image->Render(); }},
+        {"screen sprite",
+         [&](Facet::Texture* t) {
+             testing::internal::CaptureStderr(); // no sheet file: a line about the default texture
+             sprite = std::make_unique<Facet::ScreenSprite>("no-sheet.png", 4, 4);
+             testing::internal::GetCapturedStderr();
+             sprite->setTexture(t);
+         },
+         [&] { return sprite->getTexture(); }, [&] { sprite->Render(); }},
+        {"shader binding",
+         [&](Facet::Texture* t) {
+             binding.reset(static_cast<Facet::FixedShaderBinding*>(fixedShader.createBinding()));
+             binding->addTexture("diffuse", t);
+         },
+         [&] { return binding->getDiffuseTexture(); }, nullptr},
+        {"material's render target binding", [&](Facet::Texture* t) { targetBinding.texture = t; },
+         [&]() -> Facet::Texture* { return targetBinding.texture; }, nullptr},
+    };
+
+    // The two ways a script deletes a texture it did not make itself.
+    struct Deletion {
+        const char* name;
+        std::function<Facet::Texture*()> make;
+        std::function<void()> remove;
+    };
+    std::unique_ptr<Facet::SceneRenderTexture> monitor;
+    Facet::Texture* managed = nullptr;
+    const Deletion deletions[] = {
+        {"a render texture's picture, with the render texture",
+         [&] {
+             monitor = std::make_unique<Facet::SceneRenderTexture>(&scene, scene.getDefaultCamera(), 8, 8);
+             return monitor->getTargetTexture();
+         },
+         [&] { monitor.reset(); }},
+        {"a managed texture, through the material manager",
+         [&] { return managed = manager->createTexture(4, 4, nullptr, true, false, 1); },
+         [&] { manager->deleteTexture(managed); }},
+    };
+
+    for (const Deletion& deletion : deletions) {
+        for (const Borrower& borrower : borrowers) {
+            SCOPED_TRACE(std::string(borrower.name) + " of " + deletion.name);
+            Facet::Texture* texture = deletion.make();
+            ASSERT_NE(texture, nullptr);
+            borrower.lend(texture);
+            ASSERT_EQ(borrower.shown(), texture);
+            deletion.remove();
+            EXPECT_EQ(borrower.shown(), nullptr);
+            if (!borrower.draw) continue;
+            renderer.clearCalls();
+            borrower.draw();
+            EXPECT_FALSE(drawnWith(texture)) << "drawn with the deleted texture";
+        }
+    }
+}
+
+TEST_F(TextureBorrowTest, ARenderTextureWhoseTextureAScriptDeletedDrawsNothingAndDestroysTheRest) {
+    // Each of its four textures in turn, in the order made: the picture and its depth, the filter's
+    // colour and depth.
+    for (size_t deleted = 0; deleted < 4; deleted++) {
+        SCOPED_TRACE(deleted);
+        renderer.made.clear();
+        auto* monitor = new Facet::SceneRenderTexture(&scene, scene.getDefaultCamera(), 8, 8);
+        ASSERT_EQ(renderer.made.size(), 4u);
+        renderer.clearCalls();
+        core.getServices()->getSceneManager()->UpdateVirtual();
+        ASSERT_TRUE(drawnWith(renderer.made[0])) << "drawn into while whole";
+
+        Facet::Texture* gone = renderer.made[deleted];
+        renderer.destroyTexture(gone);
+        EXPECT_FALSE(monitor->targetsAlive());
+        EXPECT_EQ(monitor->getTargetTexture(), deleted == 0 ? nullptr : renderer.made[0]);
+        renderer.clearCalls();
+        core.getServices()->getSceneManager()->UpdateVirtual();
+        EXPECT_EQ(renderer.callTexts(), std::vector<std::string>{"resetViewport()"}) << "only the screen's viewport";
+
+        renderer.clearCalls();
+        delete monitor;
+        std::vector<const void*> destroyed;
+        for (const FacetTest::RendererCall& call : renderer.calls) {
+            if (call.name == "destroyTexture") destroyed.push_back(call.object);
+        }
+        std::vector<const void*> rest(renderer.made.begin(), renderer.made.end());
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(deleted));
+        EXPECT_EQ(destroyed, rest);
+    }
 }

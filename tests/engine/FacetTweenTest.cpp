@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "FacetBezierCurve.h"
+#include "FacetEntity.h"
 #include "FacetQuaternion.h"
 #include "FacetTween.h"
 #include "FacetVector3.h"
@@ -227,4 +232,59 @@ TEST_F(FacetTweenTest, PathTweenMovesItsTargetAlongTheCurve) {
     frame(100);
     frame(100);
     EXPECT_EQ(rotation.w, 1) << "a curve without keys gives the identity";
+}
+
+// A tween on a field of an entity, the address noted as the binding notes every field address it
+// hands a script: once the entity is deleted the tween writes nothing there, and still completes. The
+// entity lives in storage of the test's own, so that writes after its deletion can be seen.
+TEST_F(FacetTweenTest, ATweenOnAFieldOfADeletedEntityWritesNothingMoreAndCompletes) {
+    Facet::BezierCurve path, w, x, y, z;
+    path.addControlPoint2d(0, 0);
+    path.addControlPoint2d(10, 0);
+    struct Kind {
+        const char* name;
+        std::function<void*(Facet::Entity&)> field;
+        size_t bytes;
+        std::function<Tween*(void*)> make;
+    };
+    const Kind kinds[] = {
+        {"number", [](Facet::Entity& e) -> void* { return &e.position.x; }, sizeof(double),
+         [](void* field) -> Tween* {
+             return new Tween(static_cast<double*>(field), Tween::EASE_NONE, 0, 10, 0.5);
+         }},
+        {"path", [](Facet::Entity& e) -> void* { return &e.position; }, sizeof(Facet::Vector3),
+         [&](void* field) -> Tween* {
+             return new Facet::BezierPathTween(static_cast<Facet::Vector3*>(field), &path, Tween::EASE_NONE, 0.5);
+         }},
+        {"rotation", [](Facet::Entity& e) -> void* { return &e.rotationQuat; }, sizeof(Facet::Quaternion),
+         [&](void* field) -> Tween* {
+             return new Facet::QuaternionTween(static_cast<Facet::Quaternion*>(field), &w, &x, &y, &z,
+                                               Tween::EASE_NONE, 0.5);
+         }},
+    };
+    const std::vector<unsigned char> untouched(sizeof(Facet::Quaternion), 0x7f);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        alignas(Facet::Entity) unsigned char storage[sizeof(Facet::Entity)];
+        auto* entity = new (storage) Facet::Entity();
+        void* field = kind.field(*entity);
+        Tween::noteTargetOwner(field, entity->getLifetime());
+        std::memset(field, 0x7f, kind.bytes);
+        std::unique_ptr<Tween> tween(kind.make(field));
+        frame(100);
+        frame(100);
+        EXPECT_NE(std::memcmp(field, untouched.data(), kind.bytes), 0) << "moved while the entity lives";
+
+        entity->~Entity();
+        std::memset(field, 0x7f, kind.bytes);
+        for (int step = 0; step < 10 && !tween->isComplete(); step++) frame(100);
+        EXPECT_TRUE(tween->isComplete());
+        EXPECT_EQ(std::memcmp(field, untouched.data(), kind.bytes), 0) << "written after the entity was deleted";
+
+        // Whatever takes the place later, its address never handed out again, is a target like any other.
+        std::unique_ptr<Tween> later(kind.make(field));
+        frame(100);
+        frame(100);
+        EXPECT_NE(std::memcmp(field, untouched.data(), kind.bytes), 0) << "the later tween writes";
+    }
 }
