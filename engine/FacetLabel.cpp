@@ -40,6 +40,10 @@ int clampToInt(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
+// The largest text size: the em square of a larger one alone would hold more pixels than a label
+// may, and the font rasteriser would make glyph images of hundreds of megabytes.
+constexpr int64_t kLargestSize = 4096;
+
 // The largest side a texture can have: the renderer's while there is one, else the engine's limit.
 int64_t largestTextureSide() {
     CoreServices* services = CoreServices::getExistingInstance();
@@ -145,10 +149,10 @@ void Label::setText(const String& newText) {
     textWidth = 0;
     textHeight = 0;
     const int64_t side = largestTextureSide();
-    if (size < 0 || size > side) {
-        Logger::log(
-            "Label: a text size of %d pixels does not fit the largest texture side %lld; nothing drawn\n",
-            size, static_cast<long long>(side));
+    const int64_t largestSize = std::min(side, kLargestSize);
+    if (size < 0 || size > largestSize) {
+        Logger::log("Label: a text size of %d pixels is outside 0 to %lld; nothing drawn\n", size,
+                    static_cast<long long>(largestSize));
         createEmpty(1, 1);
         return;
     }

@@ -38,9 +38,9 @@ public:
     // image are clipped.
     // The image is never wider or higher than the largest texture side, nor holds more pixels than
     // kLargestImageArea: a text that would pass them is drawn as far as it fits, the image as large as
-    // may be and the glyphs past its right edge left out. A size no texture can be high enough for
-    // (above the largest side, or below 0) draws nothing: the image is one transparent pixel, with one
-    // log line.
+    // may be and the glyphs past its right edge left out. A size below 0, above the largest side or
+    // above 4096 (whose em square alone would pass kLargestImageArea) draws nothing: the image is one
+    // transparent pixel, with one log line.
     void setText(const String& text);
     const String& getText() const { return text; }
     Font* getFont() const { return font; }

@@ -414,8 +414,8 @@ TEST_F(FacetLabelTest, DamagedOutlinesStayInsideTheImage) {
 
 // A label's image is never wider or higher than the largest texture side (without a renderer, the
 // engine's limit) and holds no more pixels than a label may: a text past them is drawn as far as the
-// image reaches, exactly as far as it is drawn whole, and the text is kept whole. A size no texture can
-// be high enough for draws nothing, with one log line.
+// image reaches, exactly as far as it is drawn whole, and the text is kept whole. A size whose em
+// square alone would hold more pixels than that, or a negative one, draws nothing, with one log line.
 TEST_F(FacetLabelTest, ImagesStayWithinTheLargestSideAndArea) {
     const int side = Facet::Renderer::kLargestTextureSide;
     struct Case {
@@ -460,13 +460,12 @@ TEST_F(FacetLabelTest, ImagesStayWithinTheLargestSideAndArea) {
         EXPECT_EQ(mismatches, 0) << c.size;
     }
 
-    for (int size : {side + 1, -3}) {
+    for (int size : {4097, -3}) {
         testing::internal::CaptureStderr();
         Label label(&font, ".", size, 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Label: a text size of " + std::to_string(size) +
-                      " pixels does not fit the largest texture side " + std::to_string(side) +
-                      "; nothing drawn\n");
+                      " pixels is outside 0 to 4096; nothing drawn\n");
         EXPECT_EQ(label.getText(), ".");
         EXPECT_EQ(label.getWidth(), 1u) << size;
         EXPECT_EQ(label.getHeight(), 1u) << size;
