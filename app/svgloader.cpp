@@ -35,8 +35,10 @@ constexpr size_t kLongestText = 16384;
 
 // A label's image is one RGBA picture, copied again into its texture. A text scaled far beyond the
 // surface (a small drawing fitted to a large one) would make one of hundreds of megabytes that is
-// mostly off the surface, so a label may hold no more pixels than this (64 MB of image).
-constexpr int64_t kLargestLabelArea = int64_t{4096} * 4096;
+// mostly off the surface, so a label may hold no more pixels than this (64 MB of image). The labels
+// of one drawing share the same bound: a poster of many texts, each within it, could otherwise take
+// gigabytes together.
+constexpr int64_t kLargestLabelArea = Facet::Label::kLargestImageArea;
 
 // Mesh types of path meshes.
 constexpr int kTriangles = 1;
@@ -79,11 +81,16 @@ bool finiteCommands(const std::vector<svgcommand>& commands) {
     return true;
 }
 
-// One line naming the drawing, the element (with its id, when it has one) and what was wrong with it.
-void logSkipped(const std::string& drawing, TiXmlElement* element, const char* what) {
+// The element as log lines name it: its name, with its id when it has one.
+std::string elementTag(TiXmlElement* element) {
     const char* id = element->Attribute("id");
-    Facet::Logger::log("SVG: %s: %s in <%s%s%s>; element skipped\n", drawing.c_str(), what, element->Value(),
-                       id ? " id=" : "", id ? id : "");
+    return std::string("<") + element->Value() + (id ? std::string(" id=") + id : std::string()) + ">";
+}
+
+// One line naming the drawing, the element and what was wrong with it.
+void logSkipped(const std::string& drawing, TiXmlElement* element, const char* what) {
+    Facet::Logger::log("SVG: %s: %s in %s; element skipped\n", drawing.c_str(), what,
+                       elementTag(element).c_str());
 }
 
 // The largest side a texture can have: the renderer's, or the engine's fixed limit without one.
@@ -94,10 +101,10 @@ int largestTextureSide() {
 }
 
 // Why the label of the text at the pixel size could not be made into a texture or would take too
-// much memory; empty when it fits. The label measures its image the same way, so nothing is laid out
-// beyond what the label itself would do; the height, which renders every glyph, is only measured
-// once the width fits.
-std::string labelTooLarge(Facet::Font* font, const std::string& text, int size) {
+// much memory; empty when it fits, and then area holds the pixels of its image. The label measures
+// its image the same way, so nothing is laid out beyond what the label itself would do; the height,
+// which renders every glyph, is only measured once the width fits.
+std::string labelTooLarge(Facet::Font* font, const std::string& text, int size, int64_t& area) {
     const int side = largestTextureSide();
     const int width = Facet::Label::getTextWidth(font, text, size);
     if (width > side)
@@ -108,7 +115,8 @@ std::string labelTooLarge(Facet::Font* font, const std::string& text, int size) 
     if (height > side)
         return "a text label of " + dimensions + ", more than the largest texture side " +
                std::to_string(side);
-    if (width * height > kLargestLabelArea)
+    area = width * height;
+    if (area > kLargestLabelArea)
         return "a text label of " + dimensions + ", more than the " + std::to_string(kLargestLabelArea) +
                " pixels a label may have";
     return "";
@@ -268,6 +276,9 @@ bool svgloader::loadText(const std::string& text, const std::string& name) {
 
 bool svgloader::loadDocumentRoot(TiXmlNode* document, const std::string& name) {
     drawingName = name;
+    labelPixels = 0;
+    labelsPastBound = 0;
+    firstLabelPastBound.clear();
     TiXmlNode* node = document->FirstChild("svg");
     TiXmlElement* root = node ? node->ToElement() : nullptr;
     if (!root) return false;
@@ -299,6 +310,12 @@ bool svgloader::loadDocumentRoot(TiXmlNode* document, const std::string& name) {
         return false;
     }
     loadRootXml(root, base);
+    if (labelsPastBound > 0)
+        Facet::Logger::log(
+            "SVG: %s: %d text labels, the first in %s, would take the drawing's labels past the "
+            "%lld pixels they may have together; elements skipped\n",
+            name.c_str(), labelsPastBound, firstLabelPastBound.c_str(),
+            static_cast<long long>(kLargestLabelArea));
     return true;
 }
 
@@ -481,11 +498,19 @@ Facet::ScreenEntity* svgloader::makeText(TiXmlElement* element, const svgtransfo
                    ("text longer than " + std::to_string(kLongestText) + " bytes").c_str());
         return nullptr;
     }
-    const std::string tooLarge = labelTooLarge(font, text, static_cast<int>(size));
+    int64_t area = 0;
+    const std::string tooLarge = labelTooLarge(font, text, static_cast<int>(size), area);
     if (!tooLarge.empty()) {
         logSkipped(drawingName, element, tooLarge.c_str());
         return nullptr;
     }
+    // A label that does not fit in what the drawing's earlier labels left is skipped; a smaller one
+    // after it may still fit.
+    if (area > kLargestLabelArea - labelPixels) {
+        if (labelsPastBound++ == 0) firstLabelPastBound = elementTag(element);
+        return nullptr;
+    }
+    labelPixels += area;
     FT_Face face = font->getFace();
     FT_F26Dot6 s = static_cast<FT_F26Dot6>(size * 64);
     FT_Set_Char_Size(face, s, s, 72, 72);

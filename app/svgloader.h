@@ -6,6 +6,7 @@
 
 #include <chipmunk/chipmunk.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,11 @@ public:
 protected:
     // The drawing being loaded, as load or loadText was given it: its skipped-element lines name it.
     std::string drawingName;
+    // The pixels of the text labels the drawing has made so far. The texts whose labels would take
+    // them past the bound are counted, the first named, for the one line that reports them all.
+    int64_t labelPixels = 0;
+    int labelsPastBound = 0;
+    std::string firstLabelPastBound;
 
     bool loadDocumentRoot(TiXmlNode* document, const std::string& name);
     // The entity of one rect, path or text element, or null (skipped; malformed values logged).

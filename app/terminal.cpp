@@ -766,7 +766,8 @@ void terminal_auto::die() {
 
 void terminal_auto::setLine(int index, const std::string& text) {
     if (!enabled || index < 0 || index >= max_height) return;
-    line_labels[index]->setText(text);
+    // As printed lines are: only what the surface shows is drawn.
+    line_labels[index]->setText(text.substr(0, shown_length(text)));
 }
 
 void terminal_auto::setColor(int index, const Facet::Color& color) {
@@ -775,7 +776,7 @@ void terminal_auto::setColor(int index, const Facet::Color& color) {
 }
 
 void terminal_auto::setEntry(const std::string& text) {
-    if (enabled) entry_label->setText(text);
+    if (enabled) entry_label->setText(text.substr(0, shown_length(text)));
 }
 
 void terminal_auto::refresh_entry() {

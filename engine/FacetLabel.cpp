@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+
+#include "FacetCoreServices.h"
+#include "FacetLogger.h"
+#include "FacetRenderer.h"
 
 namespace Facet {
 
@@ -33,6 +38,18 @@ unsigned char truncatedByte(double value) {
 
 int clampToInt(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// The largest text size: the em square of a larger one alone would hold more pixels than a label
+// may, and the font rasteriser would make glyph images of hundreds of megabytes.
+constexpr int64_t kLargestSize = 4096;
+
+// The largest side a texture can have: the renderer's while there is one, else the engine's limit.
+int64_t largestTextureSide() {
+    CoreServices* services = CoreServices::getExistingInstance();
+    Renderer* renderer = services ? services->getRenderer() : nullptr;
+    const int side = renderer ? renderer->getMaxTextureSize() : Renderer::kLargestTextureSide;
+    return side > 0 ? side : Renderer::kLargestTextureSide;
 }
 
 // Each byte is one character. Bytes of multi-byte UTF-8 sequences name no character on their own,
@@ -74,6 +91,34 @@ unsigned int coverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsig
     return row[column];
 }
 
+// The glyph steps of the bytes plus the margin. The walk stops at the first byte whose pen position
+// is limit or more; count is then the bytes walked, else all of them.
+int64_t measureWidth(FT_Face face, const std::string& bytes, int64_t limit, size_t& count) {
+    int64_t pen = 0;
+    FT_UInt glyph;
+    count = bytes.size();
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (pen >= limit) {
+            count = i;
+            break;
+        }
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (loadStepGlyph(face, byte, glyph)) pen += stepOf(face, byte);
+    }
+    return pen + kWidthMargin;
+}
+
+// The highest monochrome glyph top of the first count bytes, never below 0.
+int measureTop(FT_Face face, const std::string& bytes, size_t count) {
+    int top = 0;
+    for (size_t i = 0; i < count; i++) {
+        if (!loadGlyph(face, glyphIndexOf(face, static_cast<unsigned char>(bytes[i])))) continue;
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0)
+            top = std::max(top, face->glyph->bitmap_top);
+    }
+    return top;
+}
+
 } // namespace
 
 Label::Label(Font* font, const String& text, int size, int antiAliasMode, bool premultiply)
@@ -87,46 +132,52 @@ Label::~Label() {}
 int Label::getTextWidth(Font* font, const String& text, int size) {
     FT_Face face = sizedFace(font, size);
     if (!face) return 0;
-    int64_t width = 0;
-    FT_UInt glyph;
-    for (unsigned char byte : text.getSTLString())
-        if (loadStepGlyph(face, byte, glyph)) width += stepOf(face, byte);
-    return clampToInt(width + kWidthMargin);
+    size_t count;
+    return clampToInt(measureWidth(face, text.getSTLString(), std::numeric_limits<int64_t>::max(), count));
 }
 
 int Label::getTextHeight(Font* font, const String& text, int size) {
     FT_Face face = sizedFace(font, size);
     if (!face) return 0;
-    int height = 0;
-    for (unsigned char byte : text.getSTLString()) {
-        if (!loadGlyph(face, glyphIndexOf(face, byte))) continue;
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0)
-            height = std::max(height, face->glyph->bitmap_top);
-    }
-    return height;
+    return measureTop(face, text.getSTLString(), text.getSTLString().size());
 }
 
 void Label::setText(const String& newText) {
     text = newText;
     if (!font || !font->isValid()) return;
 
-    const int width = getTextWidth(font, text, size);
-    const int height = getTextHeight(font, text, size);
     textWidth = 0;
     textHeight = 0;
-    const unsigned int imageWidth = static_cast<unsigned int>(width);
-    const unsigned int imageHeight = static_cast<unsigned int>(clampToInt(int64_t{height} + size));
+    const int64_t side = largestTextureSide();
+    const int64_t largestSize = std::min(side, kLargestSize);
+    if (size < 0 || size > largestSize) {
+        Logger::log("Label: a text size of %d pixels is outside 0 to %lld; nothing drawn\n", size,
+                    static_cast<long long>(largestSize));
+        createEmpty(1, 1);
+        return;
+    }
+    FT_Face face = sizedFace(font, size);
+    const std::string& bytes = text.getSTLString();
+    // Bytes whose pen position is past the largest side by the size or more are not measured: a glyph
+    // reaches left of its pen by less than its size, so none of them could show.
+    size_t measured;
+    const int64_t width = measureWidth(face, bytes, side + size, measured);
+    const int64_t height = int64_t{measureTop(face, bytes, measured)} + size;
+    const int64_t imageHeight = std::min(height, side);
+    const int64_t imageWidth = std::min({width, side, kLargestImageArea / std::max<int64_t>(imageHeight, 1)});
+    // A text cut to the image stops where no later glyph can show.
+    const bool cut = measured < bytes.size() || imageWidth < width;
+    const int64_t penLimit = cut ? imageWidth + size : std::numeric_limits<int64_t>::max();
     // A text of the same size is drawn into the cleared pixels it has.
     if (pixels && this->width == imageWidth && this->height == imageHeight)
-        std::memset(pixels, 0, size_t{imageWidth} * imageHeight * static_cast<size_t>(pixelSize));
+        std::memset(pixels, 0,
+                    static_cast<size_t>(imageWidth * imageHeight) * static_cast<size_t>(pixelSize));
     else
-        createEmpty(imageWidth, imageHeight);
+        createEmpty(static_cast<unsigned int>(imageWidth), static_cast<unsigned int>(imageHeight));
 
-    FT_Face face = sizedFace(font, size);
     int64_t pen = 0;
     FT_UInt previous = 0;
-    const std::string& bytes = text.getSTLString();
-    for (size_t i = 0; i < bytes.size(); i++) {
+    for (size_t i = 0; i < bytes.size() && pen < penLimit; i++) {
         const unsigned char byte = static_cast<unsigned char>(bytes[i]);
         FT_UInt glyph = 0;
         if (byte != kTab) {

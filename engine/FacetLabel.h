@@ -25,6 +25,9 @@ public:
 
 class Label : public Image {
 public:
+    // The most pixels a label's image may hold: 64 MB of RGBA.
+    static constexpr int64_t kLargestImageArea = int64_t{4096} * 4096;
+
     // Anti-alias mode 0 draws 8-bit coverage, 1 monochrome pixels, any other value nothing. The font
     // is not owned and may be null; the text is rendered at once.
     Label(Font* font, const String& text, int size, int antiAliasMode, bool premultiply = false);
@@ -33,6 +36,11 @@ public:
     // Stores the text and renders it, every byte of its UTF-8 form one glyph, the baseline on pixel
     // row size. Without a font with a face only the text changes. Glyph pixels falling outside the
     // image are clipped.
+    // The image is never wider or higher than the largest texture side, nor holds more pixels than
+    // kLargestImageArea: a text that would pass them is drawn as far as it fits, the image as large as
+    // may be and the glyphs past its right edge left out. A size below 0, above the largest side or
+    // above 4096 (whose em square alone would pass kLargestImageArea) draws nothing: the image is one
+    // transparent pixel, with one log line.
     void setText(const String& text);
     const String& getText() const { return text; }
     Font* getFont() const { return font; }

@@ -12,8 +12,10 @@
 
 #include "FacetCoreInput.h"
 #include "FacetInputEvent.h"
+#include "FacetLabel.h"
 #include "FacetResourceManager.h"
 #include "FacetScene.h"
+#include "FacetScreenLabel.h"
 #include "SvgTestSupport.h"
 #include "bridge.h"
 #include "program.h"
@@ -406,6 +408,36 @@ TEST_F(RoomDeletedShapesTest, ShapesDeletedByHandlersOrWithTheScreenAreForgotten
         room_auto::singleton()->die();
         run_automata();
     }
+
+// The text labels of one drawing share one bound of 16777216 pixels. Each text here fits on its own,
+// but one that would take the drawing's labels past the bound is skipped, and one line names the
+// drawing and counts them; a small text after it still loads.
+TEST_F(RoomTest, TextLabelsOfOneDrawingShareOneBound) {
+    registerMono();
+    // Five glyphs at 1000 pixels make a label of about 5.2 million pixels: three fit, a fourth does not.
+    auto text = [](const char* id, int y, int size) {
+        return "<text id=\"" + std::string(id) + "\" x=\"0\" y=\"" + std::to_string(y) +
+               "\" style=\"font-size:" + std::to_string(size) + "px\">WWWWW</text>";
+    };
+    folder.writeFile("d.svg", drawing(text("a", 10, 1000) + text("b", 20, 1000) + text("c", 30, 1000) +
+                                      text("d", 40, 1000) + text("e", 50, 10) + text("f", 60, 1000)));
+    testing::internal::CaptureStderr();
+    room_auto* room = makeRoom("d.svg");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "SVG: d.svg: 2 text labels, the first in <text id=d>, would take the drawing's labels past the "
+              "16777216 pixels they may have together; elements skipped\n");
+    std::vector<std::string> made;
+    int64_t pixels = 0;
+    for (const char* id : {"a", "b", "c", "d", "e", "f"}) {
+        Facet::Entity** entity = room->objs.find(id);
+        if (!entity) continue;
+        made.push_back(id);
+        const Facet::Label* label = static_cast<Facet::ScreenLabel*>(*entity)->getLabel();
+        pixels += int64_t{label->getWidth()} * label->getHeight();
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{"a", "b", "c", "e"}));
+    EXPECT_LE(pixels, Facet::Label::kLargestImageArea);
+    EXPECT_GT(pixels, Facet::Label::kLargestImageArea * 3 / 4);
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 
 #include "FacetCoreInput.h"
 #include "FacetLabel.h"
-#include "FacetTimer.h"
 #include "FacetScreenLabel.h"
+#include "FacetTimer.h"
 #include "SvgTestSupport.h"
 #include "terminal.h"
 
@@ -550,6 +550,35 @@ TEST_F(ConsoleTyping, ALongLineShowsItsLastWholeCharacters) {
     EXPECT_EQ(terminal->entry_label->getText().getSTLString(), shown);
     press(Facet::KEY_BACKSPACE, u'\b');
     EXPECT_EQ(terminal->entry_label->getText().getSTLString(), "\xC3\xA9" + shown.substr(0, 66 * 2));
+
+// A script's console line or entry of a million bytes is drawn as far as the surface shows it, as
+// printed lines are, and costs well under a second.
+TEST_F(TerminalTest, AScriptsLongConsoleLineOrEntryDrawsWhatTheSurfaceShows) {
+    registerMono();
+    app::debugMode = true;
+    app::surface_width = 960;
+    app::surface_height = 800;
+    terminal_auto* terminal = insertTerminal();
+    ASSERT_TRUE(terminal->execute("bridge = Project.project_bridge() text = string.rep('w', 1000000)"));
+    struct Case {
+        const char* call;
+        Facet::ScreenLabel* label;
+    } cases[] = {
+        {"Project.project_bridge_term_setLine(bridge, 0, text)", terminal->line_labels[0]},
+        {"Project.project_bridge_term_setEntry(bridge, text)", terminal->entry_label},
+    };
+    for (const Case& c : cases) {
+        const double seconds = secondsFor([&] { EXPECT_TRUE(terminal->execute(c.call)) << c.call; });
+        EXPECT_LT(seconds, 1.0 * kSlowdown) << c.call;
+        const std::string shown = c.label->getText().getSTLString();
+        EXPECT_EQ(shown, std::string(shown.size(), 'w')) << c.call;
+        EXPECT_LT(shown.size(), 100u) << c.call;
+        // The row is filled to the surface's edge and ends within a glyph past it.
+        EXPECT_GE(c.label->getLabel()->getTextWidth(), app::surface_width - 10.0) << c.call;
+        EXPECT_LT(c.label->getWidth(), app::surface_width + 48.0) << c.call;
+    }
+    ASSERT_TRUE(terminal->execute("Project.delete_project_bridge(bridge)"));
+    close(terminal);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "FacetFont.h"
 #include "FacetLabel.h"
+#include "FacetRenderer.h"
 #include "TestFolder.h"
 
 using Facet::Color;
@@ -408,5 +409,67 @@ TEST_F(FacetLabelTest, DamagedOutlinesStayInsideTheImage) {
         Label label(&damaged, "AV\tjg_-", kSize, mode);
         EXPECT_GE(label.getWidth(), 5u);
         EXPECT_GE(label.getHeight(), static_cast<unsigned int>(kSize));
+    }
+}
+
+// A label's image is never wider or higher than the largest texture side (without a renderer, the
+// engine's limit) and holds no more pixels than a label may: a text past them is drawn as far as the
+// image reaches, exactly as far as it is drawn whole, and the text is kept whole. A size whose em
+// square alone would hold more pixels than that, or a negative one, draws nothing, with one log line.
+TEST_F(FacetLabelTest, ImagesStayWithinTheLargestSideAndArea) {
+    const int side = Facet::Renderer::kLargestTextureSide;
+    struct Case {
+        std::string text;
+        int size;
+        // Bytes of the text whose rendering is compared with the label's left part.
+        size_t prefix;
+    } cases[] = {
+        // 1200 glyphs 15 pixels apart: wider than any texture.
+        {std::string(1200, 'W'), kSize, 10},
+        // Within the side both ways, but twice the pixels a label may have.
+        {std::string(12, 'W'), 1024, 3},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        Label label(&font, c.text, c.size, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.size;
+        EXPECT_EQ(label.getText(), c.text);
+        const unsigned int height =
+            static_cast<unsigned int>(Label::getTextHeight(&font, "W", c.size) + c.size);
+        ASSERT_EQ(label.getHeight(), height) << c.size;
+        const unsigned int width =
+            static_cast<unsigned int>(std::min<int64_t>(side, Label::kLargestImageArea / height));
+        ASSERT_EQ(label.getWidth(), width) << c.size;
+        ASSERT_LT(width, static_cast<unsigned int>(Label::getTextWidth(&font, c.text, c.size))) << c.size;
+        // Glyphs reach the right edge, and the pen stops once past it.
+        bool inkAtTheEdge = false;
+        for (unsigned int y = 0; y < height; y++)
+            inkAtTheEdge = inkAtTheEdge || pixelOf(label, width - 2, y).a > 0;
+        EXPECT_TRUE(inkAtTheEdge) << c.size;
+        EXPECT_GE(label.getTextWidth(), width) << c.size;
+        EXPECT_LT(label.getTextWidth(), width + 2.0 * c.size + 5) << c.size;
+        // The left part is what the text's first bytes draw on their own.
+        Label start(&font, c.text.substr(0, c.prefix), c.size, 0);
+        Label before(&font, c.text.substr(0, c.prefix - 1), c.size, 0);
+        const unsigned int compared = static_cast<unsigned int>(before.getTextWidth());
+        ASSERT_EQ(start.getHeight(), height);
+        int mismatches = 0;
+        for (unsigned int y = 0; y < height; y++)
+            for (unsigned int x = 0; x < compared; x++)
+                if (!(pixelOf(label, x, y) == pixelOf(start, x, y))) mismatches++;
+        EXPECT_EQ(mismatches, 0) << c.size;
+    }
+
+    for (int size : {4097, -3}) {
+        testing::internal::CaptureStderr();
+        Label label(&font, ".", size, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Label: a text size of " + std::to_string(size) +
+                      " pixels is outside 0 to 4096; nothing drawn\n");
+        EXPECT_EQ(label.getText(), ".");
+        EXPECT_EQ(label.getWidth(), 1u) << size;
+        EXPECT_EQ(label.getHeight(), 1u) << size;
+        EXPECT_EQ(pixelOf(label, 0, 0), (Pixel{0, 0, 0, 0})) << size;
+        EXPECT_EQ(label.getTextWidth(), 0) << size;
     }
 }

@@ -175,4 +175,36 @@ TEST_F(SceneLabelTest, TextureSetFromOutsideIsNotDeleted) {
     core.getServices()->getMaterialManager()->deleteTexture(own);
 }
 
+// The texture is never wider or higher than the renderer's largest side, and the plane follows it: a
+// long text is drawn as far as it reaches, and a size above the side draws one transparent pixel.
+TEST_F(SceneLabelTest, TextureStaysWithinTheRenderersLargestSide) {
+    struct SmallTextures : FacetTest::StubRenderer {
+        int getMaxTextureSize() override { return 64; }
+    } small;
+    small.Resize(640, 480);
+    core.useRenderer(&small);
+    {
+        Facet::Font* font = core.getServices()->getFontManager()->getFontByName("sans");
+        const int lineHeight = Facet::Label::getTextHeight(font, "W", 16) + 16;
+        SceneLabel relabelled("sans", "", 16, 0.5, 0);
+        relabelled.setText("WWWWWWWWWWWW");
+        SceneLabel wide("sans", "WWWWWWWWWWWW", 16, 0.5, 0);
+        testing::internal::CaptureStderr();
+        SceneLabel tall("sans", "W", 65, 0.5, 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        struct Case {
+            SceneLabel* label;
+            int width, height;
+        } cases[] = {{&relabelled, 64, lineHeight}, {&wide, 64, lineHeight}, {&tall, 1, 1}};
+        for (const Case& c : cases) {
+            const char* text = c.label->getLabel()->getText().c_str();
+            ASSERT_NE(c.label->getTexture(), nullptr) << text;
+            EXPECT_EQ(c.label->getTexture()->getWidth(), c.width) << text;
+            EXPECT_EQ(c.label->getTexture()->getHeight(), c.height) << text;
+            EXPECT_TRUE(FacetTest::near(c.label->bBox, Vector3(c.width * 0.5, c.height * 0.5, 0))) << text;
+        }
+    }
+    core.useRenderer(&renderer);
+}
+
 } // namespace

@@ -256,4 +256,38 @@ TEST_F(ScreenLabelTest, CallerTexturesAreNeverDeleted) {
     EXPECT_NE(label.getTexture(), &own) << "the label shows its new text";
 }
 
+// The texture is never wider or higher than the renderer's largest side: a long text is drawn as far as
+// it reaches, and a size above the side draws one transparent pixel; the label takes the texture's size.
+TEST_F(ScreenLabelTest, TextureStaysWithinTheRenderersLargestSide) {
+    registerSans();
+    struct SmallTextures : FacetTest::StubRenderer {
+        int getMaxTextureSize() override { return 64; }
+    } small;
+    small.Resize(640, 480);
+    core.useRenderer(&small);
+    {
+        const unsigned int lineHeight = static_cast<unsigned int>(
+            Facet::Label::getTextHeight(fonts()->getFontByName("sans"), "W", kSize) + kSize);
+        ScreenLabel relabelled("", kSize, "sans", 0, false);
+        relabelled.setText("WWWWWWWWWWWW");
+        ScreenLabel wide("WWWWWWWWWWWW", kSize, "sans", 0, false);
+        testing::internal::CaptureStderr();
+        ScreenLabel tall("W", 65, "sans", 0, false);
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        struct Case {
+            ScreenLabel* label;
+            unsigned int width, height;
+        } cases[] = {{&relabelled, 64, lineHeight}, {&wide, 64, lineHeight}, {&tall, 1, 1}};
+        for (const Case& c : cases) {
+            Facet::Label* image = c.label->getLabel();
+            EXPECT_EQ(image->getWidth(), c.width) << image->getText().c_str();
+            EXPECT_EQ(image->getHeight(), c.height) << image->getText().c_str();
+            EXPECT_TRUE(samePixels(c.label->getTexture(), *image)) << image->getText().c_str();
+            EXPECT_EQ(c.label->getWidth(), c.width) << image->getText().c_str();
+            EXPECT_EQ(c.label->getHeight(), c.height) << image->getText().c_str();
+        }
+    }
+    core.useRenderer(&renderer);
+}
+
 } // namespace
