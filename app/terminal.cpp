@@ -700,7 +700,11 @@ void terminal_auto::print_line(const std::string& text, const Facet::Color& colo
 size_t terminal_auto::shown_length(const std::string& text) const {
     int64_t pen = 0;
     for (size_t i = 0; i < text.size(); i++) {
-        if (pen > row_reach) return i;
+        if (pen > row_reach) {
+            // Past the edge, but a character begun before it is kept whole.
+            while (i < text.size() && isContinuation(text[i])) i++;
+            return i;
+        }
         pen += glyph_steps[static_cast<unsigned char>(text[i])];
     }
     return text.size();
