@@ -408,6 +408,7 @@ TEST_F(RoomDeletedShapesTest, ShapesDeletedByHandlersOrWithTheScreenAreForgotten
         room_auto::singleton()->die();
         run_automata();
     }
+}
 
 // The text labels of one drawing share one bound of 16777216 pixels. Each text here fits on its own,
 // but one that would take the drawing's labels past the bound is skipped, and one line names the

@@ -550,6 +550,7 @@ TEST_F(ConsoleTyping, ALongLineShowsItsLastWholeCharacters) {
     EXPECT_EQ(terminal->entry_label->getText().getSTLString(), shown);
     press(Facet::KEY_BACKSPACE, u'\b');
     EXPECT_EQ(terminal->entry_label->getText().getSTLString(), "\xC3\xA9" + shown.substr(0, 66 * 2));
+}
 
 // A script's console line or entry of a million bytes is drawn as far as the surface shows it, as
 // printed lines are, and costs well under a second.
