@@ -560,23 +560,31 @@ TEST_F(TerminalTest, AScriptsLongConsoleLineOrEntryDrawsWhatTheSurfaceShows) {
     app::surface_width = 960;
     app::surface_height = 800;
     terminal_auto* terminal = insertTerminal();
-    ASSERT_TRUE(terminal->execute("bridge = Project.project_bridge() text = string.rep('w', 1000000)"));
+    ASSERT_TRUE(terminal->execute("bridge = Project.project_bridge() w = string.rep('w', 1000000) "
+                                  "smile = string.rep('\\226\\152\\186', 400000)"));
     struct Case {
         const char* call;
         Facet::ScreenLabel* label;
+        // The text repeats it: the row keeps whole characters, never a character's first bytes.
+        std::string unit;
     } cases[] = {
-        {"Project.project_bridge_term_setLine(bridge, 0, text)", terminal->line_labels[0]},
-        {"Project.project_bridge_term_setEntry(bridge, text)", terminal->entry_label},
+        {"Project.project_bridge_term_setLine(bridge, 0, w)", terminal->line_labels[0], "w"},
+        {"Project.project_bridge_term_setEntry(bridge, w)", terminal->entry_label, "w"},
+        {"Project.project_bridge_term_setLine(bridge, 1, smile)", terminal->line_labels[1], "\xE2\x98\xBA"},
     };
     for (const Case& c : cases) {
         const double seconds = secondsFor([&] { EXPECT_TRUE(terminal->execute(c.call)) << c.call; });
         EXPECT_LT(seconds, 1.0 * kSlowdown) << c.call;
         const std::string shown = c.label->getText().getSTLString();
-        EXPECT_EQ(shown, std::string(shown.size(), 'w')) << c.call;
-        EXPECT_LT(shown.size(), 100u) << c.call;
+        std::string whole;
+        while (whole.size() < shown.size()) whole += c.unit;
+        EXPECT_EQ(shown, whole) << c.call;
+        EXPECT_LT(shown.size(), 300u) << c.call;
         // The row is filled to the surface's edge and ends within a glyph past it.
         EXPECT_GE(c.label->getLabel()->getTextWidth(), app::surface_width - 10.0) << c.call;
-        EXPECT_LT(c.label->getWidth(), app::surface_width + 48.0) << c.call;
+        if (c.unit == "w") {
+            EXPECT_LT(c.label->getWidth(), app::surface_width + 48.0) << c.call;
+        }
     }
     ASSERT_TRUE(terminal->execute("Project.delete_project_bridge(bridge)"));
     close(terminal);
