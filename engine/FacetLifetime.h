@@ -207,8 +207,8 @@ private:
 // meanwhile apart: from index added on. It keeps what it knows of each member it visited that left
 // since, and skips a member added meanwhile that is one of those (cameBack), so that no member is
 // visited twice and a member that puts itself back on every visit cannot keep the walk going forever.
-// Members added for the first time are visited. A walk that was ended (the list was emptied at once)
-// goes no further.
+// Members added for the first time are visited. A keeper that empties its list at once ends the walks
+// (endWalks), and its loop stops at ended.
 template <class Gone> class BasicListWalk {
 public:
     // A walk from position that does not tell members added meanwhile apart.
