@@ -201,11 +201,15 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
             if (alive.alive && !walk.left.empty()) self.settleListings(walk);
         }
     } settle{*this, dispatcher, walk};
-    while (walk.position < handlerEntries.size() && !walk.ended) {
+    for (;;) {
+        // First the registrations listed when the delivery began (those before walk.added, which are
+        // all still listed), then the ones added meanwhile.
+        const bool added = walk.position >= walk.added;
+        if (added && (walk.ended || walk.position >= handlerEntries.size())) break;
         const size_t index = walk.position++;
         const EventEntry entry = handlerEntries[index];
         if (entry.eventCode != eventCode) continue;
-        if (index >= walk.added && heardBefore(walk, index)) continue;
+        if (added && heardBefore(walk, index)) continue;
         EventHandler* handler = entry.handler;
         LifeMark listener(handler->deliveries);
         handler->handleEvent(event);

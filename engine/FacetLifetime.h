@@ -239,7 +239,8 @@ public:
     }
 
     size_t position;
-    // The members from this index on were added after the walk began (walks that tell them apart).
+    // The members from this index on were added after the walk began (walks that tell them apart);
+    // those before it are the members the walk began with that are still listed. 0 once ended.
     size_t added;
     bool ended = false;
     // What the walk keeps of the members it visited that left the list since.
@@ -271,6 +272,7 @@ void BasicListWalks<Gone>::leave(size_t index, const Keep& gone, bool keep) {
 template <class Gone> void BasicListWalks<Gone>::endWalks() {
     for (BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) {
         walk->ended = true;
+        walk->added = 0;
         walk->left.clear();
     }
 }
