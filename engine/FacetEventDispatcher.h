@@ -31,7 +31,6 @@ public:
     // Removes every registration of this handler for this code.
     void removeEventListener(EventHandler* handler, int eventCode);
     void removeAllHandlersForListener(EventHandler* handler);
-    // Also ends every delivery in progress after the listener it is calling.
     void removeAllHandlers();
 
     // Delivers the event, then deletes it (the event must come from new).
