@@ -273,7 +273,8 @@ bool Entity::isSelfOrAncestor(const Entity* entity) const {
 
 void Entity::removeChild(Entity* entityToRemove) {
     if (std::find(children.begin(), children.end(), entityToRemove) == children.end()) return;
-    childWalks.eraseAll(children, entityToRemove, [entityToRemove] { return Watched<Entity>(entityToRemove); });
+    childWalks.eraseAll(children, entityToRemove,
+                        [entityToRemove] { return Watched<Entity>(entityToRemove); });
     entityToRemove->listedBy.erase(
         std::remove(entityToRemove->listedBy.begin(), entityToRemove->listedBy.end(), this),
         entityToRemove->listedBy.end());
@@ -294,7 +295,8 @@ void Entity::doUpdates() {
     for (BasicListWalk walk(childWalks, 0, children.size()); walk.position < children.size();) {
         const size_t index = walk.position++;
         Entity* child = children[index];
-        if (walk.cameBack(index, [child](const Watched<Entity>& gone) { return gone.get() == child; })) continue;
+        if (walk.cameBack(index, [child](const Watched<Entity>& gone) { return gone.get() == child; }))
+            continue;
         child->doUpdates();
         if (!self.alive) return;
     }

@@ -166,7 +166,8 @@ bool EventDispatcher::heardBefore(const Delivery& delivery, size_t index) const 
 
 bool EventDispatcher::keptByDeliveries(EventHandler* handler) const {
     bool kept = false;
-    deliveryWalks.forEachKept([&kept, handler](const EventEntry& gone) { kept = kept || gone.handler == handler; });
+    deliveryWalks.forEachKept(
+        [&kept, handler](const EventEntry& gone) { kept = kept || gone.handler == handler; });
     return kept;
 }
 
@@ -175,7 +176,8 @@ void EventDispatcher::settleListings(Delivery& delivery) {
     left.swap(delivery.left);
     for (const EventEntry& gone : left) {
         bool registered = false;
-        for (const EventEntry& entry : handlerEntries) registered = registered || entry.handler == gone.handler;
+        for (const EventEntry& entry : handlerEntries)
+            registered = registered || entry.handler == gone.handler;
         if (!registered && !keptByDeliveries(gone.handler)) leaveListing(gone.handler);
     }
 }

@@ -156,9 +156,7 @@ public:
     bool walking() const { return innermost != nullptr; }
     // The member at index left the list for good (it was deleted): every walk whose position lies past
     // it moves back by one.
-    void erased(size_t index) {
-        leave(index, [] { return Gone(); }, false);
-    }
+    void erased(size_t index) { leave(index, nothing, false); }
     // The member at index left the list and may come back: besides, every walk that visited it and
     // tells the members added meanwhile apart keeps gone().
     template <class Keep> void erased(size_t index, Keep gone) { leave(index, gone, true); }
@@ -192,6 +190,7 @@ public:
 private:
     friend class BasicListWalk<Gone>;
     template <class Keep> void leave(size_t index, const Keep& gone, bool keep);
+    static Gone nothing() { return Gone(); }
     // Out of line: inlined into a walk's loop, GCC 12 takes the walk for one that outlives its call.
     [[gnu::noinline]] void enter(BasicListWalk<Gone>* walk) { innermost = walk; }
     BasicListWalk<Gone>* innermost = nullptr;
@@ -277,17 +276,13 @@ template <class Gone> void BasicListWalks<Gone>::endWalks() {
     }
 }
 
-template <class Gone>
-template <class See>
-void BasicListWalks<Gone>::forEachKept(See see) const {
+template <class Gone> template <class See> void BasicListWalks<Gone>::forEachKept(See see) const {
     for (const BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) {
         for (const Gone& gone : walk->left) see(gone);
     }
 }
 
-template <class Gone>
-template <class Match>
-void BasicListWalks<Gone>::forget(Match match) {
+template <class Gone> template <class Match> void BasicListWalks<Gone>::forget(Match match) {
     for (BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) {
         std::vector<Gone>& left = walk->left;
         left.erase(std::remove_if(left.begin(), left.end(), match), left.end());

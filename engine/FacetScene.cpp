@@ -213,7 +213,8 @@ void Scene::Render(Camera* camera) {
         while (walk.position < entities.size()) {
             const size_t index = walk.position++;
             SceneEntity* entity = entities[index];
-            if (walk.cameBack(index, [entity](const Watched<SceneEntity>& gone) { return gone.get() == entity; })) {
+            if (walk.cameBack(index,
+                              [entity](const Watched<SceneEntity>& gone) { return gone.get() == entity; })) {
                 entity->updateEntityMatrix();
                 continue;
             }

@@ -143,7 +143,8 @@ private:
     // visited again.
     struct Walk {
         Walk(Screen* screen, size_t position) : mark(screen), list(screen->walks, position) {}
-        Walk(Screen* screen, size_t position, size_t size) : mark(screen), list(screen->walks, position, size) {}
+        Walk(Screen* screen, size_t position, size_t size)
+            : mark(screen), list(screen->walks, position, size) {}
         LifeMark mark;
         BasicListWalk<Watched<ScreenEntity>> list;
     };

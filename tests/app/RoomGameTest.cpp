@@ -79,22 +79,14 @@ function listen(dispatcher, code, onEvent)
     Facetcore.EventDispatcher_addEventListener(dispatcher, listener.handler, code)
     return listener
 end
+-- Enters the room again, at most 20 times, so that a delivery that would go on forever ends, and fails.
+function enterAgain()
+    if loads < 20 then project_util.enter("media/init.txt") end
+end
 )";
 
-// Each case's room enters itself again at most this often, so that a delivery that would go on
-// forever ends, and fails.
-const char* const kEnterAgain = "if loads < 20 then project_util.enter('media/init.txt') end";
-
-TEST(SampleGame, ListenersThatChangeTheInputsListHearAnEventOnce) {
-    struct Case {
-        const char* name;
-        std::string onLoad;
-        std::function<void(GameRun&)> play;
-        std::string log;
-    };
-    const Case cases[] = {
-        {"a listener moves itself to the back of the list in its onEvent",
-         std::string(kCountedRoom) + R"(
+// A listener that moves itself to the back of a dispatcher's list whenever it hears an event.
+const char* const kMovesItselfBack = R"(
 local dispatcher = Facetcore.EventDispatcher()
 heard = 0
 listen(dispatcher, 5, function(self)
@@ -105,38 +97,46 @@ listen(dispatcher, 5, function(self)
 end)
 Facetcore.EventDispatcher_dispatchEvent(dispatcher, Facetcore.Event(), 5)
 debugPrint("heard " .. heard)
-)",
-         [](GameRun& game) { game.frames(2); },
-         "room 1\nheard 1\n"},
-        {"a press enters a room",
-         std::string(kCountedRoom) + "listen(input, 0, function() " + kEnterAgain + " end)\n",
-         [](GameRun& game) { game.frames(2).click(100, 100).frames(2); },
+)";
+
+// Input listeners: a press enters the room again, an 'r' restarts it, and ESC is noted.
+const char* const kPressEnters = "listen(input, 0, enterAgain)\n";
+const char* const kREnters = R"(
+listen(input, 13, function(self, event)
+    if Facetcore.InputEvent_keyCode(event) == 114 then enterAgain() end
+end)
+)";
+const char* const kNotesEscape = R"(
+listen(input, 13, function(self, event)
+    if Facetcore.InputEvent_keyCode(event) == 27 then debugPrint("room " .. loads .. " heard ESC") end
+end)
+)";
+
+TEST(SampleGame, ListenersThatChangeTheInputsListHearAnEventOnce) {
+    struct Case {
+        const char* name;
+        const char* onLoad;
+        std::function<void(GameRun&)> play;
+        std::string log;
+    };
+    const std::string enterLine = "project_util.enter('media/init.txt')";
+    const Case cases[] = {
+        {"a listener moves itself to the back of the list in its onEvent", kMovesItselfBack,
+         [](GameRun& game) { game.frames(2); }, "room 1\nheard 1\n"},
+        {"a press enters a room", kPressEnters,
+         [](GameRun& game) { game.frames(2).click(100, 100).frames(2); }, "room 1\nroom 2\n"},
+        {"an 'r' restarts the room", kREnters, [](GameRun& game) { game.frames(2).type("r").frames(2); },
          "room 1\nroom 2\n"},
-        {"an 'r' restarts the room",
-         std::string(kCountedRoom) +
-             "listen(input, 13, function(self, event)\n"
-             "    if Facetcore.InputEvent_keyCode(event) == 114 then " + kEnterAgain + " end\n"
-             "end)\n",
-         [](GameRun& game) { game.frames(2).type("r").frames(2); },
-         "room 1\nroom 2\n"},
-        {"ESC reloads the room in debug mode",
-         std::string(kCountedRoom) +
-             "listen(input, 13, function(self, event)\n"
-             "    if Facetcore.InputEvent_keyCode(event) == 27 then debugPrint('room ' .. loads .. ' heard ESC') end\n"
-             "end)\n",
-         [](GameRun& game) { game.frames(2).key(SDLK_ESCAPE).frames(2); },
-         "room 1\nroom 2\n"},
-        {"a console line enters a room",
-         std::string(kCountedRoom),
-         [](GameRun& game) {
-             game.frames(2).key(SDLK_TAB).type("project_util.enter('media/init.txt')").key(SDLK_RETURN).frames(2);
-         },
-         "room 1\n> project_util.enter('media/init.txt')\nroom 2\n"},
+        {"ESC reloads the room in debug mode", kNotesEscape,
+         [](GameRun& game) { game.frames(2).key(SDLK_ESCAPE).frames(2); }, "room 1\nroom 2\n"},
+        {"a console line enters a room", "",
+         [&](GameRun& game) { game.frames(2).key(SDLK_TAB).type(enterLine).key(SDLK_RETURN).frames(2); },
+         "room 1\n> " + enterLine + "\nroom 2\n"},
     };
     for (const Case& c : cases) {
         GameRun game;
         game.folder.writeFile("mod/media/init.txt", "walk/room\n");
-        game.folder.writeFile("mod/walk/room/onLoad.lua", c.onLoad);
+        game.folder.writeFile("mod/walk/room/onLoad.lua", std::string(kCountedRoom) + c.onLoad);
         c.play(game);
         ASSERT_EQ(game.run(), GameRun::kStillRunning) << c.name << "\n" << game.errors();
         EXPECT_EQ(game.log(), c.log) << c.name;

@@ -401,7 +401,7 @@ TEST(FacetEntityTest, ChildrenLeavingDuringAnUpdateMakeNoOtherChildMissIt) {
         {"b moves itself to the end", B, {}, {}, {"root", "a", "b", "c", "d"}, {B}},
         {"c moves a to the end", C, {}, {}, {"root", "a", "b", "c", "d"}, {A}},
         {"a moves c to the end before its turn", A, {}, {}, {"root", "a", "b", "d", "c"}, {C}},
-        {"b takes every child out and adds them again", B, {}, {}, {"root", "a", "b", "c", "d"}, {A, B, C, D}},
+        {"b takes all out and adds them again", B, {}, {}, {"root", "a", "b", "c", "d"}, {A, B, C, D}},
     };
     for (const Case& c : cases) {
         StubRenderer renderer;

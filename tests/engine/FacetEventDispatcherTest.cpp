@@ -296,8 +296,9 @@ TEST(FacetEventDispatcher, AListenerOfManyDispatchersThatComeAndGoLeavesTheLiveO
 // moves itself or another to the back, two that put each other back on every call, one that clears
 // the list and registers anew, one that replaces a listener that heard the event by a new one made at
 // the same address, one that deletes the dispatcher after removing a listener that heard it (the
-// fixture deletes the dispatcher before the listeners as well). No delivery goes on forever (past the cap the listeners stop acting, so a
-// delivery that would never end fails instead), and the next delivery shows the order they left.
+// fixture deletes the dispatcher before the listeners as well). No delivery goes on forever (past
+// the cap the listeners stop acting, so a delivery that would never end fails instead), and the next
+// delivery shows the order they left.
 TEST(FacetEventDispatcher, ListenersThatRegisterAgainOrClearTheListDuringADelivery) {
     struct Listeners {
         std::vector<std::string> log;

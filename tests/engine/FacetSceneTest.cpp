@@ -609,6 +609,6 @@ TEST_F(SceneTest, AnEntityThatMovesItselfToTheEndInEveryUpdateIsUpdatedOncePerFr
     Mover mover("mover", renderer);
     mover.scene = &scene;
     for (SceneEntity* entity : std::initializer_list<SceneEntity*>{&a, &mover, &b}) scene.addEntity(entity);
-    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update a", "update mover", "update b", "draw a", "draw b",
-                                                      "draw mover"}));
+    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update a", "update mover", "update b", "draw a",
+                                                      "draw b", "draw mover"}));
 }
