@@ -273,7 +273,8 @@ bool Entity::isSelfOrAncestor(const Entity* entity) const {
 
 void Entity::removeChild(Entity* entityToRemove) {
     if (std::find(children.begin(), children.end(), entityToRemove) == children.end()) return;
-    childWalks.eraseAll(children, entityToRemove);
+    childWalks.eraseAll(children, entityToRemove,
+                        [entityToRemove] { return Watched<Entity>(entityToRemove); });
     entityToRemove->listedBy.erase(
         std::remove(entityToRemove->listedBy.begin(), entityToRemove->listedBy.end(), this),
         entityToRemove->listedBy.end());
@@ -289,9 +290,14 @@ void Entity::doUpdates() {
     LifeMark self(this);
     Update();
     // Most entities have no children: they are left without a walk, which writes to the entity.
+    // A child that an Update takes out and puts back (to the end of the list) is not updated twice.
     if (!self.alive || children.empty()) return;
-    for (ListWalk walk(childWalks, 0); walk.position < children.size();) {
-        children[walk.position++]->doUpdates();
+    for (BasicListWalk walk(childWalks, 0, children.size()); walk.position < children.size();) {
+        const size_t index = walk.position++;
+        Entity* child = children[index];
+        if (walk.cameBack(index, [child](const Watched<Entity>& gone) { return gone.get() == child; }))
+            continue;
+        child->doUpdates();
         if (!self.alive) return;
     }
 }

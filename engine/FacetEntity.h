@@ -232,8 +232,10 @@ public:
 
 protected:
     // The walks over children in progress; children leave the list only through it, so that a walk
-    // whose callees take children away visits every child still listed once.
-    ListWalks childWalks;
+    // whose callees take children away visits every child still listed once. A walk to the end keeps
+    // the children it visited that were taken out since, so that one put back meanwhile is not
+    // visited again.
+    BasicListWalks<Watched<Entity>> childWalks;
 
     // Where the entity's deletion begins: the calls in progress on it end (their marks read not
     // alive) and deleteOwned passes it over from then on. A destructor that calls out before ~Entity

@@ -69,7 +69,7 @@ std::vector<EventDispatcher*> DispatcherSet::take() {
 
 EventHandler::~EventHandler() {
     deliveries.objectDeleted();
-    for (EventDispatcher* dispatcher : listedBy.take()) dispatcher->removeAllHandlersForListener(this);
+    for (EventDispatcher* dispatcher : listedBy.take()) dispatcher->listenerDeleted(this);
 }
 
 EventDispatcher::EventDispatcher() {}
@@ -104,7 +104,7 @@ void EventDispatcher::addEventListener(EventHandler* handler, int eventCode) {
     enterListing(handler);
 }
 
-void EventDispatcher::removeRegistrations(EventHandler* handler, const int* eventCode) {
+void EventDispatcher::removeRegistrations(EventHandler* handler, const int* eventCode, bool deleted) {
     // In one pass; each erased registration is reported at the position it would have had, had the
     // ones before it been erased one by one, so that the deliveries move back by the erased ones
     // before them.
@@ -114,7 +114,10 @@ void EventDispatcher::removeRegistrations(EventHandler* handler, const int* even
     for (size_t i = 0; i < before; i++) {
         const EventEntry entry = handlerEntries[i];
         if (entry.handler == handler && (!eventCode || entry.eventCode == *eventCode)) {
-            deliveryWalks.erased(kept);
+            if (deleted)
+                deliveryWalks.erased(kept);
+            else
+                deliveryWalks.erased(kept, [entry] { return entry; });
             continue;
         }
         stillListed = stillListed || entry.handler == handler;
@@ -122,24 +125,61 @@ void EventDispatcher::removeRegistrations(EventHandler* handler, const int* even
     }
     if (kept == before) return;
     handlerEntries.resize(kept);
-    if (!stillListed) leaveListing(handler);
+    if (stillListed || (deliveryWalks.walking() && keptByDeliveries(handler))) return;
+    leaveListing(handler);
+}
+
+void EventDispatcher::listenerDeleted(EventHandler* handler) {
+    removeRegistrations(handler, nullptr, true);
+    if (deliveryWalks.walking())
+        deliveryWalks.forget([handler](const EventEntry& gone) { return gone.handler == handler; });
 }
 
 void EventDispatcher::removeEventListener(EventHandler* handler, int eventCode) {
-    removeRegistrations(handler, &eventCode);
+    removeRegistrations(handler, &eventCode, false);
 }
 
 void EventDispatcher::removeAllHandlersForListener(EventHandler* handler) {
-    removeRegistrations(handler, nullptr);
+    removeRegistrations(handler, nullptr, false);
 }
 
 void EventDispatcher::removeAllHandlers() {
     for (const EventEntry& entry : handlerEntries) leaveListing(entry.handler);
-    // From the back, so that each erased position is still right for the deliveries.
     if (deliveryWalks.walking()) {
-        for (size_t i = handlerEntries.size(); i-- > 0;) deliveryWalks.erased(i);
+        // The handlers of the registrations the deliveries kept are registered no more either.
+        deliveryWalks.forEachKept([this](const EventEntry& gone) { leaveListing(gone.handler); });
+        deliveryWalks.endWalks();
     }
     handlerEntries.clear();
+}
+
+bool EventDispatcher::heardBefore(const Delivery& delivery, size_t index) const {
+    const EventEntry entry = handlerEntries[index];
+    auto same = [entry](const EventEntry& other) {
+        return other.handler == entry.handler && other.eventCode == entry.eventCode;
+    };
+    for (size_t i = 0; i < index; i++) {
+        if (same(handlerEntries[i])) return true;
+    }
+    return delivery.cameBack(index, same);
+}
+
+bool EventDispatcher::keptByDeliveries(EventHandler* handler) const {
+    bool kept = false;
+    deliveryWalks.forEachKept(
+        [&kept, handler](const EventEntry& gone) { kept = kept || gone.handler == handler; });
+    return kept;
+}
+
+void EventDispatcher::settleListings(Delivery& delivery) {
+    std::vector<EventEntry> left;
+    left.swap(delivery.left);
+    for (const EventEntry& gone : left) {
+        bool registered = false;
+        for (const EventEntry& entry : handlerEntries)
+            registered = registered || entry.handler == gone.handler;
+        if (!registered && !keptByDeliveries(gone.handler)) leaveListing(gone.handler);
+    }
 }
 
 void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
@@ -148,14 +188,30 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
     // Listeners may add or remove registrations while the event is being delivered, and those
     // changes apply at once: the walk goes on with the registration after the one delivered to, as
     // the list then stands, so one added meanwhile is reached, one removed before its turn is not,
-    // and none still listed is skipped or reached twice. A listener may delete this dispatcher (a
-    // tween deleted by its own completion listener) or itself; the marks tell which of the two is
-    // gone.
+    // and none still listed is skipped or reached twice. One added meanwhile whose handler heard the
+    // event already (it removed its registration and made it again) is passed over, and emptying the
+    // list ends the walk. A listener may delete this dispatcher (a tween deleted by its own
+    // completion listener) or itself; the marks tell which of the two is gone.
     LifeMark dispatcher(deliveries);
-    ListWalk walk(deliveryWalks, 0);
-    while (walk.position < handlerEntries.size()) {
-        const EventEntry entry = handlerEntries[walk.position++];
+    Delivery walk(deliveryWalks, 0, handlerEntries.size());
+    // However the walk ends, the handlers it kept listed for registrations that left are settled.
+    struct Settle {
+        EventDispatcher& self;
+        const LifeMark& alive;
+        Delivery& walk;
+        ~Settle() {
+            if (alive.alive && !walk.left.empty()) self.settleListings(walk);
+        }
+    } settle{*this, dispatcher, walk};
+    for (;;) {
+        // First the registrations listed when the delivery began (those before walk.added, which are
+        // all still listed), then the ones added meanwhile.
+        const bool added = walk.position >= walk.added;
+        if (added && (walk.ended || walk.position >= handlerEntries.size())) break;
+        const size_t index = walk.position++;
+        const EventEntry entry = handlerEntries[index];
         if (entry.eventCode != eventCode) continue;
+        if (added && heardBefore(walk, index)) continue;
         EventHandler* handler = entry.handler;
         LifeMark listener(handler->deliveries);
         handler->handleEvent(event);

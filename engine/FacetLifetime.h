@@ -18,10 +18,14 @@
 //   this call"; a Watched or a token is not used for it. An object that can be marked (every entity,
 //   screens) carries LifeMarks and ends them first thing in its destructor.
 // - A walk over a list whose callees may take members out of it (an entity's children, a screen's
-//   children, the live screens, the scene manager's scenes) keeps its position in a ListWalk; the
-//   list's keeper erases through its ListWalks, so that no member is visited twice or skipped.
+//   children, the live screens, the scene manager's scenes, a dispatcher's registrations) keeps its
+//   position in a ListWalk; the list's keeper erases through its ListWalks, so that no member is
+//   visited twice or skipped. Where a member may also come back during the walk (a child taken out
+//   and added again, a listener that registers again), the walk tells members added meanwhile apart
+//   and does not visit again one it visited already (BasicListWalk).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -131,24 +135,38 @@ private:
     Watched<T> second;
 };
 
-class ListWalk;
+template <class Gone> class BasicListWalk;
+
+// What a walk keeps of the members that left its list: nothing, for a list whose members leave only
+// when they are deleted and so never come back.
+struct KeepsNothing {};
 
 // The walks in progress over one list, innermost first. Its keeper holds it beside the list and takes
-// members out only through erase / eraseAll (or reports each erased position to erased).
-class ListWalks {
+// members out only through erase / eraseAll (or reports each erased position to erased), and reports
+// a list it empties at once to endWalks. Gone is what a walk keeps of a member that left after the walk
+// visited it, so that the member is not visited again if it comes back (KeepsNothing where none can).
+template <class Gone> class BasicListWalks {
 public:
-    ListWalks() = default;
-    ListWalks(const ListWalks&) = delete;
-    ListWalks& operator=(const ListWalks&) = delete;
+    BasicListWalks() = default;
+    BasicListWalks(const BasicListWalks&) = delete;
+    BasicListWalks& operator=(const BasicListWalks&) = delete;
     // The walks still in progress touch it no more.
-    ~ListWalks();
+    ~BasicListWalks();
 
     bool walking() const { return innermost != nullptr; }
-    // The member at index left the list: every walk whose position lies past it moves back by one.
-    void erased(size_t index);
+    // The member at index left the list for good (it was deleted): every walk whose position lies past
+    // it moves back by one.
+    void erased(size_t index) { leave(index, nothing, false); }
+    // The member at index left the list and may come back: besides, every walk that visited it and
+    // tells the members added meanwhile apart keeps gone().
+    template <class Keep> void erased(size_t index, Keep gone) { leave(index, gone, true); }
     template <class T> void erase(std::vector<T>& list, size_t index) {
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
         erased(index);
+    }
+    template <class T, class Keep> void erase(std::vector<T>& list, size_t index, Keep gone) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+        erased(index, gone);
     }
     // Every occurrence of member, from the back so that each erased index is still right.
     template <class T> void eraseAll(std::vector<T>& list, const T& member) {
@@ -156,45 +174,123 @@ public:
             if (list[i] == member) erase(list, i);
         }
     }
+    template <class T, class Keep> void eraseAll(std::vector<T>& list, const T& member, Keep gone) {
+        for (size_t i = list.size(); i-- > 0;) {
+            if (list[i] == member) erase(list, i, gone);
+        }
+    }
+    // The list was emptied at once: every walk in progress ends after the member it reached last, and
+    // reaches none added after; what the walks kept is forgotten.
+    void endWalks();
+    // Calls see(gone) on everything the walks in progress keep.
+    template <class See> void forEachKept(See see) const;
+    // Every walk forgets what it kept that matches.
+    template <class Match> void forget(Match match);
 
 private:
-    friend class ListWalk;
+    friend class BasicListWalk<Gone>;
+    template <class Keep> void leave(size_t index, const Keep& gone, bool keep);
+    static Gone nothing() { return Gone(); }
     // Out of line: inlined into a walk's loop, GCC 12 takes the walk for one that outlives its call.
-    [[gnu::noinline]] void enter(ListWalk* walk) { innermost = walk; }
-    ListWalk* innermost = nullptr;
+    [[gnu::noinline]] void enter(BasicListWalk<Gone>* walk) { innermost = walk; }
+    BasicListWalk<Gone>* innermost = nullptr;
 };
 
 // One walk over a list: position counts the members before the walk's boundary, and a member that
 // leaves from before it moves it back, so it stays between the same two members. A walk to the end
 // takes list[position++] while position < size; a walk to the front takes list[--position] while
 // position > 0 (start it at the size). Walks live on the stack, so they end innermost first.
-class ListWalk {
+//
+// A walk to the end over a list whose callees may take a member out and put it back (a child moved to
+// the back, a listener that registers again) is made with the list's size and tells the members added
+// meanwhile apart: from index added on. It keeps what it knows of each member it visited that left
+// since, and skips a member added meanwhile that is one of those (cameBack), so that no member is
+// visited twice and a member that puts itself back on every visit cannot keep the walk going forever.
+// Members added for the first time are visited. A keeper that empties its list at once ends the walks
+// (endWalks), and its loop stops at ended.
+template <class Gone> class BasicListWalk {
 public:
-    ListWalk(ListWalks& walks, size_t position) : position(position), walks(&walks), outer(walks.innermost) {
+    // A walk from position that does not tell members added meanwhile apart.
+    BasicListWalk(BasicListWalks<Gone>& walks, size_t position)
+        : position(position), added(position), tellsAdded(false), walks(&walks), outer(walks.innermost) {
         walks.enter(this);
     }
-    ~ListWalk() {
+    // A walk to the end from position over a list of size members, which tells members added
+    // meanwhile apart.
+    BasicListWalk(BasicListWalks<Gone>& walks, size_t position, size_t size)
+        : position(position), added(size), tellsAdded(true), walks(&walks), outer(walks.innermost) {
+        walks.enter(this);
+    }
+    ~BasicListWalk() {
         if (walks) walks->innermost = outer;
     }
-    ListWalk(const ListWalk&) = delete;
-    ListWalk& operator=(const ListWalk&) = delete;
+    BasicListWalk(const BasicListWalk&) = delete;
+    BasicListWalk& operator=(const BasicListWalk&) = delete;
+
+    // Whether the member just taken from index was added meanwhile and is one this walk visited before
+    // it left: same(gone) tells whether a kept gone is that member.
+    template <class Same> bool cameBack(size_t index, Same same) const {
+        if (index < added || left.empty()) return false;
+        for (const Gone& gone : left) {
+            if (same(gone)) return true;
+        }
+        return false;
+    }
 
     size_t position;
+    // The members from this index on were added after the walk began (walks that tell them apart);
+    // those before it are the members the walk began with that are still listed. 0 once ended.
+    size_t added;
+    bool ended = false;
+    // What the walk keeps of the members it visited that left the list since.
+    std::vector<Gone> left;
 
 private:
-    friend class ListWalks;
-    ListWalks* walks;
-    ListWalk* outer;
+    friend class BasicListWalks<Gone>;
+    bool tellsAdded;
+    BasicListWalks<Gone>* walks;
+    BasicListWalk* outer;
 };
 
-inline ListWalks::~ListWalks() {
-    for (ListWalk* walk = innermost; walk; walk = walk->outer) walk->walks = nullptr;
+template <class Gone> BasicListWalks<Gone>::~BasicListWalks() {
+    for (BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) walk->walks = nullptr;
 }
 
-inline void ListWalks::erased(size_t index) {
-    for (ListWalk* walk = innermost; walk; walk = walk->outer) {
-        if (index < walk->position) walk->position--;
+template <class Gone>
+template <class Keep>
+void BasicListWalks<Gone>::leave(size_t index, const Keep& gone, bool keep) {
+    for (BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) {
+        if (index < walk->position) {
+            walk->position--;
+            if (keep && walk->tellsAdded && !walk->ended) walk->left.push_back(gone());
+        }
+        if (walk->tellsAdded && index < walk->added) walk->added--;
     }
 }
+
+template <class Gone> void BasicListWalks<Gone>::endWalks() {
+    for (BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) {
+        walk->ended = true;
+        walk->added = 0;
+        walk->left.clear();
+    }
+}
+
+template <class Gone> template <class See> void BasicListWalks<Gone>::forEachKept(See see) const {
+    for (const BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) {
+        for (const Gone& gone : walk->left) see(gone);
+    }
+}
+
+template <class Gone> template <class Match> void BasicListWalks<Gone>::forget(Match match) {
+    for (BasicListWalk<Gone>* walk = innermost; walk; walk = walk->outer) {
+        std::vector<Gone>& left = walk->left;
+        left.erase(std::remove_if(left.begin(), left.end(), match), left.end());
+    }
+}
+
+// Walks over a list whose members leave only when deleted.
+using ListWalks = BasicListWalks<KeepsNothing>;
+using ListWalk = BasicListWalk<KeepsNothing>;
 
 } // namespace Facet

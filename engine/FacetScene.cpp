@@ -94,7 +94,7 @@ void Scene::addChild(SceneEntity* entity) {
 
 void Scene::removeEntity(SceneEntity* entity) {
     auto it = std::find(entities.begin(), entities.end(), entity);
-    if (it != entities.end()) eraseEntityAt(static_cast<size_t>(it - entities.begin()));
+    if (it != entities.end()) eraseEntityAt(static_cast<size_t>(it - entities.begin()), false);
 }
 
 void Scene::removeEntities(const std::unordered_set<const SceneEntity*>& gone) {
@@ -113,10 +113,14 @@ void Scene::removeEntities(const std::unordered_set<const SceneEntity*>& gone) {
     entities.resize(kept);
 }
 
-void Scene::eraseEntityAt(size_t index) {
-    auto listing = listings.find(entities[index]);
+void Scene::eraseEntityAt(size_t index, bool deleted) {
+    SceneEntity* entity = entities[index];
+    auto listing = listings.find(entity);
     if (listing != listings.end() && --listing->second == 0) listings.erase(listing);
-    entityWalks.erase(entities, index);
+    if (deleted)
+        entityWalks.erase(entities, index);
+    else
+        entityWalks.erase(entities, index, [entity] { return Watched<SceneEntity>(entity); });
 }
 
 void Scene::entityDestroyed(SceneEntity* entity) {
@@ -130,7 +134,7 @@ void Scene::entityGone(SceneEntity* entity) {
     // From the back, so that each erased position is still right for the walks.
     if (listings.count(entity)) {
         for (size_t i = entities.size(); i-- > 0;) {
-            if (entities[i] == entity) eraseEntityAt(i);
+            if (entities[i] == entity) eraseEntityAt(i, true);
         }
     }
     eraseEntity(lights, entity);
@@ -201,12 +205,19 @@ void Scene::Render(Camera* camera) {
 
     // An entity's Update may add entities, or remove or delete listed ones (itself too): the walk goes
     // on with the entity after the one updated, as the list then stands, and an entity taken out by
-    // its own update gets no matrix update. It may delete the camera too.
+    // its own update gets no matrix update. One taken out after its update and put back (to the end)
+    // is not updated again, only brought up to date for drawing. It may delete the camera too.
     LifeMark cameraMark(camera);
     {
-        ListWalk walk(entityWalks, 0);
+        BasicListWalk walk(entityWalks, 0, entities.size());
         while (walk.position < entities.size()) {
-            SceneEntity* entity = entities[walk.position++];
+            const size_t index = walk.position++;
+            SceneEntity* entity = entities[index];
+            if (walk.cameBack(index,
+                              [entity](const Watched<SceneEntity>& gone) { return gone.get() == entity; })) {
+                entity->updateEntityMatrix();
+                continue;
+            }
             entity->doUpdates();
             if (walk.position > 0 && entities[walk.position - 1] == entity) entity->updateEntityMatrix();
         }

@@ -181,8 +181,9 @@ protected:
 private:
     // Appends to entities, counting the listing.
     void listEntity(SceneEntity* entity);
-    // Erases one position of entities, keeping the walks over them right.
-    void eraseEntityAt(size_t index);
+    // Erases one position of entities, keeping the walks over them right; the walks keep an entity
+    // that was taken out (not deleted), so as not to update it again should it be put back.
+    void eraseEntityAt(size_t index, bool deleted);
 
     // How often each entity stands in entities: forgetting a deleted entity that no longer stands
     // there (the bodies of a particle emitter, taken out together) costs no walk over the list.
@@ -190,7 +191,7 @@ private:
 
     Lifetime lifetime;
     // The walks over entities in progress (Render's updates).
-    ListWalks entityWalks;
+    BasicListWalks<Watched<SceneEntity>> entityWalks;
 };
 
 } // namespace Facet

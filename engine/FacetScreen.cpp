@@ -111,7 +111,7 @@ void Screen::entityGone(ScreenEntity* entity) {
     if (std::find(listing.begin(), listing.end(), this) == listing.end()) return;
     numbered = false;
     if (walks.walking())
-        eraseChild(entity);
+        eraseChild(entity, true);
     else
         departed.push_back(entity);
 }
@@ -127,14 +127,17 @@ void Screen::compact() const {
     departed.clear();
 }
 
-void Screen::eraseChild(ScreenEntity* entity) {
+void Screen::eraseChild(ScreenEntity* entity, bool deleted) {
     std::vector<Screen*>& listing = entity->listingScreens;
     auto mine = std::remove(listing.begin(), listing.end(), this);
     if (mine == listing.end()) return;
     listing.erase(mine, listing.end());
     compact();
     numbered = false;
-    walks.eraseAll(children, entity);
+    if (deleted)
+        walks.eraseAll(children, entity);
+    else
+        walks.eraseAll(children, entity, [entity] { return Watched<ScreenEntity>(entity); });
 }
 
 void Screen::setZIndex(ScreenEntity* entity, int value) {
@@ -173,7 +176,7 @@ ScreenEntity* Screen::addEntity(ScreenEntity* entity) {
 ScreenEntity* Screen::removeChild(ScreenEntity* entity) {
     if (!entity) return nullptr;
     for (int code : kScreenEventCodes) entity->removeEventListener(this, code);
-    eraseChild(entity);
+    eraseChild(entity, false);
     if (focusedChild == entity) focusedChild = nullptr;
 
     // An entity that leaves the screen takes no keys any more: the focus it (or an entity below it)
@@ -321,7 +324,8 @@ void Screen::Shutdown() {}
 void Screen::Update() {}
 
 void Screen::Render() {
-    Walk walk(this, 0);
+    compact();
+    Walk walk(this, 0, children.size());
     Update();
     if (!walk.mark.alive) return;
     if (renderer) {
@@ -330,7 +334,12 @@ void Screen::Render() {
         if (rootEntity) renderer->multModelviewMatrix(rootEntity->getConcatenatedMatrix());
         compact();
         while (walk.list.position < children.size()) {
-            ScreenEntity* child = children[walk.list.position++];
+            const size_t index = walk.list.position++;
+            ScreenEntity* child = children[index];
+            // A child taken out and put back (to the top) since it was drawn is not drawn twice.
+            if (walk.list.cameBack(
+                    index, [child](const Watched<ScreenEntity>& gone) { return gone.get() == child; }))
+                continue;
             LifeMark mark(child);
             if (child->hasFocus && child != focusedChild && child->isFocusable()) {
                 if (focusedChild) {

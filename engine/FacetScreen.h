@@ -138,22 +138,26 @@ protected:
 private:
     // A walk over the children in progress (drawing, input). Its mark reads not alive once a callee
     // deleted the screen, and the walk then touches nothing of it; its position follows the children
-    // that leave the list meanwhile.
+    // that leave the list meanwhile. A walk to the end (drawing) is made with the list's size: it
+    // keeps the children it visited that were taken out since, so that one put back meanwhile is not
+    // visited again.
     struct Walk {
         Walk(Screen* screen, size_t position) : mark(screen), list(screen->walks, position) {}
+        Walk(Screen* screen, size_t position, size_t size)
+            : mark(screen), list(screen->walks, position, size) {}
         LifeMark mark;
-        ListWalk list;
+        BasicListWalk<Watched<ScreenEntity>> list;
     };
     // Every occurrence of entity out of the list and its listing of this screen; nothing when this
-    // screen does not list it.
-    void eraseChild(ScreenEntity* entity);
+    // screen does not list it. An entity that is being deleted is not kept by the walks.
+    void eraseChild(ScreenEntity* entity, bool deleted);
     // Writes a number the screen gives; another screen that lists the entity must renumber.
     void setZIndex(ScreenEntity* entity, int value);
     // Whether the children carry 1 to n in order, as the last numbering left them.
     bool isNumbered() const;
 
     // The walks over the children in progress.
-    ListWalks walks;
+    BasicListWalks<Watched<ScreenEntity>> walks;
     // Deleted entities still in the children, taken out by compact() before the list is next read:
     // deleting n children one by one then costs one pass instead of n. Only outside walks; a walk
     // sees each deletion at once.

@@ -249,7 +249,7 @@ template <typename Call>
 bool ScreenEntity::mouseToChildren(double x, double y, const Vector2& adjust, Call call) {
     LifeMark self(this);
     const Vector2 adjustForChildren = childAdjust(adjust);
-    for (ListWalk walk(childWalks, children.size()); walk.position > 0;) {
+    for (BasicListWalk walk(childWalks, children.size()); walk.position > 0;) {
         ScreenEntity* child = asScreenEntity(children[--walk.position]);
         if (!child) continue;
         LifeMark childMark(child);
@@ -382,8 +382,14 @@ void ScreenEntity::_onMouseMove(double x, double y, int timestamp, Vector2 paren
 
 template <typename Call> void ScreenEntity::keysToChildren(Call call) {
     LifeMark self(this);
-    for (ListWalk walk(childWalks, 0); walk.position < children.size();) {
-        if (ScreenEntity* child = asScreenEntity(children[walk.position++])) call(child);
+    // A child that a key hook takes out and puts back (to the end of the list) is not offered the key
+    // twice.
+    for (BasicListWalk walk(childWalks, 0, children.size()); walk.position < children.size();) {
+        const size_t index = walk.position++;
+        Entity* member = children[index];
+        if (walk.cameBack(index, [member](const Watched<Entity>& gone) { return gone.get() == member; }))
+            continue;
+        if (ScreenEntity* child = asScreenEntity(member)) call(child);
         if (!self.alive) return;
     }
 }

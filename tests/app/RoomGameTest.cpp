@@ -6,6 +6,9 @@
 
 #include <SDL.h>
 
+#include <functional>
+#include <string>
+
 #include "GameRun.h"
 
 using AppTest::GameRun;
@@ -57,6 +60,87 @@ TEST(SampleGame, TheSecondRoomSavesItsLevelForTheNextStartAndDrawsOnTheDisplay) 
     game.restart().frames(2);
     ASSERT_EQ(game.run(), GameRun::kStillRunning) << game.errors();
     EXPECT_EQ(game.log(), "room loaded\nsaved level found: media/rooms/display.svg\n");
+}
+
+} // namespace
+
+// Listeners that change the core input's list while it delivers an event, as a game's scripts do.
+namespace {
+
+// The start of a room's onLoad: counts and logs the room's loads, and knows the core input.
+const char* const kCountedRoom = R"(
+loads = (loads or 0) + 1
+debugPrint("room " .. loads)
+input = Facetcore.Core_getInput(Facetcore.CoreServices_getCore(Facetcore.CoreServices_getInstance()))
+-- Registers a class-layer handler whose onEvent is the function, on the dispatcher for the code.
+function listen(dispatcher, code, onEvent)
+    local listener = { onEvent = onEvent }
+    listener.handler = Facetcore.EventHandler(listener)
+    Facetcore.EventDispatcher_addEventListener(dispatcher, listener.handler, code)
+    return listener
+end
+-- Enters the room again, at most 20 times, so that a delivery that would go on forever ends, and fails.
+function enterAgain()
+    if loads < 20 then project_util.enter("media/init.txt") end
+end
+)";
+
+// A listener that moves itself to the back of a dispatcher's list whenever it hears an event.
+const char* const kMovesItselfBack = R"(
+local dispatcher = Facetcore.EventDispatcher()
+heard = 0
+listen(dispatcher, 5, function(self)
+    heard = heard + 1
+    if heard > 50 then return end
+    Facetcore.EventDispatcher_removeEventListener(dispatcher, self.handler, 5)
+    Facetcore.EventDispatcher_addEventListener(dispatcher, self.handler, 5)
+end)
+Facetcore.EventDispatcher_dispatchEvent(dispatcher, Facetcore.Event(), 5)
+debugPrint("heard " .. heard)
+)";
+
+// Input listeners: a press enters the room again, an 'r' restarts it, and ESC is noted.
+const char* const kPressEnters = "listen(input, 0, enterAgain)\n";
+const char* const kREnters = R"(
+listen(input, 13, function(self, event)
+    if Facetcore.InputEvent_keyCode(event) == 114 then enterAgain() end
+end)
+)";
+const char* const kNotesEscape = R"(
+listen(input, 13, function(self, event)
+    if Facetcore.InputEvent_keyCode(event) == 27 then debugPrint("room " .. loads .. " heard ESC") end
+end)
+)";
+
+TEST(SampleGame, ListenersThatChangeTheInputsListHearAnEventOnce) {
+    struct Case {
+        const char* name;
+        const char* onLoad;
+        std::function<void(GameRun&)> play;
+        std::string log;
+    };
+    const std::string enterLine = "project_util.enter('media/init.txt')";
+    const Case cases[] = {
+        {"a listener moves itself to the back of the list in its onEvent", kMovesItselfBack,
+         [](GameRun& game) { game.frames(2); }, "room 1\nheard 1\n"},
+        {"a press enters a room", kPressEnters,
+         [](GameRun& game) { game.frames(2).click(100, 100).frames(2); }, "room 1\nroom 2\n"},
+        {"an 'r' restarts the room", kREnters, [](GameRun& game) { game.frames(2).type("r").frames(2); },
+         "room 1\nroom 2\n"},
+        {"ESC reloads the room in debug mode", kNotesEscape,
+         [](GameRun& game) { game.frames(2).key(SDLK_ESCAPE).frames(2); }, "room 1\nroom 2\n"},
+        {"a console line enters a room", "",
+         [&](GameRun& game) { game.frames(2).key(SDLK_TAB).type(enterLine).key(SDLK_RETURN).frames(2); },
+         "room 1\n> " + enterLine + "\nroom 2\n"},
+    };
+    for (const Case& c : cases) {
+        GameRun game;
+        game.folder.writeFile("mod/media/init.txt", "walk/room\n");
+        game.folder.writeFile("mod/walk/room/onLoad.lua", std::string(kCountedRoom) + c.onLoad);
+        c.play(game);
+        ASSERT_EQ(game.run(), GameRun::kStillRunning) << c.name << "\n" << game.errors();
+        EXPECT_EQ(game.log(), c.log) << c.name;
+    }
 }
 
 } // namespace

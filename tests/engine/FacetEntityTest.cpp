@@ -364,7 +364,9 @@ TEST(FacetEntityTest, UpdatesRunPreOrderAndTheRendererReachesEveryDescendant) {
 }
 
 // Children that leave the list during an update, deleted or removed, by their own update or by
-// another's: every child still listed is updated once, and none that left before its turn.
+// another's: every child still listed is updated once, and none that left before its turn. A child
+// taken out and added again after its update (moved to the end) is not updated again; one moved
+// before its turn is updated at its new place.
 TEST(FacetEntityTest, ChildrenLeavingDuringAnUpdateMakeNoOtherChildMissIt) {
     // Runs its action once, at the end of its first Update; the action may delete it.
     struct Acting : MarkedEntity {
@@ -385,6 +387,8 @@ TEST(FacetEntityTest, ChildrenLeavingDuringAnUpdateMakeNoOtherChildMissIt) {
         std::vector<int> deleted;
         std::vector<int> removed;
         std::vector<std::string> updated;
+        // Taken out and added again (to the end), after the others left.
+        std::vector<int> putBack = {};
     };
     const Case cases[] = {
         {"c deletes a and itself", C, {A, C}, {}, {"root", "a", "b", "c", "d"}},
@@ -394,6 +398,10 @@ TEST(FacetEntityTest, ChildrenLeavingDuringAnUpdateMakeNoOtherChildMissIt) {
         {"b deletes itself", B, {B}, {}, {"root", "a", "b", "c", "d"}},
         {"b deletes c", B, {C}, {}, {"root", "a", "b", "d"}},
         {"a deletes b and d", A, {B, D}, {}, {"root", "a", "c"}},
+        {"b moves itself to the end", B, {}, {}, {"root", "a", "b", "c", "d"}, {B}},
+        {"c moves a to the end", C, {}, {}, {"root", "a", "b", "c", "d"}, {A}},
+        {"a moves c to the end before its turn", A, {}, {}, {"root", "a", "b", "d", "c"}, {C}},
+        {"b takes all out and adds them again", B, {}, {}, {"root", "a", "b", "c", "d"}, {A, B, C, D}},
     };
     for (const Case& c : cases) {
         StubRenderer renderer;
@@ -407,6 +415,8 @@ TEST(FacetEntityTest, ChildrenLeavingDuringAnUpdateMakeNoOtherChildMissIt) {
                 delete children[index];
                 children[index] = nullptr;
             }
+            for (int index : c.putBack) root.removeChild(children[index]);
+            for (int index : c.putBack) root.addChild(children[index]);
         };
         root.doUpdates();
         std::vector<std::string> updated;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -289,4 +290,161 @@ TEST(FacetEventDispatcher, AListenerOfManyDispatchersThatComeAndGoLeavesTheLiveO
     delete listener;
     for (const std::unique_ptr<EventDispatcher>& dispatcher : kept)
         EXPECT_TRUE(dispatcher->handlerEntries.empty());
+}
+
+// Listeners that register again or empty the list during a delivery, as games do: a listener that
+// moves itself or another to the back, two that put each other back on every call, one that clears
+// the list and registers anew, one that replaces a listener that heard the event by a new one made at
+// the same address, one that deletes the dispatcher after removing a listener that heard it (the
+// fixture deletes the dispatcher before the listeners as well). No delivery goes on forever (past
+// the cap the listeners stop acting, so a delivery that would never end fails instead), and the next
+// delivery shows the order they left.
+TEST(FacetEventDispatcher, ListenersThatRegisterAgainOrClearTheListDuringADelivery) {
+    struct Listeners {
+        std::vector<std::string> log;
+        Recorder a{"a", log}, b{"b", log}, c{"c", log}, d{"d", log};
+        // Storage for a listener made where another one was deleted.
+        alignas(Recorder) unsigned char spare[sizeof(Recorder)];
+        Recorder* inSpare = nullptr;
+        // Deleted before the listeners, as a room's input goes before the automata that listen to it.
+        std::unique_ptr<EventDispatcher> dispatcher = std::make_unique<EventDispatcher>();
+        bool acting() const { return log.size() < 40; }
+        void moveToBack(Recorder* listener, int code = 1) {
+            dispatcher->removeEventListener(listener, code);
+            dispatcher->addEventListener(listener, code);
+        }
+        ~Listeners() {
+            dispatcher.reset();
+            if (inSpare) inSpare->~Recorder();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Listeners&)> setUp;
+        std::vector<std::string> heard;
+        std::vector<std::string> heardNext;
+    };
+    const std::vector<Case> cases = {
+        {"a alone moves itself to the back on every call",
+         [](Listeners& l) {
+             l.dispatcher->addEventListener(&l.a, 1);
+             l.a.action = [&l](Event*) {
+                 if (l.acting()) l.moveToBack(&l.a);
+             };
+         },
+         {"a:1"},
+         {"a:1"}},
+        {"a moves itself to the back on every call",
+         [](Listeners& l) {
+             for (Recorder* r : {&l.a, &l.b}) l.dispatcher->addEventListener(r, 1);
+             l.a.action = [&l](Event*) {
+                 if (l.acting()) l.moveToBack(&l.a);
+             };
+         },
+         {"a:1", "b:1"},
+         {"b:1", "a:1"}},
+        {"b moves a, which heard the event, to the back",
+         [](Listeners& l) {
+             for (Recorder* r : {&l.a, &l.b}) l.dispatcher->addEventListener(r, 1);
+             l.b.action = [&l](Event*) {
+                 if (l.acting()) l.moveToBack(&l.a);
+             };
+         },
+         {"a:1", "b:1"},
+         {"b:1", "a:1"}},
+        {"a and b move each other to the back on every call",
+         [](Listeners& l) {
+             for (Recorder* r : {&l.a, &l.b}) l.dispatcher->addEventListener(r, 1);
+             l.a.action = [&l](Event*) {
+                 if (l.acting()) l.moveToBack(&l.b);
+             };
+             l.b.action = [&l](Event*) {
+                 if (l.acting()) l.moveToBack(&l.a);
+             };
+         },
+         {"a:1", "b:1"},
+         {"b:1", "a:1"}},
+        {"a moves c to the back before its turn",
+         [](Listeners& l) {
+             for (Recorder* r : {&l.a, &l.b, &l.c}) l.dispatcher->addEventListener(r, 1);
+             l.a.action = [&l](Event*) {
+                 if (l.acting()) l.moveToBack(&l.c);
+             };
+         },
+         {"a:1", "b:1", "c:1"},
+         {"a:1", "b:1", "c:1"}},
+        {"a registers itself once more on every call",
+         [](Listeners& l) {
+             for (Recorder* r : {&l.a, &l.b}) l.dispatcher->addEventListener(r, 1);
+             l.a.action = [&l](Event*) {
+                 if (l.acting()) l.dispatcher->addEventListener(&l.a, 1);
+             };
+         },
+         {"a:1", "b:1"},
+         {"a:1", "b:1", "a:1"}},
+        {"a empties the list and registers b and d",
+         [](Listeners& l) {
+             for (Recorder* r : {&l.a, &l.b, &l.c}) l.dispatcher->addEventListener(r, 1);
+             l.a.action = [&l](Event*) {
+                 l.a.action = nullptr;
+                 l.dispatcher->removeAllHandlers();
+                 l.dispatcher->addEventListener(&l.b, 1);
+                 l.dispatcher->addEventListener(&l.d, 1);
+             };
+         },
+         {"a:1"},
+         {"b:1", "d:1"}},
+        {"a delivery nested in a's empties the list and registers b",
+         [](Listeners& l) {
+             l.dispatcher->addEventListener(&l.a, 1);
+             l.dispatcher->addEventListener(&l.d, 2);
+             l.dispatcher->addEventListener(&l.b, 1);
+             l.a.action = [&l](Event*) {
+                 l.a.action = nullptr;
+                 l.dispatcher->dispatchEvent(new Event(), 2);
+             };
+             l.d.action = [&l](Event*) {
+                 l.dispatcher->removeAllHandlers();
+                 l.dispatcher->addEventListener(&l.b, 1);
+             };
+         },
+         {"a:1", "d:2"},
+         {"b:1"}},
+        {"a removes b, which heard the event, and makes a new listener in its place",
+         [](Listeners& l) {
+             Recorder* first = new (l.spare) Recorder("b", l.log);
+             l.inSpare = first;
+             l.dispatcher->addEventListener(first, 1);
+             l.dispatcher->addEventListener(&l.a, 1);
+             l.a.action = [&l](Event*) {
+                 l.a.action = nullptr;
+                 l.dispatcher->removeEventListener(l.inSpare, 1);
+                 l.inSpare->~Recorder();
+                 l.inSpare = new (l.spare) Recorder("new", l.log);
+                 l.dispatcher->addEventListener(l.inSpare, 1);
+             };
+         },
+         {"b:1", "a:1", "new:1"},
+         {"a:1", "new:1"}},
+        // ASan reports a listener that still takes the deleted dispatcher for one that lists it.
+        {"a removes b, which heard the event, and deletes the dispatcher",
+         [](Listeners& l) {
+             for (Recorder* r : {&l.b, &l.a}) l.dispatcher->addEventListener(r, 1);
+             l.a.action = [&l](Event*) {
+                 l.dispatcher->removeEventListener(&l.b, 1);
+                 l.dispatcher.reset();
+             };
+         },
+         {"b:1", "a:1"},
+         {}},
+    };
+    for (const Case& test : cases) {
+        Listeners l;
+        test.setUp(l);
+        l.dispatcher->dispatchEvent(new Event(), 1);
+        EXPECT_EQ(l.log, test.heard) << test.name;
+        l.log.clear();
+        if (l.dispatcher) l.dispatcher->dispatchEvent(new Event(), 1);
+        EXPECT_EQ(l.log, test.heardNext) << test.name;
+    }
 }

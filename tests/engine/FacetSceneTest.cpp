@@ -589,3 +589,26 @@ TEST_F(SceneTest, ASceneDeletedWhileScenesForgetAnEntityLeavesTheNextOneTold) {
     EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(third.getNumEntities(), 0) << "the third scene forgot the entity";
 }
+
+TEST_F(SceneTest, AnEntityThatMovesItselfToTheEndInEveryUpdateIsUpdatedOncePerFrame) {
+    // Taken out and added again on every update, up to a cap that ends a walk that would not end.
+    class Mover : public Marker {
+    public:
+        using Marker::Marker;
+        void Update() override {
+            Marker::Update();
+            if (++updates > 20) return;
+            scene->removeEntity(this);
+            scene->addEntity(this);
+        }
+        Scene* scene = nullptr;
+        int updates = 0;
+    };
+    Scene scene;
+    Marker a("a", renderer), b("b", renderer);
+    Mover mover("mover", renderer);
+    mover.scene = &scene;
+    for (SceneEntity* entity : std::initializer_list<SceneEntity*>{&a, &mover, &b}) scene.addEntity(entity);
+    EXPECT_EQ(notes(scene), (std::vector<std::string>{"update a", "update mover", "update b", "draw a",
+                                                      "draw b", "draw mover"}));
+}

@@ -127,6 +127,8 @@ struct LeavingChildren {
         std::vector<int> removed;
         // The names written down, the parent's first when it has a hook.
         std::vector<std::string> heard;
+        // Taken out and added again (to the end), after the others left.
+        std::vector<int> putBack = {};
     };
 
     explicit LeavingChildren(ScreenEntity& parent, const Case& c) {
@@ -140,6 +142,8 @@ struct LeavingChildren {
                 delete children[index];
                 children[index] = nullptr;
             }
+            for (int index : c.putBack) parent.removeChild(children[index]);
+            for (int index : c.putBack) parent.addEntity(children[index]);
         };
     }
     ~LeavingChildren() {
@@ -502,7 +506,8 @@ TEST(FacetScreenEntityTest, KeysReachEveryEntityFirstToLastWithoutAnyGuard) {
 }
 
 // Children that leave their parent during a key's walk, by their own hook or another's: every child
-// still listed hears the key once, first to last, and none that left before its turn.
+// still listed hears the key once, first to last, and none that left before its turn. A child taken
+// out and added again after it heard the key (moved to the end) does not hear it again.
 TEST(FacetScreenEntityTest, ChildrenLeavingDuringAKeyMakeNoOtherChildMissIt) {
     using L = LeavingChildren;
     const L::Case cases[] = {
@@ -512,6 +517,9 @@ TEST(FacetScreenEntityTest, ChildrenLeavingDuringAKeyMakeNoOtherChildMissIt) {
         {"b deletes a and itself", L::B, {L::A, L::B}, {}, {"a", "b", "c"}},
         {"a deletes b", L::A, {L::B}, {}, {"a", "c"}},
         {"b removes c", L::B, {}, {L::C}, {"a", "b"}},
+        {"a moves itself to the end", L::A, {}, {}, {"a", "b", "c"}, {L::A}},
+        {"c moves a and b to the end", L::C, {}, {}, {"a", "b", "c"}, {L::A, L::B}},
+        {"a moves b to the end before its turn", L::A, {}, {}, {"a", "c", "b"}, {L::B}},
     };
     for (const L::Case& c : cases) {
         ScreenEntity parent;

@@ -861,3 +861,26 @@ TEST_F(ScreenTest, FilterTextureTakesTheCoresResolution) {
     ASSERT_NE(made, renderer.calls.end());
     EXPECT_EQ(made->text(), "createRenderTextures(640, 480, 0)");
 }
+
+TEST_F(ScreenTest, AChildThatMovesItselfToTheTopInEveryUpdateIsDrawnOncePerFrame) {
+    // Taken out and added again on every update, up to a cap that ends a walk that would not end.
+    struct Climber : Probe {
+        using Probe::Probe;
+        void Update() override {
+            Probe::Update();
+            if (log.size() > 40) return;
+            screen->removeChild(this);
+            screen->addChild(this);
+        }
+        Screen* screen = nullptr;
+    };
+    Screen screen;
+    Climber a("A", log);
+    Probe b("B", log);
+    a.screen = &screen;
+    screen.addChild(&a);
+    screen.addChild(&b);
+    screen.Render();
+    EXPECT_EQ(log, (std::vector<std::string>{"A update", "A render", "B update", "B render"}));
+    EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "B", "A"}));
+}
