@@ -74,14 +74,16 @@ struct NextLink {
 template struct LinkAccess<PreviousLink, &TiXmlAttribute::prev>;
 template struct LinkAccess<NextLink, &TiXmlAttribute::next>;
 
-// Appends an attribute whose name the element does not hold yet, as the library's Add does without
-// its search: the first one through the library, each later one behind the last, before the list's
-// sentinel (the last attribute's next).
-void appendNewAttribute(TiXmlElement* element, const std::string& name, const std::string& value) {
+} // namespace
+
+// As the library's Add does without its search: the first attribute through the library, each later
+// one behind the last, before the list's sentinel (the last attribute's next).
+TiXmlAttribute* XMLDocument::appendAttribute(TiXmlElement* element, const std::string& name,
+                                             const std::string& value) {
     TiXmlAttribute* last = element->LastAttribute();
     if (!last) {
         element->SetAttribute(name, value);
-        return;
+        return element->LastAttribute();
     }
     const auto previous = linkMember(PreviousLink());
     const auto next = linkMember(NextLink());
@@ -91,9 +93,8 @@ void appendNewAttribute(TiXmlElement* element, const std::string& name, const st
     attribute->*next = sentinel;
     last->*next = attribute;
     sentinel->*previous = attribute;
+    return attribute;
 }
-
-} // namespace
 
 XMLDocument::XMLDocument() : hasUTF8Signature(false) {}
 
@@ -359,7 +360,7 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
             SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
             return nullptr;
         }
-        appendNewAttribute(element, attribute.NameTStr(), attribute.ValueStr());
+        appendAttribute(element, attribute.NameTStr(), attribute.ValueStr());
     }
 }
 

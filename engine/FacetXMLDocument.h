@@ -67,6 +67,11 @@ public:
     // reads back.
     static bool isName(const std::string& text);
 
+    // Appends an attribute whose name the element does not hold yet behind its last one, without the
+    // search of the whole list that the library's SetAttribute makes for every one; returns it.
+    static TiXmlAttribute* appendAttribute(TiXmlElement* element, const std::string& name,
+                                           const std::string& value);
+
     // The deepest nesting of elements the parse reads (the outermost element is level 1).
     static constexpr size_t deepestNesting = 1000;
 

@@ -818,3 +818,31 @@ TEST_F(BridgeTest, CharacterReferencesInATextReadByteForByteKeepTheirCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// A table of tens of thousands of keys, numbers or strings, saves in a moment and comes back whole.
+// Each key used to search every attribute written before it.
+TEST_F(BridgeTest, TablesOfManyNumberOrStringKeysSaveQuickly) {
+    EXPECT_EQ(run(R"(
+        for _, kind in ipairs({'number', 'string'}) do
+            local t, n = {}, 50000
+            for i = 1, n do
+                if kind == 'number' then t[i * 2] = i else t['key' .. i] = i end
+            end
+            local start = os.clock()
+            local text = saveTableIntoXml(B, 'save', t)
+            local seconds = os.clock() - start
+            assert(seconds < 2, string.format('%s keys: %d saved in %.2f s', kind, n, seconds))
+            local back, count = loadTableFromXml(B, text), 0
+            for k, v in pairs(back) do
+                assert(t[k] == v, kind .. ' keys: ' .. tostring(k) .. ' comes back as ' .. tostring(v))
+                count = count + 1
+            end
+            assert(count == n, kind .. ' keys: ' .. count .. ' of ' .. n .. ' come back')
+        end
+    )"),
+              "");
+}
+
+} // namespace
