@@ -263,12 +263,14 @@ const char* XMLDocument::parseElement(TiXmlElement* element, const char* p, TiXm
                 TiXmlText* text = new TiXmlText("");
                 const char* start = IsWhiteSpaceCondensed() ? p : withWhiteSpace;
                 p = text->Parse(start, nullptr, encoding);
-                std::string widened;
-                if (p && encoding == TIXML_ENCODING_LEGACY && widenReferences(start, p, widened)) {
-                    // Read again up to the same '<', which the widened text keeps at its end.
-                    widened += '<';
-                    widened.append(kParserPadding, '\0');
-                    text->Parse(widened.c_str(), nullptr, encoding);
+                if (p && encoding == TIXML_ENCODING_LEGACY) {
+                    std::string widened;
+                    if (widenReferences(start, p, widened)) {
+                        // Read again up to the same '<', which the widened text keeps at its end.
+                        widened += '<';
+                        widened.append(kParserPadding, '\0');
+                        text->Parse(widened.c_str(), nullptr, encoding);
+                    }
                 }
                 // Text of white space alone is dropped, unless it follows a CDATA section and holds
                 // white space written as references (raw white space is trimmed away).
@@ -346,14 +348,16 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
         attribute.SetDocument(this);
         const char* start = p;
         p = attribute.Parse(p, nullptr, encoding);
-        // Only a quoted value holds references; the name before it holds no quote and no "&".
-        const char* quote = start;
-        while (p && quote < p && *quote != '"' && *quote != '\'') quote++;
-        std::string widened;
-        if (p && encoding == TIXML_ENCODING_LEGACY && quote < p && widenReferences(quote, p, widened)) {
-            widened.insert(0, start, quote - start);
-            widened.append(kParserPadding, '\0');
-            attribute.Parse(widened.c_str(), nullptr, encoding);
+        if (p && encoding == TIXML_ENCODING_LEGACY) {
+            // Only a quoted value holds references; the name before it holds no quote and no "&".
+            const char* quote = start;
+            while (quote < p && *quote != '"' && *quote != '\'') quote++;
+            std::string widened;
+            if (quote < p && widenReferences(quote, p, widened)) {
+                widened.insert(0, start, quote - start);
+                widened.append(kParserPadding, '\0');
+                attribute.Parse(widened.c_str(), nullptr, encoding);
+            }
         }
         // A name given twice is an error, as in the library.
         if (!p || !*p || !names.insert(attribute.NameTStr()).second) {
