@@ -116,6 +116,11 @@ void pushEntryValue(lua_State* L, Facet::ObjectEntry* entry) {
 
 // The number of keys of the table at the top of the stack when they are exactly 1..n; 0 otherwise.
 int sequenceLength(lua_State* L) {
+    // Without the key 1, n distinct whole keys cannot all lie in 1..n: no walk is needed to tell.
+    lua_rawgeti(L, -1, 1);
+    const bool hasFirst = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!hasFirst) return 0;
     int count = 0;
     double largest = 0;
     bool whole = true;

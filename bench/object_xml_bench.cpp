@@ -1,5 +1,6 @@
 // Loading a saved object tree of about 1 MB with Object::loadFromXML, next to a plain parse of the same
-// bytes by the XML library, to keep the cost of reading entries small beside the parse itself.
+// bytes by the XML library, to keep the cost of reading entries small beside the parse itself; and
+// making the elements of the same tree, whose many small elements hold a few attributes each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -138,7 +139,21 @@ void BM_TinyXmlParse(benchmark::State& state) {
                             static_cast<int64_t>(data.text.size()));
 }
 
+void BM_ObjectCreateElements(benchmark::State& state) {
+    Facet::Object tree;
+    fillTree(tree.root, 1300);
+    for (auto _ : state) {
+        TiXmlElement* element = tree.createElementFromObjectEntry(&tree.root);
+        benchmark::DoNotOptimize(element);
+        state.PauseTiming();
+        delete element;
+        state.ResumeTiming();
+    }
+    tree.root.Clear();
+}
+
 } // namespace
 
+BENCHMARK(BM_ObjectCreateElements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectLoadFromXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyXmlParse)->Unit(benchmark::kMillisecond);

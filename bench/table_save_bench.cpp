@@ -1,6 +1,7 @@
 // Saving and loading tables through the script bridge, called from Lua as a game keeps its progress: a
 // table of 20,000 keys and a table of eight 1 MB strings, through a file (written through the file
-// layer, which flushes it to the disk) and through XML text.
+// layer, which flushes it to the disk) and through XML text. Saves of tables of n and 4n number keys
+// and string keys show how the time grows with the keys: 4n should take about four times as long.
 #include <benchmark/benchmark.h>
 
 #include <lua5.1/lauxlib.h>
@@ -31,6 +32,14 @@ const char* const kTables = R"(
         strings['text' .. i] = text .. string.char(64 + i)
         strings.list[i] = text .. string.char(96 + i)
     end
+    -- n keys with plain number values: the numbers 2, 4, 6, ... or the strings key1, key2, ...
+    function keyed(kind, n)
+        local t = {}
+        for i = 1, n do
+            if kind == 'number' then t[i * 2] = i else t['key' .. i] = i end
+        end
+        return t
+    end
     function count(t)
         local n = 0
         for _ in pairs(t) do n = n + 1 end
@@ -52,6 +61,11 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
+    // Runs more code in the interpreter, such as a definition of another table.
+    void define(const std::string& code) {
+        if (ok && luaL_dostring(L, code.c_str()) != 0) ok = false;
+    }
+
     // Runs the chunk with the global table of that name; its result, or the error.
     std::string run(const char* table) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, code);
@@ -72,9 +86,11 @@ private:
 };
 
 // Saves the table each run, after a first save whose read back is checked so that no run times a
-// failing save.
-void saveRuns(benchmark::State& state, const char* table, const char* chunk) {
+// failing save. The definition, when given, makes the table first.
+void saveRuns(benchmark::State& state, const char* table, const char* chunk,
+              const std::string& definition = "") {
     Interpreter lua(chunk);
+    lua.define(definition);
     std::string check = lua.run(table);
     if (!lua.ok || check != "saved") {
         state.SkipWithError(("the first save failed: " + check).c_str());
@@ -95,8 +111,7 @@ void BM_TableSaveIntoFile(benchmark::State& state, const char* table) {
     )");
 }
 
-void BM_TableSaveIntoXml(benchmark::State& state, const char* table) {
-    saveRuns(state, table, R"(
+const char* const kSaveIntoXml = R"(
         local t = ...
         local text = saveTableIntoXml(B, 'save', t)
         if not checked then
@@ -104,7 +119,16 @@ void BM_TableSaveIntoXml(benchmark::State& state, const char* table) {
             local back = loadTableFromXml(B, text)
             return back and count(back) == count(t) and 'saved' or 'not read back'
         end
-    )");
+    )";
+
+void BM_TableSaveIntoXml(benchmark::State& state, const char* table) {
+    saveRuns(state, table, kSaveIntoXml);
+}
+
+// A table of state.range(0) keys of the kind ("number" or "string") saved into XML text.
+void BM_KeyedSaveIntoXml(benchmark::State& state, const char* kind) {
+    saveRuns(state, "sized", kSaveIntoXml,
+             "sized = keyed('" + std::string(kind) + "', " + std::to_string(state.range(0)) + ")");
 }
 
 // Loads the table each run from what a first save wrote; the first load is checked.
@@ -149,3 +173,13 @@ BENCHMARK_CAPTURE(BM_TableSaveIntoFile, strings8MB, "strings")->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_TableLoadFromFile, strings8MB, "strings")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_TableSaveIntoXml, strings8MB, "strings")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TableLoadFromXml, strings8MB, "strings")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeyedSaveIntoXml, numberKeys, "number")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeyedSaveIntoXml, stringKeys, "string")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond);

@@ -27,6 +27,9 @@ namespace {
 constexpr uint64_t kMaxPixelBytes = 0x7FFFFFFF;
 // Keeps the tap count exact in the kernel's float element 0.
 constexpr float kMaxKernelRadius = 1 << 20;
+// The most memory libpng may take for the data of one chunk: the limit of its default build, set
+// here so that no build of the library without one lets a chunk's claimed length decide.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 8000000;
 
 // width x height x pixelSize, when it is a buffer size the engine accepts.
 bool pixelBufferBytes(int64_t width, int64_t height, uint64_t pixelSize, size_t& bytes) {
@@ -166,6 +169,9 @@ struct PngJob {
     png_uint_32 largestSide = 0;
     const char* failure = "";
     char reason[256] = "";
+    // libpng's first warning and how many it gave, told in the one line that reports the load.
+    char warning[128] = "";
+    unsigned warnings = 0;
 };
 
 void failJob(PngJob& job, const char* failure, const char* reason) {
@@ -180,6 +186,13 @@ void onPngError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
+// Keeps the first warning for the line that reports the load, instead of a line of its own that
+// would not name the file.
+void onPngWarning(png_structp png, png_const_charp message) {
+    PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    if (job->warnings++ == 0) std::snprintf(job->warning, sizeof job->warning, "%s", message ? message : "");
+}
+
 void user_read_data(png_structp png, png_bytep data, png_size_t length) {
     OSFILE* file = static_cast<OSFILE*>(png_get_io_ptr(png));
     if (length == 0) return;
@@ -190,7 +203,7 @@ void user_read_data(png_structp png, png_bytep data, png_size_t length) {
 // Reads the open PNG (its 8 signature bytes already consumed) into job.pixels as 8-bit RGBA,
 // the picture's top row last. On failure job.failure and job.reason say why.
 bool decodePng(PngJob& job) {
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onPngError, nullptr);
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onPngError, onPngWarning);
     if (!job.png) {
         failJob(job, "Error creating png struct", "out of memory");
         return false;
@@ -206,6 +219,14 @@ bool decodePng(PngJob& job) {
     }
     png_set_read_fn(job.png, job.in, user_read_data);
     png_set_sig_bytes(job.png, 8);
+    // A picture needs only its header, palette, transparency and image data. libpng reads each other
+    // chunk it knows (text, palettes, calibration, profiles) whole into a zeroed buffer of the length
+    // the chunk claims before it checks anything, which its chunk limit does not cover: a file of a
+    // few dozen bytes could claim 2 GB and take seconds to fail. All of them are skipped unread, in
+    // small pieces, so such a file ends at once where it ends. None of them changes the pixels
+    // decoded here, as no gamma, background or colour conversion is asked for.
+    png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(job.png, kMaxPngChunkBytes);
     png_read_info(job.png, job.info);
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(job.png, job.info, &job.width, &job.height, &bitDepth, &colorType, nullptr, nullptr,
@@ -641,9 +662,16 @@ bool Image::loadPNG(const String& fileName) {
     if (!decoded) {
         std::free(job.pixels);
         loaded = false;
-        Logger::log("%s: %s: %s\n", job.failure, fileName.c_str(), job.reason);
+        if (job.warnings)
+            Logger::log("%s: %s: %s (after the warning: %s)\n", job.failure, fileName.c_str(), job.reason,
+                        job.warning);
+        else
+            Logger::log("%s: %s: %s\n", job.failure, fileName.c_str(), job.reason);
         return false;
     }
+    if (job.warnings)
+        Logger::log("Warning reading png file %s: %s%s\n", fileName.c_str(), job.warning,
+                    job.warnings > 1 ? " (and more)" : "");
     pixelType = 1;
     pixelSize = 4;
     pixels = job.pixels;

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <string>
 #include <tinyxml.h>
+#include <vector>
 
 #include "FacetLogger.h"
 #include "FacetXMLDocument.h"
@@ -365,14 +367,74 @@ void appendText(TiXmlElement* element, const std::string& text) {
     flush();
 }
 
+// Sets the attributes of one element as the library's SetAttribute does: a name that the element
+// already holds gets the new value in its place. SetAttribute walks the element's whole list for each
+// name, which takes time in the square of their number; so an element of many children finds names in
+// an open-addressed index of their hashes instead, and appends each new one behind the last.
+class AttributeWriter {
+public:
+    AttributeWriter(TiXmlElement* element, size_t children) : element(element) {
+        if (children <= kWalkedAttributes) return;
+        size_t size = 2 * kWalkedAttributes;
+        while (size < children * 2) size *= 2;
+        slots.swap(keptSlots());
+        slots.assign(size, Slot());
+    }
+    ~AttributeWriter() {
+        if (!slots.empty() && slots.size() <= kKeptSlots) slots.swap(keptSlots());
+    }
+    AttributeWriter(const AttributeWriter&) = delete;
+    AttributeWriter& operator=(const AttributeWriter&) = delete;
+
+    void set(const std::string& name, const std::string& value) {
+        if (slots.empty()) {
+            element->SetAttribute(name, value);
+            return;
+        }
+        const size_t hash = std::hash<std::string>()(name);
+        const size_t mask = slots.size() - 1;
+        size_t place = hash & mask;
+        for (; slots[place].attribute; place = (place + 1) & mask) {
+            if (slots[place].hash == hash && slots[place].attribute->NameTStr() == name) {
+                slots[place].attribute->SetValue(value);
+                return;
+            }
+        }
+        slots[place] = Slot{hash, XMLDocument::appendAttribute(element, name, value)};
+    }
+
+private:
+    // Up to this many children, walking the list costs less than making the index.
+    static constexpr size_t kWalkedAttributes = 16;
+    // The largest index kept for the next element, 4 MB: memory that the system hands out afresh costs
+    // a page fault on each first touch, which cost more than the index's own work.
+    static constexpr size_t kKeptSlots = size_t{1} << 18;
+
+    struct Slot {
+        size_t hash = 0;
+        TiXmlAttribute* attribute = nullptr;
+    };
+    // The index storage between elements, per thread (an element's writer takes it while in use, so a
+    // nested element of many children makes its own).
+    static std::vector<Slot>& keptSlots() {
+        static thread_local std::vector<Slot> kept;
+        return kept;
+    }
+
+    TiXmlElement* element;
+    std::vector<Slot> slots;
+};
+
 TiXmlElement* writeElement(const ObjectEntry& entry) {
     TiXmlElement* element = new TiXmlElement(entry.getTypedName().contents);
     std::string buffer;
     const std::string* text = scalarText(entry, buffer);
     if (text && !text->empty()) appendText(element, *text);
+    const bool array = entry.type == ObjectEntry::ARRAY;
+    AttributeWriter attributes(element, array ? 0 : entry.children.size());
     for (ObjectEntry* child : entry.children) {
-        if (child->children.empty() && entry.type != ObjectEntry::ARRAY && (text = scalarText(*child, buffer)))
-            element->SetAttribute(child->getTypedName().contents, *text);
+        if (child->children.empty() && !array && (text = scalarText(*child, buffer)))
+            attributes.set(child->getTypedName().contents, *text);
         else
             element->LinkEndChild(writeElement(*child));
     }

@@ -74,14 +74,16 @@ struct NextLink {
 template struct LinkAccess<PreviousLink, &TiXmlAttribute::prev>;
 template struct LinkAccess<NextLink, &TiXmlAttribute::next>;
 
-// Appends an attribute whose name the element does not hold yet, as the library's Add does without
-// its search: the first one through the library, each later one behind the last, before the list's
-// sentinel (the last attribute's next).
-void appendNewAttribute(TiXmlElement* element, const std::string& name, const std::string& value) {
+} // namespace
+
+// As the library's Add does without its search: the first attribute through the library, each later
+// one behind the last, before the list's sentinel (the last attribute's next).
+TiXmlAttribute* XMLDocument::appendAttribute(TiXmlElement* element, const std::string& name,
+                                             const std::string& value) {
     TiXmlAttribute* last = element->LastAttribute();
     if (!last) {
         element->SetAttribute(name, value);
-        return;
+        return element->LastAttribute();
     }
     const auto previous = linkMember(PreviousLink());
     const auto next = linkMember(NextLink());
@@ -91,9 +93,8 @@ void appendNewAttribute(TiXmlElement* element, const std::string& name, const st
     attribute->*next = sentinel;
     last->*next = attribute;
     sentinel->*previous = attribute;
+    return attribute;
 }
-
-} // namespace
 
 XMLDocument::XMLDocument() : hasUTF8Signature(false) {}
 
@@ -260,7 +261,17 @@ const char* XMLDocument::parseElement(TiXmlElement* element, const char* p, TiXm
         while (p && *p) {
             if (*p != '<') {
                 TiXmlText* text = new TiXmlText("");
-                p = text->Parse(IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding);
+                const char* start = IsWhiteSpaceCondensed() ? p : withWhiteSpace;
+                p = text->Parse(start, nullptr, encoding);
+                if (p && encoding == TIXML_ENCODING_LEGACY) {
+                    std::string widened;
+                    if (widenReferences(start, p, widened)) {
+                        // Read again up to the same '<', which the widened text keeps at its end.
+                        widened += '<';
+                        widened.append(kParserPadding, '\0');
+                        text->Parse(widened.c_str(), nullptr, encoding);
+                    }
+                }
                 // Text of white space alone is dropped, unless it follows a CDATA section and holds
                 // white space written as references (raw white space is trimmed away).
                 const std::string& value = text->ValueStr();
@@ -335,14 +346,71 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
 
         TiXmlAttribute attribute;
         attribute.SetDocument(this);
+        const char* start = p;
         p = attribute.Parse(p, nullptr, encoding);
+        if (p && encoding == TIXML_ENCODING_LEGACY) {
+            // Only a quoted value holds references; the name before it holds no quote and no "&".
+            const char* quote = start;
+            while (quote < p && *quote != '"' && *quote != '\'') quote++;
+            std::string widened;
+            if (quote < p && widenReferences(quote, p, widened)) {
+                widened.insert(0, start, quote - start);
+                widened.append(kParserPadding, '\0');
+                attribute.Parse(widened.c_str(), nullptr, encoding);
+            }
+        }
         // A name given twice is an error, as in the library.
         if (!p || !*p || !names.insert(attribute.NameTStr()).second) {
             SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
             return nullptr;
         }
-        appendNewAttribute(element, attribute.NameTStr(), attribute.ValueStr());
+        appendAttribute(element, attribute.NameTStr(), attribute.ValueStr());
     }
+}
+
+// The parser reads a text that is not UTF-8 byte for byte, and there the library cuts the value of a
+// character reference to its low eight bits: "&#x2014;" would read as the byte 0x14. So a text or
+// quoted attribute value that holds such a reference is read again from a copy in which each
+// reference the parse decodes (found the same way: at every "&", up to the ";" it ends at) is made
+// into references to the bytes the library gives it in a UTF-8 text, which the byte-for-byte reading
+// then takes one by one. The library gives nothing for a value beyond 0x1FFFFF, in both readings.
+bool XMLDocument::widenReferences(const char* start, const char* end, std::string& widened) {
+    static const char hex[] = "0123456789ABCDEF";
+    const char* from = start;
+    std::string out;
+    for (const char* p = static_cast<const char*>(std::memchr(start, '&', end - start)); p;
+         p = static_cast<const char*>(std::memchr(p, '&', end - p))) {
+        if (p[1] != '#') {
+            p++;
+            continue;
+        }
+        char bytes[4] = {0, 0, 0, 0};
+        int length = 0;
+        const char* after = GetEntity(p, bytes, &length, TIXML_ENCODING_UTF8);
+        if (!after || after > end) {
+            p++;
+            continue;
+        }
+        // One byte, or two for a value up to 255 (a lead byte of C2 or C3): the byte reading gives it.
+        const auto lead = static_cast<unsigned char>(bytes[0]);
+        if (length == 1 || (length == 2 && lead <= 0xC3)) {
+            p = after;
+            continue;
+        }
+        out.append(from, p);
+        for (int i = 0; i < length; i++) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            out += "&#x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+            out += ';';
+        }
+        from = p = after;
+    }
+    if (from == start) return false;
+    out.append(from, end);
+    widened = std::move(out);
+    return true;
 }
 
 bool XMLDocument::readsAsUTF8(const char* text, size_t size) {

@@ -58,12 +58,19 @@ public:
     // starts a sequence of several bytes is followed by as many continuation bytes as it claims.
     // The parse reads any other text byte by byte, as if it were declared in a one-byte encoding, so
     // that no broken sequence takes a quote or "<" with it and every byte comes back as it stands.
+    // In that reading a character reference up to 255 gives that one byte, and one above 255 the
+    // UTF-8 bytes of its character, as in a UTF-8 text.
     static bool readsAsUTF8(const char* text, size_t size);
 
     // Whether the parser reads all of text as one element or attribute name (a letter, "_" or a byte
     // beyond ASCII, then any of those, digits, "-", "." and ":"), so that a document written with it
     // reads back.
     static bool isName(const std::string& text);
+
+    // Appends an attribute whose name the element does not hold yet behind its last one, without the
+    // search of the whole list that the library's SetAttribute makes for every one; returns it.
+    static TiXmlAttribute* appendAttribute(TiXmlElement* element, const std::string& name,
+                                           const std::string& value);
 
     // The deepest nesting of elements the parse reads (the outermost element is level 1).
     static constexpr size_t deepestNesting = 1000;
@@ -81,6 +88,10 @@ private:
     // Reads a start tag's name and attributes into the element; returns the text after its '>',
     // with selfClosed set for "/>", or null with the error set.
     const char* readStartTag(TiXmlElement* element, const char* p, TiXmlEncoding encoding, bool& selfClosed);
+    // The text from start to end, which the parser read byte for byte as element text or as a quoted
+    // attribute value (from its opening quote), with every character reference above 255 written as
+    // references to the bytes of its UTF-8 form; false, with widened untouched, when it holds none.
+    static bool widenReferences(const char* start, const char* end, std::string& widened);
 };
 
 } // namespace Facet

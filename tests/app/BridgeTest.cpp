@@ -787,3 +787,62 @@ TEST_F(BridgeTest, EchoLendsItsEntityForTheDrawOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A text with a byte that is not UTF-8 is read byte for byte; a character reference in it still reads
+// as its character's UTF-8 bytes, as in a UTF-8 text, wherever the parser decodes references. One up to
+// 255 stays one byte, as the rest of such a text is taken.
+TEST_F(BridgeTest, CharacterReferencesInATextReadByteForByteKeepTheirCharacters) {
+    EXPECT_EQ(run(R"(
+        local cases = {
+            -- the text, the key read, the value it must hold
+            {'<r a="caf\233" dash="&#x2014;"/>', 'dash', '\226\128\148'},
+            {'<r dash="&#x2014;"/>', 'dash', '\226\128\148'},
+            {'<r a="caf\233 &#8212; &#256;&#x7FF;&#x800;"/>', 'a', 'caf\233 \226\128\148 \196\128\223\191\224\160\128'},
+            {"<r a='\233&#x1F600;'/>", 'a', '\233\240\159\152\128'},
+            {'<r><t>  \233  &#x2014;  x </t></r>', 't', '\233 \226\128\148 x'},
+            {'<r><t>&#x2014;\233</t><u>\233</u></r>', 't', '\226\128\148\233'},
+            {'<r a="\233&#233;&#xFF;&#x41;&amp;" />', 'a', '\233\233\255A&'},
+            {'<r a="\233&#x00;b&#xD;&#10;"/>', 'a', '\233\0b\r\n'},
+            {'<r><t><![CDATA[\233&#x2014;]]></t></r>', 't', '\233&#x2014;'},
+            {'<r a=\233&#x2014; />', 'a', '\233&#x2014;'},
+        }
+        for i, c in ipairs(cases) do
+            local t = loadTableFromXml(B, c[1])
+            assert(t, string.format('%d: %q does not load', i, c[1]))
+            assert(t[c[2]] == c[3], string.format('%d: %q reads %s as %q', i, c[1], c[2], tostring(t[c[2]])))
+        end
+    )"),
+              "");
+}
+
+} // namespace
+
+namespace {
+
+// A table of tens of thousands of keys, numbers or strings, saves in a moment and comes back whole.
+// Each key used to search every attribute written before it.
+TEST_F(BridgeTest, TablesOfManyNumberOrStringKeysSaveQuickly) {
+    EXPECT_EQ(run(R"(
+        for _, kind in ipairs({'number', 'string'}) do
+            local t, n = {}, 50000
+            for i = 1, n do
+                if kind == 'number' then t[i * 2] = i else t['key' .. i] = i end
+            end
+            local start = os.clock()
+            local text = saveTableIntoXml(B, 'save', t)
+            local seconds = os.clock() - start
+            assert(seconds < 2, string.format('%s keys: %d saved in %.2f s', kind, n, seconds))
+            local back, count = loadTableFromXml(B, text), 0
+            for k, v in pairs(back) do
+                assert(t[k] == v, kind .. ' keys: ' .. tostring(k) .. ' comes back as ' .. tostring(v))
+                count = count + 1
+            end
+            assert(count == n, kind .. ' keys: ' .. count .. ' of ' .. n .. ' come back')
+        end
+    )"),
+              "");
+}
+
+} // namespace

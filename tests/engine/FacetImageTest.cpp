@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
@@ -812,4 +815,73 @@ TEST(FacetImage, RgbaOperationsLeaveOtherPixelLayoutsUntouched) {
     EXPECT_EQ(image.getWidth(), 0u);
     source->setPixelType(7);
     EXPECT_EQ(pixelBytes(*source), (Bytes{255, 255, 255, 255})) << "same pixel size, pixels kept";
+}
+
+namespace {
+
+// The peak resident memory of the process so far, in MB.
+long peakResidentMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+std::string zlibCompressed(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(text.data()),
+             static_cast<uLong>(text.size()));
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+// Chunks the decoder has no use for (text, suggested palettes, scales, calibrations) must cost nothing:
+// a file of a few dozen bytes whose one such chunk claims 2 GB fails at once, and the same chunks
+// with real data leave the picture as it is.
+TEST(FacetImage, TextAndCalibrationChunksClaimingGigabytesAreRefusedAtOnceAndRealOnesIgnored) {
+    TestFolder folder;
+    const std::string dot = encode({1, 1, PNG_COLOR_TYPE_RGB, 8, {{7, 8, 9}}, {}, {}});
+    const size_t headerEnd = 8 + 25;
+    ASSERT_EQ(dot.compare(headerEnd + 4, 4, "IDAT"), 0);
+    const std::string signatureAndHeader = dot.substr(0, headerEnd);
+
+    struct Case {
+        const char* type;
+        std::string body;
+    };
+    using namespace std::string_literals;
+    const std::vector<Case> cases = {
+        {"tEXt", "Title\0A dot"s},
+        {"zTXt", "Comment\0\0"s + zlibCompressed("one pixel")},
+        {"iTXt", "Author\0\0\0en\0\0Someone"s},
+        {"sPLT", "shades\0\x08"s + "\x07\x08\x09\xFF\x00\x01"s},
+        {"sCAL", "\x01" "1.5\0" "2"s},
+        {"pCAL", "depth\0"s + be32(0) + be32(255) + "\x00\x02" "m\0" "0\0" "1"s},
+    };
+    for (const Case& c : cases) {
+        const std::string file = std::string("huge_") + c.type + ".png";
+        SCOPED_TRACE(file);
+        // The chunk's length and type, then the file ends a few bytes into its data.
+        folder.writeFile(file, signatureAndHeader + be32(0x7FFFFFFF) + c.type + std::string(12, 'x'));
+        const long peakBefore = peakResidentMB();
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        Image image;
+        EXPECT_FALSE(image.loadPNG(file));
+        const std::string log = testing::internal::GetCapturedStderr();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_LT(peakResidentMB() - peakBefore, 256) << "MB taken for a file of a few bytes";
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(file), std::string::npos) << log;
+        EXPECT_EQ(image.getPixels(), nullptr);
+
+        const std::string withChunk = "real_" + std::string(c.type) + ".png";
+        folder.writeFile(withChunk, signatureAndHeader + chunk(c.type, c.body) + dot.substr(headerEnd));
+        Image real;
+        ASSERT_TRUE(real.loadPNG(withChunk));
+        EXPECT_EQ(pixelBytes(real), (Bytes{7, 8, 9, 255}));
+    }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -583,4 +584,33 @@ TEST(FacetObject, EntriesOwnAndFindTheirChildren) {
     root.Clear();
     EXPECT_TRUE(root.children.empty());
     EXPECT_EQ(root.length, 2) << "Clear keeps the old count";
+}
+
+// An element of tens of thousands of scalar children is written in time that grows with their number,
+// and keeps the attribute rules of a small one: the attributes stand in the children's order, a later
+// child of a name already written sets that attribute's value in its place, and other children are
+// elements. Saving 50,000 such children took seconds when each attribute searched all the others.
+TEST(FacetObject, ElementsOfManyScalarChildrenAreWrittenQuicklyWithRepeatedNamesInPlace) {
+    for (int count : {5, 50000}) {
+        SCOPED_TRACE(count);
+        Tree tree;
+        tree.root.type = ObjectEntry::CONTAINER;
+        tree.root.name = "r";
+        std::string expected = "<r";
+        for (int i = 0; i < count; i++) {
+            const std::string name = "k" + std::to_string(i);
+            tree.root.addChild(name, i);
+            const std::string value = i == 1 ? "again" : i == count - 1 ? "-1" : std::to_string(i);
+            expected += " " + name + "=\"" + value + "\"";
+            if (i == count / 2) tree.root.addChild("box")->addChild("x", 1);
+        }
+        tree.root.addChild("k1", "again");
+        tree.root.addChild("k" + std::to_string(count - 1), -1);
+        expected += "><box x=\"1\" /></r>";
+
+        const std::clock_t start = std::clock();
+        const std::string written = printCompact(tree.createElementFromObjectEntry(&tree.root));
+        EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
+        EXPECT_EQ(written, expected);
+    }
 }
