@@ -29,20 +29,24 @@
 
 namespace {
 
-class PhysicsModuleTest : public FacetTest::LuaLibraryTest<> {
+// The physics library's tests run in the assembled game folder, the working directory of a game,
+// where the modules sit.
+template <class Core = FacetTest::TestCore> class InGameFolder : public FacetTest::LuaLibraryTest<Core> {
 protected:
-    PhysicsModuleTest() : LuaLibraryTest("Physics2D") {}
+    using Base = FacetTest::LuaLibraryTest<Core>;
+    InGameFolder() : Base("Physics2D") {}
     void SetUp() override {
-        LuaLibraryTest::SetUp();
-        // The modules sit in the assembled game folder, the working directory of a game.
+        Base::SetUp();
         std::filesystem::current_path(BRINDLEWICK_GAME_DIR);
     }
     void TearDown() override {
         std::filesystem::current_path(previous);
-        LuaLibraryTest::TearDown();
+        Base::TearDown();
     }
     std::filesystem::path previous = std::filesystem::current_path();
 };
+
+class PhysicsModuleTest : public InGameFolder<> {};
 
 TEST_F(PhysicsModuleTest, RequireFindsEachModuleAndItsObjectsLiveInTheHostsManagers) {
     Facet::CoreServices* services = Facet::CoreServices::getInstance();
@@ -222,19 +226,7 @@ public:
     SteppingCore() { elapsed = 17; }
 };
 
-class ContactListenerTest : public FacetTest::LuaLibraryTest<SteppingCore> {
-protected:
-    ContactListenerTest() : LuaLibraryTest("Physics2D") {}
-    void SetUp() override {
-        LuaLibraryTest::SetUp();
-        std::filesystem::current_path(BRINDLEWICK_GAME_DIR);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        LuaLibraryTest::TearDown();
-    }
-    std::filesystem::path previous = std::filesystem::current_path();
-};
+class ContactListenerTest : public InGameFolder<SteppingCore> {};
 
 // A crate is destroyed when it first touches the ground: the 2D screen's contact listener deletes it,
 // or takes it off first, and the next crate is dropped a frame later or by the listener itself. The
