@@ -27,7 +27,22 @@ Texture::Texture(Image* image)
 }
 
 Texture::~Texture() {
+    if (borrowers) {
+        borrowers->texture = nullptr;
+        BorrowedTexture::let(borrowers);
+    }
     delete[] textureData;
+}
+
+BorrowedTexture::Link* BorrowedTexture::hold(Texture* texture) {
+    if (!texture) return nullptr;
+    // The texture holds the record too, until it is destroyed.
+    if (!texture->borrowers) texture->borrowers = new Link{texture, 1};
+    return hold(texture->borrowers);
+}
+
+void BorrowedTexture::let(Link* held) {
+    if (held && --held->holders == 0) delete held;
 }
 
 int Texture::pixelSizeForType(int type) {

@@ -12,6 +12,62 @@
 namespace Facet {
 
 class Image;
+class Texture;
+
+// A texture that an object draws with but does not own: a mesh's, an image's or a sprite's, a shader
+// binding's, a render target's. A script may delete any texture it reaches (a render texture's, a
+// managed one); the borrower then reads null and draws untextured, and never hands out or draws with
+// the freed address. It is set and read like the plain pointer it stands for, and is one pointer in
+// size: thousands of sprites borrow one texture, and each byte they grow by costs in every frame.
+class BorrowedTexture {
+public:
+    BorrowedTexture(Texture* texture = nullptr) : link(hold(texture)) {}
+    BorrowedTexture(const BorrowedTexture& other) : link(other.link ? hold(other.link) : nullptr) {}
+    BorrowedTexture(BorrowedTexture&& other) noexcept : link(other.link) { other.link = nullptr; }
+    BorrowedTexture& operator=(const BorrowedTexture& other) {
+        return take(other.link ? hold(other.link) : nullptr);
+    }
+    BorrowedTexture& operator=(BorrowedTexture&& other) noexcept {
+        if (this != &other) {
+            let(link);
+            link = other.link;
+            other.link = nullptr;
+        }
+        return *this;
+    }
+    BorrowedTexture& operator=(Texture* texture) { return take(hold(texture)); }
+    ~BorrowedTexture() { let(link); }
+
+    // Null when none was given or it was deleted since.
+    Texture* get() const { return link ? link->texture : nullptr; }
+    operator Texture*() const { return get(); }
+    Texture* operator->() const { return get(); }
+
+private:
+    // The record the borrowers of one texture share with it: the texture clears it when it is
+    // destroyed, and the last of the texture and its borrowers to let go of it frees it.
+    struct Link {
+        Texture* texture;
+        size_t holders;
+    };
+    friend class Texture;
+
+    static Link* hold(Texture* texture);
+    static Link* hold(Link* shared) {
+        shared->holders++;
+        return shared;
+    }
+    // Out of line: the holders are counted at run time, and GCC, seeing the delete inlined beside
+    // other holders of the same record, takes their later use for a use after free.
+    static void let(Link* held);
+    BorrowedTexture& take(Link* held) {
+        Link* before = link;
+        link = held;
+        let(before);
+        return *this;
+    }
+    Link* link;
+};
 
 class Texture : public Resource {
 public:
@@ -52,7 +108,7 @@ public:
     static int pixelSizeForType(int type);
 
     // A token that expires when the texture is destroyed, for whoever keeps a pointer to a texture a
-    // script may delete (a label's own texture, every BorrowedTexture).
+    // script may delete (a label's own texture, a render texture's).
     std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
 
     // Added to the scroll offsets per second.
@@ -78,27 +134,10 @@ protected:
     double scrollOffsetY;
 
 private:
+    friend class BorrowedTexture;
     Lifetime lifetime;
-};
-
-// A texture that an object draws with but does not own: a mesh's, an image's or a sprite's, a shader
-// binding's, a render target's. A script may delete any texture it reaches (a render texture's, a
-// managed one); the borrower then reads null and draws untextured, and never hands out or draws with
-// the freed address. It is set and read like the plain pointer it stands for.
-class BorrowedTexture {
-public:
-    BorrowedTexture(Texture* texture = nullptr) : watched(texture) {}
-    BorrowedTexture& operator=(Texture* texture) {
-        watched.reset(texture);
-        return *this;
-    }
-    // Null when none was given or it was deleted since.
-    Texture* get() const { return watched.get(); }
-    operator Texture*() const { return watched.get(); }
-    Texture* operator->() const { return watched.get(); }
-
-private:
-    Watched<Texture> watched;
+    // What the borrowers point to; made on the first borrow.
+    BorrowedTexture::Link* borrowers = nullptr;
 };
 
 } // namespace Facet

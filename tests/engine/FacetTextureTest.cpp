@@ -328,3 +328,33 @@ TEST_F(TextureBorrowTest, ARenderTextureWhoseTextureAScriptDeletedDrawsNothingAn
         EXPECT_EQ(destroyed, rest);
     }
 }
+
+TEST(FacetTexture, CopiedMovedAndReassignedBorrowsAllForgetTheTextureAndOutliveIt) {
+    // Borrows are copied and moved wherever their holders are (a shader binding's list of textures
+    // grows): every copy follows the one texture, whichever of them or the texture goes first.
+    auto texture = std::make_unique<StubTexture>(2, 2, nullptr, false, false, 1);
+    StubTexture other(2, 2, nullptr, false, false, 1);
+    std::vector<Facet::BorrowedTexture> borrows;
+    for (int i = 0; i < 20; i++) borrows.emplace_back(texture.get()); // moved as the list grows
+    Facet::BorrowedTexture copied(borrows[3]);
+    Facet::BorrowedTexture assigned(&other);
+    assigned = copied;
+    Facet::BorrowedTexture moved(std::move(borrows[5]));
+    Facet::BorrowedTexture self(texture.get());
+    self = *&self;
+    auto early = std::make_unique<Facet::BorrowedTexture>(texture.get());
+    early.reset(); // a borrower that goes before the texture
+    borrows[7] = &other;
+    borrows[8] = nullptr;
+    for (const Facet::BorrowedTexture* b : {&copied, &assigned, &moved, &self, &borrows[0], &borrows[19]})
+        EXPECT_EQ(b->get(), texture.get());
+    EXPECT_EQ(borrows[5].get(), nullptr) << "moved from";
+    EXPECT_EQ(borrows[7].get(), &other);
+
+    texture.reset();
+    for (const Facet::BorrowedTexture* b : {&copied, &assigned, &moved, &self, &borrows[0], &borrows[19]})
+        EXPECT_EQ(b->get(), nullptr);
+    EXPECT_EQ(borrows[7].get(), &other) << "a borrow of another texture is untouched";
+    Facet::BorrowedTexture afterwards(copied);
+    EXPECT_EQ(afterwards.get(), nullptr);
+}
