@@ -74,12 +74,11 @@ struct NextLink {
 template struct LinkAccess<PreviousLink, &TiXmlAttribute::prev>;
 template struct LinkAccess<NextLink, &TiXmlAttribute::next>;
 
-} // namespace
-
 // As the library's Add does without its search: the first attribute through the library, each later
-// one behind the last, before the list's sentinel (the last attribute's next).
-TiXmlAttribute* XMLDocument::appendAttribute(TiXmlElement* element, const std::string& name,
-                                             const std::string& value) {
+// one behind the last, before the list's sentinel (the last attribute's next). Inlined into the
+// parse, which appends every attribute it reads.
+inline TiXmlAttribute* appendNewAttribute(TiXmlElement* element, const std::string& name,
+                                          const std::string& value) {
     TiXmlAttribute* last = element->LastAttribute();
     if (!last) {
         element->SetAttribute(name, value);
@@ -94,6 +93,13 @@ TiXmlAttribute* XMLDocument::appendAttribute(TiXmlElement* element, const std::s
     last->*next = attribute;
     sentinel->*previous = attribute;
     return attribute;
+}
+
+} // namespace
+
+TiXmlAttribute* XMLDocument::appendAttribute(TiXmlElement* element, const std::string& name,
+                                             const std::string& value) {
+    return appendNewAttribute(element, name, value);
 }
 
 XMLDocument::XMLDocument() : hasUTF8Signature(false) {}
@@ -364,7 +370,7 @@ const char* XMLDocument::readStartTag(TiXmlElement* element, const char* p, TiXm
             SetError(TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
             return nullptr;
         }
-        appendAttribute(element, attribute.NameTStr(), attribute.ValueStr());
+        appendNewAttribute(element, attribute.NameTStr(), attribute.ValueStr());
     }
 }
 
