@@ -117,14 +117,20 @@ void Screen::entityGone(ScreenEntity* entity) {
 }
 
 void Screen::compact() const {
-    if (departed.empty()) return;
-    std::sort(departed.begin(), departed.end());
-    children.erase(std::remove_if(children.begin(), children.end(),
-                                  [this](ScreenEntity* child) {
-                                      return std::binary_search(departed.begin(), departed.end(), child);
-                                  }),
-                   children.end());
-    departed.clear();
+    if (!departed.empty()) {
+        std::sort(departed.begin(), departed.end());
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [this](ScreenEntity* child) {
+                                          return std::binary_search(departed.begin(), departed.end(), child);
+                                      }),
+                       children.end());
+        departed.clear();
+    }
+    if (reorderPending && !walks.walking()) {
+        // The numbers the sort gave are 1 to n, so this order is the one it chose.
+        std::stable_sort(children.begin(), children.end(), cmpZindex);
+        reorderPending = false;
+    }
 }
 
 void Screen::eraseChild(ScreenEntity* entity, bool deleted) {
@@ -218,6 +224,16 @@ bool Screen::cmpZindex(const ScreenEntity* a, const ScreenEntity* b) {
 
 void Screen::sortChildren() {
     compact();
+    if (walks.walking()) {
+        // A walk's position holds only in the list's order: the sort is applied to a copy and to
+        // the numbers, and compact() reorders the list once the walks have ended.
+        std::vector<ScreenEntity*> sorted(children);
+        std::stable_sort(sorted.begin(), sorted.end(), cmpZindex);
+        for (size_t i = 0; i < sorted.size(); i++) setZIndex(sorted[i], static_cast<int>(i) + 1);
+        reorderPending = true;
+        numbered = false;
+        return;
+    }
     // An entity just added is numbered above the rest, so the list is usually in order already.
     if (!std::is_sorted(children.begin(), children.end(), cmpZindex))
         std::stable_sort(children.begin(), children.end(), cmpZindex);

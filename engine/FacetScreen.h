@@ -70,7 +70,11 @@ public:
 
     // The largest zindex of the children, at least 1.
     int getHighestZIndex() const;
-    // Sorts the children by ascending zindex (stable), then renumbers them 1 to n.
+    // Sorts the children by ascending zindex (stable), then renumbers them 1 to n. While the children
+    // are being drawn or offered input (a child that brings itself to the top in its update or on a
+    // press), the numbers change at once, but the list keeps its order until the walk ends, so that
+    // the walk draws or offers each child once; the children take their new places before the list
+    // is next read outside a walk (the next frame draws them in the new order).
     void sortChildren();
     static bool cmpZindex(const ScreenEntity* a, const ScreenEntity* b);
 
@@ -113,7 +117,8 @@ protected:
     // What this screen does when a screen entity is deleted: takes it out of the children and forgets
     // it as the focused child or the root.
     virtual void entityGone(ScreenEntity* entity);
-    // Takes out of the children the entities deleted since the last call (see departed).
+    // Takes out of the children the entities deleted since the last call (see departed), and outside
+    // walks puts them in the order a sort during a walk gave them (see sortChildren).
     void compact() const;
 
     bool useNormalizedCoordinates;
@@ -162,6 +167,8 @@ private:
     // deleting n children one by one then costs one pass instead of n. Only outside walks; a walk
     // sees each deletion at once.
     mutable std::vector<ScreenEntity*> departed;
+    // The children's numbers were changed during a walk and the list awaits its sort (sortChildren).
+    mutable bool reorderPending = false;
     // Set by a numbering (sortChildren) and kept by appends; cleared by anything else that changes
     // the numbers. numberedAt holds ZIndex's outside write count at the numbering.
     bool numbered;

@@ -884,3 +884,42 @@ TEST_F(ScreenTest, AChildThatMovesItselfToTheTopInEveryUpdateIsDrawnOncePerFrame
     EXPECT_EQ(log, (std::vector<std::string>{"A update", "A render", "B update", "B render"}));
     EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "B", "A"}));
 }
+
+TEST_F(ScreenTest, ZOrderRequestsDuringAWalkReachEveryChildOnceAndHoldFromTheNextWalk) {
+    // A child that brings itself to the top in its update, or sends itself to the bottom on a press.
+    struct Mover : Probe {
+        using Probe::Probe;
+        void Update() override {
+            Probe::Update();
+            if (onUpdate >= 0) dispatchEvent(new ScreenEvent(), onUpdate);
+        }
+        void onMouseDown(double x, double y) override {
+            Probe::onMouseDown(x, y);
+            if (onPress >= 0) dispatchEvent(new ScreenEvent(), onPress);
+        }
+        int onUpdate = -1;
+        int onPress = -1;
+    };
+    Screen screen;
+    Mover a("A", log), b("B", log), c("C", log);
+    for (Mover* m : {&a, &b, &c}) screen.addChild(m);
+
+    a.onUpdate = ScreenEvent::ENTITY_MOVE_TOP;
+    screen.Render();
+    EXPECT_EQ(log, (std::vector<std::string>{"A update", "A render", "B update", "B render", "C update",
+                                             "C render"}));
+    EXPECT_EQ(order(screen), (std::vector<std::string>{"root", "B", "C", "A"}));
+    EXPECT_EQ(zindexes(screen), (std::vector<int>{1, 2, 3, 4}));
+    a.onUpdate = -1;
+    log.clear();
+    screen.Render();
+    EXPECT_EQ(log, (std::vector<std::string>{"B update", "B render", "C update", "C render", "A update",
+                                             "A render"}));
+
+    // Presses go from the top child down.
+    log.clear();
+    a.onPress = ScreenEvent::ENTITY_MOVE_BOTTOM;
+    offer(screen, pointerEvent(50, 50), InputEvent::EVENT_MOUSEDOWN);
+    EXPECT_EQ(log, (std::vector<std::string>{"A down (50, 50)", "C down (50, 50)", "B down (50, 50)"}));
+    EXPECT_EQ(order(screen), (std::vector<std::string>{"A", "root", "B", "C"}));
+}
