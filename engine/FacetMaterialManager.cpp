@@ -53,7 +53,10 @@ MaterialManager::MaterialManager() : premultiplyAlphaOnLoad(false) {}
 MaterialManager::~MaterialManager() {}
 
 void MaterialManager::Update(int elapsed) {
-    for (Texture* texture : textures) texture->updateScroll(elapsed);
+    textures.erase(std::remove_if(textures.begin(), textures.end(),
+                                  [](const BorrowedTexture& texture) { return !texture.get(); }),
+                   textures.end());
+    for (const BorrowedTexture& texture : textures) texture->updateScroll(elapsed);
 }
 
 Texture* MaterialManager::createTextureFromFile(const String& fileName, bool clamp, bool createMipmaps) {
@@ -112,25 +115,32 @@ Texture* MaterialManager::createFramebufferTexture(int width, int height, int) {
 }
 
 Texture* MaterialManager::getTextureByResourcePath(const String& path) const {
-    for (Texture* texture : textures) {
-        if (texture->getResourcePath() == path) return texture;
+    for (const BorrowedTexture& managed : textures) {
+        Texture* texture = managed.get();
+        if (texture && texture->getResourcePath() == path) return texture;
     }
     return nullptr;
 }
 
 void MaterialManager::deleteTexture(Texture* texture) {
-    auto found = std::find(textures.begin(), textures.end(), texture);
+    if (!texture) return;
+    auto found = std::find_if(textures.begin(), textures.end(),
+                              [texture](const BorrowedTexture& managed) { return managed.get() == texture; });
     if (found == textures.end()) return;
     textures.erase(found);
     if (Renderer* renderer = CoreServices::getInstance()->getRenderer()) renderer->destroyTexture(texture);
 }
 
 bool MaterialManager::holdsTexture(const Texture* texture) const {
-    return std::find(textures.begin(), textures.end(), texture) != textures.end();
+    return texture && std::any_of(textures.begin(), textures.end(), [texture](const BorrowedTexture& managed) {
+               return managed.get() == texture;
+           });
 }
 
 void MaterialManager::reloadTextures() {
-    for (Texture* texture : textures) texture->recreateFromImageData();
+    for (const BorrowedTexture& texture : textures) {
+        if (texture.get()) texture->recreateFromImageData();
+    }
 }
 
 void MaterialManager::reloadPrograms() {

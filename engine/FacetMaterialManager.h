@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FacetString.h"
+#include "FacetTexture.h"
 
 class TiXmlNode;
 
@@ -16,7 +17,6 @@ class FacetShaderModule;
 class Image;
 class Material;
 class Shader;
-class Texture;
 
 class MaterialManager {
 public:
@@ -81,7 +81,9 @@ public:
     bool premultiplyAlphaOnLoad;
 
 private:
-    std::vector<Texture*> textures;
+    // The managed textures. A script may still delete one itself (delete_Texture); the manager then
+    // forgets it rather than handing out or touching the freed texture.
+    std::vector<BorrowedTexture> textures;
     std::vector<Material*> materials;
     std::vector<Shader*> shaders;
     std::vector<FacetShaderModule*> shaderModules;

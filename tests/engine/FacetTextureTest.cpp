@@ -358,3 +358,25 @@ TEST(FacetTexture, CopiedMovedAndReassignedBorrowsAllForgetTheTextureAndOutliveI
     Facet::BorrowedTexture afterwards(copied);
     EXPECT_EQ(afterwards.get(), nullptr);
 }
+
+TEST_F(TextureBorrowTest, TheMaterialManagerForgetsAManagedTextureAScriptDeletedItself) {
+    // A script's delete_Texture on a managed texture, rather than the manager's deleteTexture.
+    Facet::Texture* gone = manager->createTexture(4, 4, nullptr, true, false, 1);
+    Facet::Texture* kept = manager->createTexture(4, 4, nullptr, true, false, 1);
+    ASSERT_TRUE(gone && kept);
+    gone->setResourcePath("shared.png");
+    kept->setResourcePath("kept.png");
+    delete gone;
+
+    EXPECT_FALSE(manager->holdsTexture(gone));
+    EXPECT_EQ(manager->getTextureByResourcePath("shared.png"), nullptr);
+    EXPECT_EQ(manager->getTextureByResourcePath("kept.png"), kept);
+    manager->Update(100);
+    manager->reloadTextures();
+    renderer.clearCalls();
+    manager->deleteTexture(gone);
+    EXPECT_TRUE(renderer.calls.empty()) << "the freed texture is not destroyed again";
+    EXPECT_TRUE(manager->holdsTexture(kept));
+    manager->deleteTexture(kept);
+    EXPECT_FALSE(manager->holdsTexture(kept));
+}
