@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "FacetCubemap.h"
 #include "FacetGLSLProgram.h"
 
 namespace Facet {
@@ -85,7 +86,7 @@ void GLSLShaderBinding::addTexture(const String& name, Texture* texture) {
 }
 
 void GLSLShaderBinding::addCubemap(const String& name, Cubemap* cubemap) {
-    cubemaps.push_back({cubemap, name});
+    cubemaps.push_back({Watched<Cubemap>(cubemap), name});
 }
 
 void GLSLShaderBinding::addParam(const String& type, const String& name, const String& value) {

@@ -22,7 +22,8 @@ public:
 
 class GLSLCubemapBinding {
 public:
-    Cubemap* cubemap = nullptr;
+    // Borrowed; null once deleted, and then bound to no unit.
+    Watched<Cubemap> cubemap;
     String name;
 };
 

@@ -315,10 +315,11 @@ bool GLSLShaderModule::applyShaderMaterial(Renderer* renderer, Material* materia
         bindTextures(shader->shader_id, binding, unit);
         for (unsigned int i = 0; i < binding->getNumCubemaps(); i++) {
             const GLSLCubemapBinding& cubemap = binding->getCubemapBinding(i);
-            if (!cubemap.cubemap) continue;
+            Cubemap* bound = cubemap.cubemap.get();
+            if (!bound) continue;
             glUniform1i(glGetUniformLocation(shader->shader_id, cubemap.name.c_str()), unit);
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<OpenGLCubemap*>(cubemap.cubemap)->getTextureID());
+            glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<OpenGLCubemap*>(bound)->getTextureID());
             unit++;
         }
     }

@@ -569,3 +569,25 @@ TEST_F(GLSLShaderModuleTest, LightCountsBeyondTheGLsLightsAreCut) {
         << "every light the GL has is reset";
     module->clearShader();
 }
+
+TEST_F(GLSLShaderModuleTest, ACubeMapAScriptDeletedIsBoundNoMore) {
+    scanResourceFolder();
+    Material* material = resource<Material>(Resource::RESOURCE_MATERIAL, "Units");
+    ASSERT_NE(material, nullptr);
+    auto* binding = static_cast<Facet::GLSLShaderBinding*>(material->getShaderBinding(0));
+    auto* shader = static_cast<Facet::GLSLShader*>(material->getShader(0));
+    std::unique_ptr<Facet::ShaderBinding> local(shader->createBinding());
+    Facet::Texture* tex = resource<Facet::Texture>(Resource::RESOURCE_TEXTURE, "tex.png");
+    Facet::Cubemap* own = renderer->createCubemap(tex, tex, tex, tex, tex, tex);
+    binding->addCubemap("d", own);
+    ASSERT_EQ(binding->getNumCubemaps(), 2u);
+    delete own; // as a script's delete_Cubemap
+
+    EXPECT_EQ(binding->getCubemapBinding(1).cubemap.get(), nullptr);
+    ASSERT_TRUE(module->applyShaderMaterial(renderer, material, local.get(), 0));
+    GLint cubeBound = 0;
+    glActiveTexture(GL_TEXTURE3);
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &cubeBound);
+    EXPECT_EQ(cubeBound, 0) << "no unit for the deleted cube map";
+    module->clearShader();
+}
