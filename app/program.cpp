@@ -399,16 +399,10 @@ void room_auto::runClickHandlers(double x, double y, bool down) {
     };
     std::vector<Target> targets;
     targets.reserve(onclick_objs.size());
-    // The handlers of entities deleted since the last walk are forgotten, unrun.
-    std::vector<Facet::Entity*> deleted;
-    for (auto& entry : onclick_objs) {
-        auto known = lifetimes.find(entry.first);
-        if (known == lifetimes.end() || known->second.expired())
-            deleted.push_back(entry.first);
-        else
-            targets.push_back({entry.first, known->second});
-    }
-    for (Facet::Entity* entity : deleted) forget(entity);
+    // The handlers of entities deleted since the last walk are forgotten, unrun; every entity left
+    // in the table has its token.
+    forget_deleted();
+    for (auto& entry : onclick_objs) targets.push_back({entry.first, lifetimes[entry.first]});
     std::unordered_set<Facet::Entity*> wasPressed;
     if (down)
         pressed.clear();

@@ -295,8 +295,7 @@ void Entity::doUpdates() {
     for (BasicListWalk walk(childWalks, 0, children.size()); walk.position < children.size();) {
         const size_t index = walk.position++;
         Entity* child = children[index];
-        if (walk.cameBack(index, [child](const Watched<Entity>& gone) { return gone.get() == child; }))
-            continue;
+        if (walk.memberCameBack(index, child)) continue;
         child->doUpdates();
         if (!self.alive) return;
     }

@@ -236,6 +236,10 @@ public:
         }
         return false;
     }
+    // The same for a walk that keeps each member that left as a Watched pointer to it.
+    template <class T> bool memberCameBack(size_t index, const T* member) const {
+        return cameBack(index, [member](const Gone& gone) { return gone.get() == member; });
+    }
 
     size_t position;
     // The members from this index on were added after the walk began (walks that tell them apart);

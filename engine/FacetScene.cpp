@@ -213,8 +213,7 @@ void Scene::Render(Camera* camera) {
         while (walk.position < entities.size()) {
             const size_t index = walk.position++;
             SceneEntity* entity = entities[index];
-            if (walk.cameBack(index,
-                              [entity](const Watched<SceneEntity>& gone) { return gone.get() == entity; })) {
+            if (walk.memberCameBack(index, entity)) {
                 entity->updateEntityMatrix();
                 continue;
             }

@@ -353,9 +353,7 @@ void Screen::Render() {
             const size_t index = walk.list.position++;
             ScreenEntity* child = children[index];
             // A child taken out and put back (to the top) since it was drawn is not drawn twice.
-            if (walk.list.cameBack(
-                    index, [child](const Watched<ScreenEntity>& gone) { return gone.get() == child; }))
-                continue;
+            if (walk.list.memberCameBack(index, child)) continue;
             LifeMark mark(child);
             if (child->hasFocus && child != focusedChild && child->isFocusable()) {
                 if (focusedChild) {

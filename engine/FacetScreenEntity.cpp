@@ -387,8 +387,7 @@ template <typename Call> void ScreenEntity::keysToChildren(Call call) {
     for (BasicListWalk walk(childWalks, 0, children.size()); walk.position < children.size();) {
         const size_t index = walk.position++;
         Entity* member = children[index];
-        if (walk.cameBack(index, [member](const Watched<Entity>& gone) { return gone.get() == member; }))
-            continue;
+        if (walk.memberCameBack(index, member)) continue;
         if (ScreenEntity* child = asScreenEntity(member)) call(child);
         if (!self.alive) return;
     }
