@@ -923,3 +923,33 @@ TEST_F(ScreenTest, ZOrderRequestsDuringAWalkReachEveryChildOnceAndHoldFromTheNex
     EXPECT_EQ(log, (std::vector<std::string>{"A down (50, 50)", "C down (50, 50)", "B down (50, 50)"}));
     EXPECT_EQ(order(screen), (std::vector<std::string>{"A", "root", "B", "C"}));
 }
+
+TEST_F(ScreenTest, AChildThatEmptiesAndRefillsTheScreenAfterAZOrderRequestEndsTheWalkWithEachChildOnce) {
+    // In its update, A asks for the top, then takes every child off the screen and adds them back.
+    struct Refiller : Probe {
+        using Probe::Probe;
+        void Update() override {
+            Probe::Update();
+            if (!screen) return;
+            dispatchEvent(new ScreenEvent(), ScreenEvent::ENTITY_MOVE_TOP);
+            for (Probe* child : all) screen->removeChild(child);
+            for (Probe* child : all) screen->addChild(child);
+        }
+        Screen* screen = nullptr;
+        std::vector<Probe*> all;
+    };
+    Screen screen;
+    Refiller a("A", log);
+    Probe b("B", log), c("C", log);
+    for (Probe* child : std::initializer_list<Probe*>{&a, &b, &c}) screen.addChild(child);
+    a.screen = &screen;
+    a.all = {&c, &b, &a};
+    screen.Render();
+    EXPECT_EQ(log, (std::vector<std::string>{"A update", "A render", "C update", "C render", "B update",
+                                             "B render"}));
+    a.screen = nullptr;
+    log.clear();
+    screen.Render();
+    EXPECT_EQ(log, (std::vector<std::string>{"C update", "C render", "B update", "B render", "A update",
+                                             "A render"}));
+}
