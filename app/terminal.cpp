@@ -452,6 +452,7 @@ void terminal_auto::measure() {
     // A glyph that starts left of the surface's edge shows; an em more covers glyphs drawn left of
     // their pen.
     row_reach = static_cast<int64_t>(width) - kLabelX + kLabelSize;
+    row_room = static_cast<int64_t>(width) - kLabelX - margin;
 }
 
 void terminal_auto::init_interpreter() {
@@ -788,11 +789,23 @@ void terminal_auto::refresh_entry() {
         entry_label->setText(entry_text);
         return;
     }
-    // The row shows the line's last max_width characters, never a character's tail alone.
-    size_t start = entry_text.size();
-    for (int shown = 0; start > 0 && shown < max_width;)
-        if (!isContinuation(entry_text[--start])) shown++;
+    const size_t start = entry_start(entry_text);
     entry_label->setText(start == 0 ? entry_text : entry_text.substr(start));
+}
+
+size_t terminal_auto::entry_start(const std::string& text) const {
+    // The label draws a glyph for each byte, so the row holds the last bytes, as many as a printed
+    // row has columns, whose glyphs end on the surface; it then begins at the first character that
+    // is whole, never with a character's tail alone.
+    size_t start = text.size();
+    int64_t pen = 0;
+    while (start > 0 && text.size() - start < static_cast<size_t>(max_width)) {
+        pen += glyph_steps[static_cast<unsigned char>(text[start - 1])];
+        if (pen > row_room) break;
+        start--;
+    }
+    while (start < text.size() && isContinuation(text[start])) start++;
+    return start;
 }
 
 void terminal_auto::type_character(char16_t unit, char16_t high) {

@@ -157,11 +157,16 @@ private:
     void measure();
     // How many of the text's first bytes a console row can show on the surface (kerning aside).
     size_t shown_length(const std::string& text) const;
+    // Where the entry row's window on the text begins: the row's end, the last typed characters,
+    // is drawn whole within the surface (kerning aside).
+    size_t entry_start(const std::string& text) const;
 
-    // How far each byte value moves a console label's pen, in pixels, and the pen position past
-    // which a row's bytes no longer reach the surface; set by measure.
+    // How far each byte value moves a console label's pen, in pixels; the pen position past which a
+    // row's bytes no longer reach the surface; and the farthest the pen may go for the row, with the
+    // label's margin, to end on the surface. Set by measure.
     std::array<int, 256> glyph_steps{};
     int64_t row_reach = 0;
+    int64_t row_room = 0;
 
     // The interpreter's allocator state; kept while the interpreter may still call the allocator.
     std::unique_ptr<lua_memory> memory;

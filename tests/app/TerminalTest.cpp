@@ -489,6 +489,15 @@ protected:
     }
     ~ConsoleTyping() override { close(terminal); }
 
+    // Closes the console and opens a new one, shown, on a surface of the width.
+    void reopen(int surfaceWidth) {
+        close(terminal);
+        run_automata();
+        app::surface_width = surfaceWidth;
+        terminal = insertTerminal();
+        press(Facet::KEY_TAB, u'\t');
+    }
+
     void press(int key, char16_t character) {
         core.getInput()->setKeyState(static_cast<Facet::FacetKEY>(key), character, true, 0);
     }
@@ -539,17 +548,50 @@ TEST_F(ConsoleTyping, TypedCharactersGoIntoTheLineAsUtf8) {
     EXPECT_NE(log.find("> s = '\xE2\x98\xBA\xC3\xA9'\n"), std::string::npos) << log;
 }
 
-// A line wider than the console shows its last characters, as many as the row has columns, and no
-// part of a character cut before them.
+// A line wider than the console shows its last characters, as far back as the row's glyphs fit on
+// the surface (the label draws one glyph per byte, so a multi-byte character takes several), and no
+// part of a character cut before them; an ASCII line shows as many characters as the row has
+// columns. After BACKSPACE the row again ends with the line's end.
 TEST_F(ConsoleTyping, ALongLineShowsItsLastWholeCharacters) {
-    ASSERT_EQ(terminal->max_width, 67);
-    type(u"ab" + std::u16string(70, u'\u00E9') + u"\xD83D\xDE00");
-    std::string shown;
-    for (int i = 0; i < 66; i++) shown += "\xC3\xA9";
-    shown += "\xF0\x9F\x98\x80";
-    EXPECT_EQ(terminal->entry_label->getText().getSTLString(), shown);
-    press(Facet::KEY_BACKSPACE, u'\b');
-    EXPECT_EQ(terminal->entry_label->getText().getSTLString(), "\xC3\xA9" + shown.substr(0, 66 * 2));
+    struct Case {
+        int surfaceWidth;
+        std::u16string typed;
+        // The line's last characters, which the row must show.
+        std::string end;
+    };
+    const Case cases[] = {
+        {960, u"ab" + std::u16string(70, u'\u00E9') + u"\xD83D\xDE00", "\xC3\xA9\xF0\x9F\x98\x80"},
+        {1280, u"--" + std::u16string(60, u'\u0434') + u"END", "\xD0\xB4" "END"},
+        {960, std::u16string(100, u'x') + u"END", "xEND"},
+        {1280, std::u16string(100, u'x') + u"END", "xEND"},
+    };
+    auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const Case& c : cases) {
+        reopen(c.surfaceWidth);
+        const std::string what = std::to_string(c.surfaceWidth) + " " + c.end;
+        type(c.typed);
+        for (int pressed = 0; pressed < 2; pressed++) {
+            const std::string row = terminal->entry_label->getText().getSTLString();
+            const std::string& line = terminal->entry_text;
+            EXPECT_TRUE(endsWith(line, row)) << what << ": " << row;
+            if (pressed == 0) {
+                EXPECT_TRUE(endsWith(row, c.end)) << what << ": " << row;
+            }
+            ASSERT_FALSE(row.empty()) << what;
+            EXPECT_NE(static_cast<unsigned char>(row[0]) & 0xC0, 0x80) << what << ": begins inside a character";
+            // The row's end is on the surface, and no further character would fit before it.
+            const double right = terminal->entry_label->getPosition().x + terminal->entry_label->getWidth();
+            EXPECT_LE(right, c.surfaceWidth) << what;
+            EXPECT_GT(right, c.surfaceWidth - 4 * 24.0) << what;
+            const bool ascii = std::all_of(line.begin(), line.end(), [](char b) { return (b & 0x80) == 0; });
+            if (ascii) {
+                EXPECT_EQ(row, line.substr(line.size() - static_cast<size_t>(terminal->max_width))) << what;
+            }
+            press(Facet::KEY_BACKSPACE, u'\b');
+        }
+    }
 }
 
 // A script's console line or entry of a million bytes is drawn as far as the surface shows it, as
