@@ -581,7 +581,8 @@ TEST_F(ConsoleTyping, ALongLineShowsItsLastWholeCharacters) {
             }
             ASSERT_FALSE(row.empty()) << what;
             EXPECT_NE(static_cast<unsigned char>(row[0]) & 0xC0, 0x80) << what << ": begins inside a character";
-            // The row's end is on the surface, and no further character would fit before it.
+            // The row ends on the surface, and within a character (four glyphs of an em at most) of
+            // its edge.
             const double right = terminal->entry_label->getPosition().x + terminal->entry_label->getWidth();
             EXPECT_LE(right, c.surfaceWidth) << what;
             EXPECT_GT(right, c.surfaceWidth - 4 * 24.0) << what;
