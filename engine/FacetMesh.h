@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetRenderDataArray.h"
 #include "FacetString.h"
 #include "FacetVector3.h"
@@ -89,6 +91,9 @@ public:
     // the mesh name it.
     const String& getLoadedFile() const { return loadedFile; }
 
+    // A token that expires when the mesh is destroyed.
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+
     // Standard shapes, appended to what the mesh holds; every vertex of the mesh is then moved by
     // the shape's centring offset, and normals (smooth) and tangents are recomputed. The box and
     // planes are quads and keep the mesh type; the others set type 1 (triangles).
@@ -115,6 +120,7 @@ public:
 
 private:
     String loadedFile;
+    Lifetime lifetime;
     // Sets the dirty flags of the five kinds the renderer builds.
     void setDataArraysDirty();
     // Moves every vertex object once by the offset.
