@@ -1,5 +1,6 @@
 // A TrueType font file held whole in memory with a FreeType face opened on it. The font manager
 // owns the fonts; text labels render with their face, and screen and scene labels reach them by name.
+// A script may delete a font it reaches: the font manager and the labels then forget it.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,10 @@
 // primitive to draw from the flattened vertices. Every screen shape, scene mesh, label and particle
 // draws through one. The renderer caches the flattened per-kind float arrays here, and the mesh
 // reads and writes the binary mesh file that scene files also embed.
+//
+// Ownership: the polygons and the vertex buffer are owned; a script must not delete one it reads
+// with getPolygon or getVertexBuffer. A script may delete a mesh it reaches: whoever borrows one
+// follows it by its lifetime token.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +43,8 @@ public:
     // Takes the polygon over.
     void addPolygon(Polygon* polygon);
     unsigned int getPolygonCount() const { return static_cast<unsigned int>(polygons.size()); }
-    // Null when the index is not below the count.
+    // The mesh's own polygon of that index (a script must not delete it); null when the index is not
+    // below the count.
     Polygon* getPolygon(unsigned int index) const;
     int getVertexCount() const;
     // Deletes the polygons, the vertex buffer and the cached arrays; the mesh type and the dirty
@@ -66,6 +71,7 @@ public:
     // The mesh owns the buffer from now on; one held before is deleted, so a rebuilt mesh frees the
     // graphics memory of its old buffer.
     void setVertexBuffer(VertexBuffer* buffer);
+    // The mesh's own: a script must not delete it.
     VertexBuffer* getVertexBuffer() const { return vertexBuffer; }
     bool hasVertexBuffer() const { return usesVertexBuffer; }
 
