@@ -393,7 +393,9 @@ double type_automaton::factor() {
 
 namespace {
 bool atlasLoaded = false;
-Facet::Texture* atlas = nullptr;
+// The material manager's; a script may delete it (it reaches every managed texture), and the glyphs
+// are then drawn untextured.
+Facet::BorrowedTexture atlas;
 } // namespace
 
 TypeScene::TypeScene(type_automaton* display, bool virtualScene)

@@ -209,7 +209,8 @@ public:
     void clipush(int column, int row, unsigned char code);
 
     // The glyph atlas, loaded on the first call with nearest filtering (the renderer's filtering mode
-    // is given back afterwards); what the material manager gives for a missing file otherwise.
+    // is given back afterwards); what the material manager gives for a missing file otherwise. Null
+    // once a script deleted it.
     static Facet::Texture* english();
     // Forgets the atlas, so that the next english() loads it again: for a new core, whose material
     // manager no longer holds the old texture.

@@ -419,8 +419,8 @@ void terminal_auto::measure() {
     // The font manager falls back to its first font for an unknown name: look for "mono" itself.
     Facet::Font* font = nullptr;
     for (const Facet::FontEntry& entry : Facet::CoreServices::getInstance()->getFontManager()->fonts) {
-        if (entry.fontName == "mono") {
-            font = entry.font;
+        if (entry.fontName == "mono" && entry.font.get()) {
+            font = entry.font.get();
             break;
         }
     }

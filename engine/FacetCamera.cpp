@@ -24,8 +24,8 @@ Renderer* servicesRenderer() {
 
 Camera::Camera(Scene* parentScene)
     : frustumCulling(true), orthoSizeX(0), orthoSizeY(0), exposureLevel(1.0), orthoMode(false),
-      fov(45.0), frustumPlanes{}, parentScene(parentScene), fovChanged(false), screenShaderMaterial(nullptr),
-      screenColorTexture(nullptr), screenDepthTexture(nullptr), postFilterActive(false) {}
+      fov(45.0), frustumPlanes{}, parentScene(parentScene), fovChanged(false), screenColorTexture(nullptr),
+      screenDepthTexture(nullptr), postFilterActive(false) {}
 
 Camera::~Camera() {
     for (ShaderBinding* binding : filterShaderBindings) delete binding;
@@ -97,8 +97,8 @@ bool Camera::canSee(SceneEntity* entity) const {
 }
 
 void Camera::createPostFilter(Material* material) {
-    if (!material || material->getNumShaders() == 0) return;
-    screenShaderMaterial = material;
+    if (!material || !material->shadersLive()) return;
+    screenShaderMaterial.reset(material);
     if (!screenColorTexture) {
         Core* core = CoreServices::getInstance()->getCore();
         servicesRenderer()->createRenderTextures(
@@ -129,8 +129,14 @@ void Camera::setPostFilter(const String& materialName) {
 
 void Camera::removePostFilter() {
     if (!postFilterActive) return;
-    screenShaderMaterial = nullptr;
+    screenShaderMaterial.reset();
     postFilterActive = false;
+}
+
+bool Camera::hasFilterShader() const {
+    if (!postFilterActive) return false;
+    Material* material = screenShaderMaterial.get();
+    return material && material->shadersLive();
 }
 
 void Camera::setLightDepthTexture(Texture* texture) {
@@ -142,8 +148,8 @@ void Camera::setLightDepthTexture(Texture* texture) {
 
 void Camera::drawFilter(Texture* targetTexture, double targetTextureWidth, double targetTextureHeight,
                         Texture* targetColorTexture, Texture* targetZTexture) {
-    Material* material = screenShaderMaterial;
-    if (!material || filterShaderBindings.empty()) return;
+    if (!hasFilterShader() || filterShaderBindings.empty()) return;
+    Material* material = screenShaderMaterial.get();
     Renderer* renderer = servicesRenderer();
 
     Texture* colorTexture = targetTexture ? targetColorTexture : screenColorTexture;
@@ -160,14 +166,16 @@ void Camera::drawFilter(Texture* targetTexture, double targetTextureWidth, doubl
         renderer->setViewportSize(renderer->getXRes(), renderer->getYRes());
     }
 
-    // The scene's updates may delete this camera, or the render texture whose textures were given;
-    // then the framebuffer is let go and the passes, which read them, are not drawn.
+    // The scene's updates may delete this camera, the render texture whose textures were given, or the
+    // filter material or one of its shaders; then the framebuffer is let go and the passes, which read
+    // them, are not drawn.
     LifeMark self(this);
     Watched<Texture> givenTarget(targetTexture), givenColor(targetColorTexture), givenDepth(targetZTexture);
     renderer->bindFrameBufferTexture(colorTexture);
     if (Scene* scene = parentScene.get()) scene->Render(this);
     renderer->unbindFramebuffers();
-    if (!self.alive || givenTarget.gone() || givenColor.gone() || givenDepth.gone()) return;
+    if (!self.alive || givenTarget.gone() || givenColor.gone() || givenDepth.gone() || !hasFilterShader())
+        return;
 
     for (unsigned int i = 0; i < material->getNumShaders() && i < filterShaderBindings.size(); i++) {
         renderer->applyMaterial(material, filterShaderBindings[i], i);

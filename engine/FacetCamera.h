@@ -6,7 +6,8 @@
 // and shadowed spot lights use further cameras.
 //
 // Ownership: the filter bindings and the two screen textures are owned; the filter material and the
-// parent scene are borrowed.
+// parent scene are borrowed. A script may delete the filter material or one of its shaders: the camera
+// then draws as without a filter.
 #pragma once
 
 #include <vector>
@@ -62,8 +63,8 @@ public:
     // The sphere of the entity's stored position and getBBoxRadius.
     bool canSee(SceneEntity* entity) const;
 
-    // Installs the material (not null, with at least one shader) as post filter: one new binding per
-    // shader, replacing those of an earlier filter; the first reads the scene image as
+    // Installs the material (not null, with at least one shader and none deleted) as post filter: one
+    // new binding per shader, replacing those of an earlier filter; the first reads the scene image as
     // "screenColorBuffer" and "screenDepthBuffer"; every one reads "exposure". The screen textures
     // are made once, at the surface size.
     void createPostFilter(Material* material);
@@ -71,8 +72,10 @@ public:
     void setPostFilter(const String& materialName);
     // Bindings and textures stay.
     void removePostFilter();
-    bool hasFilterShader() const { return postFilterActive; }
-    Material* getScreenShaderMaterial() const { return screenShaderMaterial; }
+    // False once the filter material or one of its shaders was deleted.
+    bool hasFilterShader() const;
+    // Null once deleted.
+    Material* getScreenShaderMaterial() const { return screenShaderMaterial.get(); }
     // Rebinds "FacetLight0ZBuffer" on every filter binding.
     void setLightDepthTexture(Texture* texture);
     // Renders the parent scene through this camera into the colour source (or the camera's own
@@ -100,8 +103,8 @@ protected:
     // Borrowed.
     Watched<Scene> parentScene;
     bool fovChanged;
-    // Borrowed from the resource manager.
-    Material* screenShaderMaterial;
+    // Borrowed from the resource manager; forgotten once deleted.
+    Watched<Material> screenShaderMaterial;
     // Owned.
     Texture* screenColorTexture;
     Texture* screenDepthTexture;

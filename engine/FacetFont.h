@@ -1,10 +1,14 @@
 // A TrueType font file held whole in memory with a FreeType face opened on it. The font manager
 // owns the fonts; text labels render with their face, and screen and scene labels reach them by name.
+// A script may delete a font it reaches: the font manager and the labels then forget it.
 #pragma once
+
+#include <memory>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "FacetLifetime.h"
 #include "FacetString.h"
 
 namespace Facet {
@@ -25,6 +29,9 @@ public:
     // Null when the font is not valid.
     FT_Face getFace() { return face; }
 
+    // A token that expires when the font is destroyed.
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+
     // The file was opened and read. Scripts read and write it.
     bool loaded;
 
@@ -34,6 +41,7 @@ private:
     // The face reads these in place, so they live as long as the font.
     char* fileBytes;
     bool valid;
+    Lifetime lifetime;
 };
 
 } // namespace Facet

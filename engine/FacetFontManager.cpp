@@ -7,7 +7,7 @@ namespace Facet {
 FontManager::FontManager() {}
 
 FontManager::~FontManager() {
-    for (FontEntry& entry : fonts) delete entry.font;
+    for (FontEntry& entry : fonts) delete entry.font.get();
 }
 
 void FontManager::registerFont(const String& fontName, const String& fileName) {
@@ -16,13 +16,18 @@ void FontManager::registerFont(const String& fontName, const String& fileName) {
         delete font;
         return;
     }
-    fonts.push_back(FontEntry{fontName, font});
+    fonts.push_back(FontEntry{fontName, Watched<Font>(font)});
 }
 
 Font* FontManager::getFontByName(const String& fontName) {
-    for (FontEntry& entry : fonts)
-        if (entry.fontName == fontName) return entry.font;
-    return fonts.empty() ? nullptr : fonts.front().font;
+    for (FontEntry& entry : fonts) {
+        Font* font = entry.font.get();
+        if (font && entry.fontName == fontName) return font;
+    }
+    for (FontEntry& entry : fonts) {
+        if (Font* font = entry.font.get()) return font;
+    }
+    return nullptr;
 }
 
 } // namespace Facet

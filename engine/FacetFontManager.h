@@ -1,10 +1,12 @@
 // The registry of fonts by name. The resource manager registers every font file its folder scans
 // find; screen and scene labels and scripts look fonts up by name. The core services own the one
-// font manager, which owns the fonts.
+// font manager, which owns the fonts. A script may still delete a registered font itself: the manager
+// then forgets it (its entry stays, reading null) and never deletes it again.
 #pragma once
 
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetString.h"
 
 namespace Facet {
@@ -14,7 +16,8 @@ class Font;
 class FontEntry {
 public:
     String fontName;
-    Font* font;
+    // Owned by the manager; null once deleted.
+    Watched<Font> font;
 };
 
 class FontManager {
@@ -22,7 +25,7 @@ public:
     FontManager();
     FontManager(const FontManager&) = delete;
     FontManager& operator=(const FontManager&) = delete;
-    // Deletes every registered font.
+    // Deletes every registered font that was not deleted already.
     virtual ~FontManager();
 
     // Loads the font file and appends it under the name; names need not be unique. A file that
@@ -31,7 +34,7 @@ public:
     void registerFont(const String& fontName, const String& fileName);
 
     // The font of the first entry whose name matches byte for byte; else the first registered font;
-    // null when none is registered.
+    // null when none is registered (entries whose font was deleted are passed over).
     Font* getFontByName(const String& fontName);
 
     // In registration order.

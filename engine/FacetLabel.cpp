@@ -144,7 +144,8 @@ int Label::getTextHeight(Font* font, const String& text, int size) {
 
 void Label::setText(const String& newText) {
     text = newText;
-    if (!font || !font->isValid()) return;
+    Font* drawnWith = font.get();
+    if (!drawnWith || !drawnWith->isValid()) return;
 
     textWidth = 0;
     textHeight = 0;
@@ -156,7 +157,7 @@ void Label::setText(const String& newText) {
         createEmpty(1, 1);
         return;
     }
-    FT_Face face = sizedFace(font, size);
+    FT_Face face = sizedFace(drawnWith, size);
     const std::string& bytes = text.getSTLString();
     // Bytes whose pen position is past the largest side by the size or more are not measured: a glyph
     // reaches left of its pen by less than its size, so none of them could show.

@@ -29,7 +29,8 @@ public:
     static constexpr int64_t kLargestImageArea = int64_t{4096} * 4096;
 
     // Anti-alias mode 0 draws 8-bit coverage, 1 monochrome pixels, any other value nothing. The font
-    // is not owned and may be null; the text is rendered at once.
+    // is borrowed and may be null; once a script deletes it the label has none. The text is rendered
+    // at once.
     Label(Font* font, const String& text, int size, int antiAliasMode, bool premultiply = false);
     virtual ~Label();
 
@@ -43,7 +44,8 @@ public:
     // transparent pixel, with one log line.
     void setText(const String& text);
     const String& getText() const { return text; }
-    Font* getFont() const { return font; }
+    // Null without one, and once it was deleted.
+    Font* getFont() const { return font.get(); }
 
     // Of the last rendering: the pen position after the last glyph, and the highest glyph top above
     // the baseline (never below 0).
@@ -72,7 +74,7 @@ private:
     int antiAliasMode;
     int size;
     String text;
-    Font* font;
+    Watched<Font> font;
 };
 
 } // namespace Facet

@@ -27,15 +27,15 @@ Material::Material(const String& name)
 Material::~Material() {
     Logger::log("deleting material (%s)\n", name.c_str());
     clearShaders();
-    for (Shader* shader : ownedShaders) delete shader;
+    for (const Watched<Shader>& shader : ownedShaders) delete shader.get();
 }
 
 void Material::takeShaderOwnership(Shader* shader) {
-    ownedShaders.push_back(shader);
+    ownedShaders.emplace_back(shader);
 }
 
 void Material::addShader(Shader* shader, ShaderBinding* binding) {
-    shaders.push_back(shader);
+    shaders.emplace_back(shader);
     shaderBindings.push_back(binding);
     addDefaultParams(binding, shader->expectedFragmentParams);
     addDefaultParams(binding, shader->expectedVertexParams);
@@ -45,7 +45,15 @@ void Material::addShader(Shader* shader, ShaderBinding* binding) {
 }
 
 Shader* Material::getShader(unsigned int index) const {
-    return index < shaders.size() ? shaders[index] : nullptr;
+    return index < shaders.size() ? shaders[index].get() : nullptr;
+}
+
+bool Material::shadersLive() const {
+    if (shaders.empty()) return false;
+    for (const Watched<Shader>& shader : shaders) {
+        if (!shader.get()) return false;
+    }
+    return true;
 }
 
 ShaderBinding* Material::getShaderBinding(unsigned int index) const {

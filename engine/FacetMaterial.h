@@ -2,10 +2,16 @@
 // shaders, each with the binding of values the material gives it, a blending mode and off-screen render
 // targets for multi-pass effects. The material manager builds materials from material files; the
 // renderer applies them.
+//
+// Ownership: the bindings and the render target records are owned (a script must not delete a binding
+// it reads with getShaderBinding); the shaders are borrowed, except those made for the material alone
+// (takeShaderOwnership). A script may delete any shader: its place in the list then reads null, so that
+// every other shader keeps its index and its binding.
 #pragma once
 
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetResource.h"
 
 namespace Facet {
@@ -30,10 +36,16 @@ public:
     // Appends the shader and its binding (whose ownership passes), gives the binding the shader's
     // defaults for the parameters it does not hold yet and lets the renderer add the automatic ones.
     void addShader(Shader* shader, ShaderBinding* binding);
+    // Deleted shaders still count: their places read null.
     unsigned int getNumShaders() const { return static_cast<unsigned int>(shaders.size()); }
-    // Null when the index is not below the count.
+    // Null when the index is not below the count, and once the shader was deleted.
     Shader* getShader(unsigned int index) const;
+    // The material's own binding of the shader of that index (a script must not delete it); null when
+    // the index is not below the count.
     ShaderBinding* getShaderBinding(unsigned int index) const;
+    // Whether it lists a shader and none of its shaders was deleted: what a chain of filter passes,
+    // which needs every pass, asks before drawing.
+    bool shadersLive() const;
 
     // Takes ownership of the record.
     void addShaderRenderTarget(ShaderRenderTarget* target);
@@ -46,7 +58,8 @@ public:
     // Forgets the shaders and deletes the bindings and render target records.
     void clearShaders();
     // The material becomes the owner of a shader that nothing else holds (a fixed-function shader made
-    // for one of its shader references): it is deleted with the material.
+    // for one of its shader references): it is deleted with the material, unless a script deleted it
+    // first.
     void takeShaderOwnership(Shader* shader);
     // Materials are read by the material manager: this does nothing.
     void loadMaterial(const String& fileName);
@@ -57,10 +70,10 @@ public:
     int blendingMode;
 
 protected:
-    std::vector<Shader*> shaders;
+    std::vector<Watched<Shader>> shaders;
     std::vector<ShaderBinding*> shaderBindings;
     std::vector<ShaderRenderTarget*> renderTargets;
-    std::vector<Shader*> ownedShaders;
+    std::vector<Watched<Shader>> ownedShaders;
     String name;
 };
 

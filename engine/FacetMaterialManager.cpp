@@ -160,15 +160,15 @@ void MaterialManager::addShaderModule(FacetShaderModule* module) {
 }
 
 void MaterialManager::registerShader(Shader* shader) {
-    shaders.push_back(shader);
+    shaders.emplace_back(shader);
 }
 
 void MaterialManager::addMaterial(Material* material) {
-    materials.push_back(material);
+    materials.emplace_back(material);
 }
 
 Shader* MaterialManager::getShaderByIndex(unsigned int index) const {
-    return index < shaders.size() ? shaders[index] : nullptr;
+    return index < shaders.size() ? shaders[index].get() : nullptr;
 }
 
 Material* MaterialManager::createMaterial(const String& materialName, const String& shaderName) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetString.h"
 #include "FacetTexture.h"
 
@@ -54,8 +55,9 @@ public:
     void addShaderModule(FacetShaderModule* module);
     void registerShader(Shader* shader);
     void addMaterial(Material* material);
+    // Deleted shaders still count: their places read null.
     unsigned int getNumShaders() const { return static_cast<unsigned int>(shaders.size()); }
-    // Null when the index is not below the count.
+    // Null when the index is not below the count, and once the shader was deleted.
     Shader* getShaderByIndex(unsigned int index) const;
 
     // A new material, registered nowhere, with the shader resource of that name (if any) and a new
@@ -84,8 +86,9 @@ private:
     // The managed textures. A script may still delete one itself (delete_Texture); the manager then
     // forgets it rather than handing out or touching the freed texture.
     std::vector<BorrowedTexture> textures;
-    std::vector<Material*> materials;
-    std::vector<Shader*> shaders;
+    // Registered here, owned by the resource manager; each forgotten once deleted.
+    std::vector<Watched<Material>> materials;
+    std::vector<Watched<Shader>> shaders;
     std::vector<FacetShaderModule*> shaderModules;
 };
 

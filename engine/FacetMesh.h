@@ -2,12 +2,18 @@
 // primitive to draw from the flattened vertices. Every screen shape, scene mesh, label and particle
 // draws through one. The renderer caches the flattened per-kind float arrays here, and the mesh
 // reads and writes the binary mesh file that scene files also embed.
+//
+// Ownership: the polygons and the vertex buffer are owned; a script must not delete one it reads
+// with getPolygon or getVertexBuffer. A script may delete a mesh it reaches: whoever borrows one
+// follows it by its lifetime token.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetRenderDataArray.h"
 #include "FacetString.h"
 #include "FacetVector3.h"
@@ -37,7 +43,8 @@ public:
     // Takes the polygon over.
     void addPolygon(Polygon* polygon);
     unsigned int getPolygonCount() const { return static_cast<unsigned int>(polygons.size()); }
-    // Null when the index is not below the count.
+    // The mesh's own polygon of that index (a script must not delete it); null when the index is not
+    // below the count.
     Polygon* getPolygon(unsigned int index) const;
     int getVertexCount() const;
     // Deletes the polygons, the vertex buffer and the cached arrays; the mesh type and the dirty
@@ -64,6 +71,7 @@ public:
     // The mesh owns the buffer from now on; one held before is deleted, so a rebuilt mesh frees the
     // graphics memory of its old buffer.
     void setVertexBuffer(VertexBuffer* buffer);
+    // The mesh's own: a script must not delete it.
     VertexBuffer* getVertexBuffer() const { return vertexBuffer; }
     bool hasVertexBuffer() const { return usesVertexBuffer; }
 
@@ -88,6 +96,9 @@ public:
     // The file last given to loadMesh, read or not; empty for a mesh made in code. Log lines about
     // the mesh name it.
     const String& getLoadedFile() const { return loadedFile; }
+
+    // A token that expires when the mesh is destroyed.
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
 
     // Standard shapes, appended to what the mesh holds; every vertex of the mesh is then moved by
     // the shape's centring offset, and normals (smooth) and tangents are recomputed. The box and
@@ -115,6 +126,7 @@ public:
 
 private:
     String loadedFile;
+    Lifetime lifetime;
     // Sets the dirty flags of the five kinds the renderer builds.
     void setDataArraysDirty();
     // Moves every vertex object once by the offset.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetString.h"
 
 class TiXmlNode;
@@ -58,8 +59,9 @@ public:
     // Recompiles every program the module created, each from its resource path.
     virtual void reloadPrograms() = 0;
 
-    // The shaders this module created, in order; not owned. The renderer finds a shader's module here.
-    std::vector<Shader*> shaders;
+    // The shaders this module created, in order; not owned, and each null once deleted. The renderer
+    // finds a shader's module here.
+    std::vector<Watched<Shader>> shaders;
 };
 
 } // namespace Facet

@@ -10,6 +10,7 @@
 #include "FacetLogger.h"
 #include "FacetMaterial.h"
 #include "FacetMaterialManager.h"
+#include "FacetMesh.h"
 #include "FacetParticle.h"
 #include "FacetPerlin.h"
 #include "FacetResource.h"
@@ -61,9 +62,9 @@ ParticleEmitter::ParticleEmitter(const String& imageFile, Mesh* particleMesh, in
     : particleSpeedMod(1), brightnessDeviation(0), deviation(deviation), dirVector(direction),
       gravVector(gravity), lifespan(lifespan), rotationFollowsPath(false), useColorCurves(false),
       useScaleCurves(false), isScreenEmitter(false), particleMesh(particleMesh), allAtOnce(false),
-      emitterType(emitterType), particleType(particleType), particleMaterial(nullptr),
-      particleTexture(nullptr), textureFile(imageFile), isEmitterEnabled(true), emitterRadius(emitterRadius),
-      perlinModSize(0.002), perlinEnabled(false), rotationSpeed(100), numParticles(particleCount) {
+      emitterType(emitterType), particleType(particleType), particleTexture(nullptr), textureFile(imageFile),
+      isEmitterEnabled(true), emitterRadius(emitterRadius), perlinModSize(0.002), perlinEnabled(false),
+      rotationSpeed(100), numParticles(particleCount) {
     timer = std::make_unique<Timer>(true, 1);
     const int seed = RandomGenerator::next();
     motionPerlin = std::make_unique<Perlin>(3, 5.0, 1.0, seed);
@@ -84,8 +85,8 @@ size_t ParticleEmitter::particlesInUse() const {
 }
 
 Particle* ParticleEmitter::appendParticle() {
-    Particle* particle =
-        new Particle(particleType, isScreenEmitter, particleMaterial, particleTexture, particleMesh);
+    Particle* particle = new Particle(particleType, isScreenEmitter, particleMaterial.get(),
+                                      particleTexture.get(), particleMesh.get());
     particle->velVector = dirVector;
     particle->dirVector = dirVector;
     particle->deviation = deviation;
@@ -100,8 +101,8 @@ void ParticleEmitter::createParticles() {
     if (isScreenEmitter) {
         particleTexture = services->getMaterialManager()->createTextureFromFile(textureFile, false, true);
     } else {
-        particleMaterial = static_cast<Material*>(
-            services->getResourceManager()->getResource(Resource::RESOURCE_MATERIAL, textureFile));
+        particleMaterial.reset(static_cast<Material*>(
+            services->getResourceManager()->getResource(Resource::RESOURCE_MATERIAL, textureFile)));
         if (particleType != Particle::BILLBOARD_PARTICLE && particleType != Particle::MESH_PARTICLE)
             Logger::log("Particle emitter %s: particle type %d has no body; its particles are not drawn\n",
                         textureFile.c_str(), particleType);

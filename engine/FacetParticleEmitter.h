@@ -5,7 +5,9 @@
 //
 // Ownership: the emitter owns its particle records, the bodies it made for them (it takes back those
 // its screen or scene has not deleted), its frame timer and its noise generator. The mesh, material
-// and texture are borrowed.
+// and texture are borrowed, and each is forgotten once a script deletes it: particles made after that
+// have none (a screen particle is then drawn untextured, a scene particle without a material or
+// without a body to draw).
 #pragma once
 
 #include <memory>
@@ -15,6 +17,7 @@
 #include "FacetLifetime.h"
 #include "FacetMatrix4.h"
 #include "FacetString.h"
+#include "FacetTexture.h"
 #include "FacetVector3.h"
 
 namespace Facet {
@@ -24,7 +27,6 @@ class Material;
 class Mesh;
 class Particle;
 class Perlin;
-class Texture;
 class Timer;
 
 class ParticleEmitter {
@@ -97,14 +99,14 @@ public:
     bool useScaleCurves;
     bool isScreenEmitter;
     // Borrowed.
-    Mesh* particleMesh;
+    Watched<Mesh> particleMesh;
     bool allAtOnce;
     int emitterType;
     int particleType;
     // Borrowed; the resource manager's.
-    Material* particleMaterial;
+    Watched<Material> particleMaterial;
     // Borrowed; the material manager's.
-    Texture* particleTexture;
+    BorrowedTexture particleTexture;
     String textureFile;
     bool isEmitterEnabled;
     Vector3 emitterRadius;

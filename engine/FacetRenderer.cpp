@@ -41,8 +41,7 @@ Renderer::Renderer()
     : ambientColor(0.0, 0.0, 0.0, 1.0),
       clearColor(static_cast<double>(0.2f), static_cast<double>(0.2f), static_cast<double>(0.2f), 0.0),
       exposureLevel(1), anisotropyAmount(0), viewportWidth(0), viewportHeight(0), cullingFrontFaces(false),
-      currentTexture(nullptr), currentMaterial(nullptr), currentFrameBufferTexture(nullptr),
-      previousFrameBufferTexture(nullptr), textureFilteringMode(1), renderMode(0),
+      currentTexture(nullptr), currentMaterial(nullptr), textureFilteringMode(1), renderMode(0),
       currentShaderModule(nullptr), numLights(0), numAreaLights(0), numSpotLights(0), shadersEnabled(true),
       fov(45), orthoSizeX(0), orthoSizeY(0), lightingEnabled(false), orthoMode(false), xRes(0), yRes(0) {}
 

@@ -10,6 +10,7 @@
 #include "FacetMatrix4.h"
 #include "FacetRectangle.h"
 #include "FacetString.h"
+#include "FacetTexture.h"
 #include "FacetVector2.h"
 #include "FacetVector3.h"
 
@@ -46,8 +47,8 @@ public:
     bool shadowsEnabled;
     // Identity when none was given.
     Matrix4 textureMatrix;
-    // Not owned; may be null.
-    Texture* shadowMapTexture;
+    // Not owned; may be null, and reads null once deleted.
+    BorrowedTexture shadowMapTexture;
     // Higher goes first.
     int lightImportance;
 };
@@ -284,12 +285,14 @@ public:
     double viewportWidth;
     double viewportHeight;
     bool cullingFrontFaces;
-    // Bind cache of setTexture.
+    // Bind cache of setTexture; written, never read.
     Texture* currentTexture;
-    // Material last applied with a module shader.
+    // Material last applied with a module shader; written, never read.
     Material* currentMaterial;
-    Texture* currentFrameBufferTexture;
-    Texture* previousFrameBufferTexture;
+    // The render target bound now and the one to bind again when it is let go; each reads null once
+    // deleted (a script's updates may run while a target is bound), and is then not bound again.
+    BorrowedTexture currentFrameBufferTexture;
+    BorrowedTexture previousFrameBufferTexture;
     int textureFilteringMode;
     // 0 normal, 1 wireframe.
     int renderMode;

@@ -1,8 +1,15 @@
 // Base of everything the resource manager keeps by type and name: textures, materials, shaders,
 // shader programs and cube maps. The material manager, scenes, screens and scripts look resources up
 // through ResourceManager::getResource.
+//
+// A script may delete any resource it reaches (delete_Texture, delete_Material, delete_Shader, ...):
+// whoever keeps one it does not own follows it by its lifetime token (a Watched<T>, or for textures a
+// BorrowedTexture) and forgets it then (FacetLifetime.h).
 #pragma once
 
+#include <memory>
+
+#include "FacetLifetime.h"
 #include "FacetString.h"
 
 namespace Facet {
@@ -24,10 +31,16 @@ public:
     void setResourceName(const String& newName) { name = newName; }
     void setResourcePath(const String& newPath) { path = newPath; }
 
+    // A token that expires when the resource is destroyed.
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+
 protected:
     int type;
     String path;
     String name;
+
+private:
+    Lifetime lifetime;
 };
 
 } // namespace Facet

@@ -80,13 +80,10 @@ ResourceManager::ResourceManager() {
 ResourceManager::~ResourceManager() {
     std::printf("Shutting down resource manager...\n");
     PHYSFS_deinit();
-    // A texture the material manager hands out twice is registered twice under different names.
-    std::vector<Resource*> distinct;
-    for (Resource* resource : resources) {
-        if (std::find(distinct.begin(), distinct.end(), resource) == distinct.end())
-            distinct.push_back(resource);
-    }
-    for (Resource* resource : distinct) delete resource;
+    // A texture the material manager hands out twice is registered twice under different names: once
+    // deleted, its other entries read null. So does every resource a script deleted, and any that
+    // deleting another took with it (a material's own shader).
+    for (const Watched<Resource>& registered : resources) delete registered.get();
     resources.clear();
 }
 
@@ -104,13 +101,18 @@ void ResourceManager::removeArchive(const String& path) {
 }
 
 void ResourceManager::addResource(Resource* resource) {
-    resources.push_back(resource);
+    resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                   [](const Watched<Resource>& registered) { return registered.gone(); }),
+                    resources.end());
+    resources.emplace_back(resource);
 }
 
 Resource* ResourceManager::getResource(int resourceType, const String& resourceName) const {
     Logger::log("requested %s\n", resourceName.c_str());
-    for (Resource* resource : resources) {
-        if (resource->getResourceName() == resourceName && resource->getResourceType() == resourceType)
+    for (const Watched<Resource>& registered : resources) {
+        Resource* resource = registered.get();
+        if (resource && resource->getResourceName() == resourceName &&
+            resource->getResourceType() == resourceType)
             return resource;
     }
     if (resourceType != Resource::RESOURCE_TEXTURE || resourceName == kDefaultTextureName) {
@@ -124,8 +126,9 @@ Resource* ResourceManager::getResource(int resourceType, const String& resourceN
 std::vector<Resource*> ResourceManager::getResources(int resourceType) {
     Logger::log("requested all of type %d\n", resourceType);
     std::vector<Resource*> result;
-    for (Resource* resource : resources) {
-        if (resource->getResourceType() == resourceType) result.push_back(resource);
+    for (const Watched<Resource>& registered : resources) {
+        Resource* resource = registered.get();
+        if (resource && resource->getResourceType() == resourceType) result.push_back(resource);
     }
     return result;
 }

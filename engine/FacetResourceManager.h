@@ -2,22 +2,24 @@
 // resources by type and name (with the texture "default/default.png" standing in for missing
 // textures) and scans folders to create and register the resources found in them. The core services
 // own the one resource manager; the application mounts its archives and scans its folders through it.
+// A script may still delete a registered resource itself: the registry then forgets it.
 #pragma once
 
 #include <vector>
 
+#include "FacetLifetime.h"
+#include "FacetResource.h"
 #include "FacetString.h"
 
 namespace Facet {
 
 class FacetShaderModule;
-class Resource;
 
 class ResourceManager {
 public:
     // Starts the archive layer.
     ResourceManager();
-    // Stops the archive layer and deletes every registered resource once.
+    // Stops the archive layer and deletes every registered resource once, but none a script deleted.
     virtual ~ResourceManager();
 
     // Appends an archive or folder to the end of the search path; logs the outcome.
@@ -26,10 +28,11 @@ public:
 
     // Registers the resource; the registry takes ownership.
     void addResource(Resource* resource);
-    // The first registered resource of the type with exactly this name; a missing texture is replaced
-    // by the texture named "default/default.png". Null when nothing is found.
+    // The first registered resource of the type with exactly this name, passing over those deleted
+    // since; a missing texture is replaced by the texture named "default/default.png". Null when
+    // nothing is found.
     Resource* getResource(int resourceType, const String& resourceName) const;
-    // Every registered resource of the type, in registration order.
+    // Every registered resource of the type that is not deleted, in registration order.
     std::vector<Resource*> getResources(int resourceType);
 
     void addShaderModule(FacetShaderModule* module);
@@ -48,7 +51,8 @@ public:
     bool readFile(const String& fileName);
 
 private:
-    std::vector<Resource*> resources;
+    // Owned; a resource that is deleted elsewhere reads null and is dropped at the next registration.
+    std::vector<Watched<Resource>> resources;
     std::vector<FacetShaderModule*> shaderModules;
 };
 

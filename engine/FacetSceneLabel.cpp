@@ -31,7 +31,7 @@ SceneLabel::SceneLabel(const String& fontName, const String& text, int size, dou
     Font* font = CoreServices::getInstance()->getFontManager()->getFontByName(fontName);
     label = std::make_unique<Label>(font, text, size, antiAliasMode, premultiplyAlpha);
     setText(text);
-    mesh->dataArrayDirty[RenderDataArray::TEXCOORD_DATA_ARRAY] = true;
+    getMesh()->dataArrayDirty[RenderDataArray::TEXCOORD_DATA_ARRAY] = true;
 }
 
 SceneLabel::~SceneLabel() {
@@ -66,16 +66,17 @@ void SceneLabel::setText(const String& newText) {
 
     const double width = label->getWidth() * labelScale;
     const double height = label->getHeight() * labelScale;
-    // A mesh given from outside (setMesh) is not ours to delete.
-    if (ownsMesh) delete mesh;
-    mesh = new Mesh(0);
+    // A mesh given from outside (setMesh) is not ours to delete, nor one a script deleted.
+    if (ownsMesh) delete mesh.get();
+    Mesh* plane = new Mesh(0);
+    mesh.reset(plane);
     ownsMesh = true;
-    mesh->createVPlane(width, height);
+    plane->createVPlane(width, height);
     bBox.set(width, height, 0);
     // Upright text: image rows run top down, texture coordinates bottom up.
-    for (unsigned int i = 0; i < mesh->getPolygonCount(); i++) mesh->getPolygon(i)->flipUVY();
+    for (unsigned int i = 0; i < plane->getPolygonCount(); i++) plane->getPolygon(i)->flipUVY();
     if (useVertexBuffer) {
-        if (Renderer* renderer = services->getRenderer()) renderer->createVertexBufferForMesh(mesh);
+        if (Renderer* renderer = services->getRenderer()) renderer->createVertexBufferForMesh(plane);
     }
     bBoxRadius = width;
 }

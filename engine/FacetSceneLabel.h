@@ -28,7 +28,7 @@ public:
     // Renders the text; the label's texture (also on the material's "diffuse", when there is a
     // material) and its plane are replaced to match the new image, and bBox and bBoxRadius follow.
     void setText(const String& newText);
-    // Still owned by the scene label.
+    // Still owned by the scene label: a script must not delete it.
     Label* getLabel() const { return label.get(); }
 
 protected:

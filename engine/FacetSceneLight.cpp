@@ -9,6 +9,7 @@
 #include "FacetMesh.h"
 #include "FacetRenderer.h"
 #include "FacetScene.h"
+#include "FacetTexture.h"
 
 namespace Facet {
 
@@ -31,8 +32,8 @@ SceneLight::SceneLight(int type, Scene* parentScene, double intensity, double co
       spotlightExponent(0.7640444436317502), spotlightCutoff(40.0), lightImportance(0),
       constantAttenuation(constantAttenuation), linearAttenuation(linearAttenuation),
       quadraticAttenuation(quadraticAttenuation), type(type), intensity(intensity), spotCamera(nullptr),
-      zBufferTexture(nullptr), parentScene(parentScene), shadowMapRes(0.0), shadowMapFOV(60.0),
-      shadowsEnabled(false), lightShape(nullptr), zBufferSize(0) {
+      parentScene(parentScene), shadowMapRes(0.0), shadowMapFOV(60.0), shadowsEnabled(false),
+      lightShape(nullptr), zBufferSize(0) {
     depthWrite = false;
     // Culled and bounded like a small box at the light's position.
     lightShape = new Mesh(0);
@@ -45,9 +46,8 @@ SceneLight::~SceneLight() {
     std::printf("Destroying scene light...\n");
     // The camera takes itself out of the child list as it goes, so the entity part never sees it.
     delete spotCamera;
-    if (zBufferTexture) {
-        if (Renderer* renderer = CoreServices::getInstance()->getRenderer())
-            renderer->destroyTexture(zBufferTexture);
+    if (Texture* depth = zBufferTexture.get()) {
+        if (Renderer* renderer = CoreServices::getInstance()->getRenderer()) renderer->destroyTexture(depth);
     }
     delete lightShape;
 }
@@ -88,13 +88,16 @@ void SceneLight::enableShadows(bool val, double resolution) {
     const int size = sideLength(resolution);
     // A depth map of another size would be sampled with the wrong texel grid and clipped or padded by
     // the depth pass viewport, so a new resolution gets a new texture.
-    if (zBufferTexture && size != zBufferSize && renderer) {
-        renderer->destroyTexture(zBufferTexture);
-        zBufferTexture = nullptr;
+    Texture* depth = zBufferTexture.get();
+    if (depth && size != zBufferSize && renderer) {
+        renderer->destroyTexture(depth);
+        depth = nullptr;
+        zBufferTexture.reset();
     }
     // Without a pixel there is nothing to draw into: no texture, and so no depth pass.
-    if (!zBufferTexture && renderer && size > 0) {
-        renderer->createRenderTextures(nullptr, &zBufferTexture, size, size, false);
+    if (!depth && renderer && size > 0) {
+        renderer->createRenderTextures(nullptr, &depth, size, size, false);
+        zBufferTexture.reset(depth);
         zBufferSize = size;
     }
     if (!spotCamera) {
@@ -107,7 +110,8 @@ void SceneLight::enableShadows(bool val, double resolution) {
 
 void SceneLight::renderDepthMap(Scene* scene) {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    if (!renderer || !scene || !zBufferTexture || !spotCamera) return;
+    Texture* depth = zBufferTexture.get();
+    if (!renderer || !scene || !depth || !spotCamera) return;
 
     // The depth map is cleared when it is bound; the target bound now keeps what was drawn into it.
     const int savedWidth = static_cast<int>(renderer->getViewportWidth());
@@ -118,7 +122,7 @@ void SceneLight::renderDepthMap(Scene* scene) {
     renderer->loadIdentity();
     const int size = sideLength(shadowMapRes);
     renderer->setViewportSizeAndFOV(size, size, shadowMapFOV);
-    renderer->bindFrameBufferTexture(zBufferTexture);
+    renderer->bindFrameBufferTexture(depth);
     scene->RenderDepthOnly(spotCamera);
     // The shadow camera's view followed by the shadow projection.
     const Matrix4 view = renderer->getModelviewMatrix();

@@ -6,10 +6,13 @@
 // for culling it counts as a small box at its position.
 //
 // Ownership: the shadow camera (a child of the light), the depth texture and the culling box are owned
-// and released with the light; the parent scene is borrowed.
+// and released with the light; the parent scene is borrowed. A script may still delete the depth
+// texture it reads with getZBufferTexture: the light forgets it, casts no shadow, and makes a new one
+// when shadows are enabled again.
 #pragma once
 
 #include "FacetColor.h"
+#include "FacetLifetime.h"
 #include "FacetMatrix4.h"
 #include "FacetSceneEntity.h"
 
@@ -51,13 +54,15 @@ public:
     double getSpotlightCutoff() const { return spotlightCutoff; }
     double getSpotlightExponent() const { return spotlightExponent; }
 
-    // On: makes the depth texture (resolution x resolution, remade when the resolution changes) and
-    // the shadow camera (once, as a child of the light). Off: only the flag; camera and texture stay.
+    // On: makes the depth texture (resolution x resolution, remade when the resolution changes or when
+    // it was deleted elsewhere) and the shadow camera (once, as a child of the light). Off: only the
+    // flag; camera and texture stay.
     void enableShadows(bool val, double resolution = 256.0);
     // Degrees.
     void setShadowMapFOV(double fov) { shadowMapFOV = fov; }
     bool areShadowsEnabled() const { return shadowsEnabled; }
-    Texture* getZBufferTexture() const { return zBufferTexture; }
+    // The light's own depth texture; null before shadows are enabled and once it was deleted elsewhere.
+    Texture* getZBufferTexture() const { return zBufferTexture.get(); }
     // Model-view times projection of the last depth pass.
     Matrix4& getLightViewMatrix() { return lightViewMatrix; }
 
@@ -87,8 +92,9 @@ protected:
     double intensity;
     // Owned; a child of the light. Null until shadows are first enabled.
     Camera* spotCamera;
-    // Owned, released through the renderer. Null until shadows are first enabled.
-    Texture* zBufferTexture;
+    // Owned, released through the renderer. Null until shadows are first enabled, and once a script
+    // deleted it.
+    Watched<Texture> zBufferTexture;
     // Borrowed.
     Scene* parentScene;
     Matrix4 lightViewMatrix;

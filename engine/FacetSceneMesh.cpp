@@ -40,7 +40,7 @@ SceneMesh::SceneMesh(const String& fileName) : SceneMesh(new Mesh(fileName)) {}
 SceneMesh::SceneMesh(Mesh* newMesh)
     : lightmapIndex(0), showVertexNormals(false), lineWidth(1.0), lineSmooth(false), ownsMesh(true),
       ownsSkeleton(true), ownsTexture(false), useVertexBuffer(false), mesh(newMesh), texture(nullptr),
-      material(nullptr), localShaderOptions(nullptr) {
+      localShaderOptions(nullptr) {
     updateBounds();
 }
 
@@ -48,7 +48,7 @@ SceneMesh::SceneMesh(int meshType) : SceneMesh(new Mesh(meshType)) {}
 
 SceneMesh::~SceneMesh() {
     if (ownsSkeleton) releaseSkeleton(nullptr);
-    if (ownsMesh) delete mesh;
+    if (ownsMesh) delete mesh.get();
     if (ownsTexture) delete texture.get();
     delete localShaderOptions;
 }
@@ -58,13 +58,14 @@ SceneMesh* SceneMesh::SceneMeshFromMesh(Mesh* mesh) {
 }
 
 void SceneMesh::updateBounds() {
-    if (!mesh) return;
-    bBoxRadius = mesh->getRadius();
-    bBox = mesh->calculateBBox();
+    Mesh* shape = mesh.get();
+    if (!shape) return;
+    bBoxRadius = shape->getRadius();
+    bBox = shape->calculateBBox();
 }
 
 void SceneMesh::setMesh(Mesh* newMesh) {
-    mesh = newMesh;
+    mesh.reset(newMesh);
     updateBounds();
     showVertexNormals = false;
     useVertexBuffer = false;
@@ -81,11 +82,22 @@ void SceneMesh::loadTexture(const String& fileName, bool clamp) {
     ownsTexture = false;
 }
 
+Material* SceneMesh::getMaterial() const {
+    Material* current = material.get();
+    return current && current->getShader(0) ? current : nullptr;
+}
+
+Material* SceneMesh::liveMaterial() {
+    if (material.gone() || (material.get() && !getMaterial())) clearMaterial();
+    return material.get();
+}
+
 void SceneMesh::setMaterial(Material* newMaterial) {
-    if (material) clearMaterial();
-    if (!newMaterial || newMaterial->getNumShaders() == 0) return;
-    material = newMaterial;
-    localShaderOptions = material->getShader(0)->createBinding();
+    clearMaterial();
+    Shader* first = newMaterial ? newMaterial->getShader(0) : nullptr;
+    if (!first) return;
+    material.reset(newMaterial);
+    localShaderOptions = first->createBinding();
     if (texture) {
         localShaderOptions->clearTexture("diffuse");
         localShaderOptions->addTexture("diffuse", texture);
@@ -101,7 +113,7 @@ void SceneMesh::setMaterialByName(const String& materialName) {
 void SceneMesh::clearMaterial() {
     delete localShaderOptions;
     localShaderOptions = nullptr;
-    material = nullptr;
+    material.reset();
 }
 
 Skeleton* SceneMesh::liveSkeleton() {
@@ -125,11 +137,12 @@ void SceneMesh::releaseSkeleton(Skeleton* keep) {
 }
 
 void SceneMesh::bindBones() {
-    if (!mesh) return;
+    Mesh* shape = mesh.get();
+    if (!shape) return;
     Skeleton* current = liveSkeleton();
     const int boneCount = current ? current->getNumBones() : 0;
     boundLiveBones = current ? current->getNumLiveBones() : 0;
-    for (Polygon* polygon : mesh->polygons) {
+    for (Polygon* polygon : shape->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             for (BoneAssignment* assignment : vertex->boneAssignments) {
                 // A bone the skeleton does not have leaves the assignment without one, and skinning
@@ -161,7 +174,8 @@ void SceneMesh::skinMesh() {
     // Bound again when a bone was deleted since (a script can reach and delete one): its assignments
     // are left without a bone rather than pointing at freed memory.
     if (skeleton.get()->getNumLiveBones() != boundLiveBones) bindBones();
-    for (Polygon* polygon : mesh->polygons) {
+    Mesh* shape = mesh.get();
+    for (Polygon* polygon : shape->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             Vector3 position(0, 0, 0);
             Vector3 normal(0, 0, 0);
@@ -182,47 +196,51 @@ void SceneMesh::skinMesh() {
         }
     }
     // Tangents are not recomputed, but their array is rebuilt with the others.
-    mesh->dataArrayDirty[RenderDataArray::VERTEX_DATA_ARRAY] = true;
-    mesh->dataArrayDirty[RenderDataArray::NORMAL_DATA_ARRAY] = true;
-    mesh->dataArrayDirty[RenderDataArray::TANGENT_DATA_ARRAY] = true;
+    shape->dataArrayDirty[RenderDataArray::VERTEX_DATA_ARRAY] = true;
+    shape->dataArrayDirty[RenderDataArray::NORMAL_DATA_ARRAY] = true;
+    shape->dataArrayDirty[RenderDataArray::TANGENT_DATA_ARRAY] = true;
 }
 
 void SceneMesh::cacheToVertexBuffer(bool cache) {
-    if (cache && mesh && !mesh->hasVertexBuffer()) {
+    Mesh* shape = mesh.get();
+    if (cache && shape && !shape->hasVertexBuffer()) {
         Renderer* renderer = CoreServices::getInstance()->getRenderer();
-        if (renderer) renderer->createVertexBufferForMesh(mesh);
+        if (renderer) renderer->createVertexBufferForMesh(shape);
     }
     useVertexBuffer = cache;
 }
 
 void SceneMesh::Render() {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    if (!renderer || !mesh) return;
+    Mesh* shape = mesh.get();
+    if (!renderer || !shape) return;
     renderer->setLineSize(lineWidth);
     renderer->setLineSmooth(lineSmooth);
-    if (material)
-        renderer->applyMaterial(material, localShaderOptions, 0);
+    Material* drawnWith = liveMaterial();
+    if (drawnWith)
+        renderer->applyMaterial(drawnWith, localShaderOptions, 0);
     else
         renderer->setTexture(texture);
     if (useVertexBuffer)
-        renderer->drawVertexBuffer(mesh->getVertexBuffer(), mesh->useVertexColors);
+        renderer->drawVertexBuffer(shape->getVertexBuffer(), shape->useVertexColors);
     else
         renderMeshLocally();
-    if (material) renderer->clearShader();
+    if (drawnWith) renderer->clearShader();
     if (showVertexNormals) renderer->setTexture(nullptr);
 }
 
 void SceneMesh::renderMeshLocally() {
-    if (!mesh) return;
+    Mesh* shape = mesh.get();
+    if (!shape) return;
     if (liveSkeleton()) skinMesh();
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     if (!renderer) return;
-    if (mesh->useVertexColors) renderer->pushDataArrayForMesh(mesh, RenderDataArray::COLOR_DATA_ARRAY);
-    renderer->pushDataArrayForMesh(mesh, RenderDataArray::VERTEX_DATA_ARRAY);
-    renderer->pushDataArrayForMesh(mesh, RenderDataArray::NORMAL_DATA_ARRAY);
-    renderer->pushDataArrayForMesh(mesh, RenderDataArray::TANGENT_DATA_ARRAY);
-    renderer->pushDataArrayForMesh(mesh, RenderDataArray::TEXCOORD_DATA_ARRAY);
-    renderer->drawArrays(mesh->getMeshType());
+    if (shape->useVertexColors) renderer->pushDataArrayForMesh(shape, RenderDataArray::COLOR_DATA_ARRAY);
+    renderer->pushDataArrayForMesh(shape, RenderDataArray::VERTEX_DATA_ARRAY);
+    renderer->pushDataArrayForMesh(shape, RenderDataArray::NORMAL_DATA_ARRAY);
+    renderer->pushDataArrayForMesh(shape, RenderDataArray::TANGENT_DATA_ARRAY);
+    renderer->pushDataArrayForMesh(shape, RenderDataArray::TEXCOORD_DATA_ARRAY);
+    renderer->drawArrays(shape->getMeshType());
 }
 
 } // namespace Facet

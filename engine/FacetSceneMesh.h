@@ -6,7 +6,9 @@
 // Ownership: the mesh is owned while ownsMesh is set (every constructor sets it; setMesh clears it);
 // the skeleton is owned while ownsSkeleton is set (loadSkeleton sets it, setSkeleton clears it); the
 // texture is owned only while ownsTexture is set (setTexture and loadTexture clear it); the shader
-// binding made from the material is owned; the material is borrowed (it belongs to the managers).
+// binding made from the material is owned (a script must not delete it); the material is borrowed (it
+// belongs to the managers). A script may delete the mesh, the texture, the material or the material's
+// shader, owned or not: the mesh forgets it, never deletes it again, and draws as without it.
 #pragma once
 
 #include "FacetLifetime.h"
@@ -43,7 +45,8 @@ public:
     // (with vertex colours), position, normal, tangent and texture coordinate arrays and draws.
     void renderMeshLocally();
 
-    Mesh* getMesh() const { return mesh; }
+    // Null once the mesh was deleted elsewhere; the entity then draws nothing.
+    Mesh* getMesh() const { return mesh.get(); }
     // Draws that mesh from now on, without owning it; the previous mesh is not deleted. Clears
     // showVertexNormals and useVertexBuffer, and recomputes the bounding radius and box.
     void setMesh(Mesh* newMesh);
@@ -57,11 +60,15 @@ public:
     // texture), borrowed.
     void loadTexture(const String& fileName, bool clamp = true);
 
-    Material* getMaterial() const { return material; }
+    // Null once the material, or the shader the mesh draws it with (its first), was deleted elsewhere;
+    // the mesh then draws as without a material, and drops its binding when it next draws.
+    Material* getMaterial() const;
+    // The mesh's own binding of the material's first shader (a script must not delete it); null
+    // without a material.
     ShaderBinding* getLocalShaderOptions() const { return localShaderOptions; }
-    // Drops the current material and its binding; a material with shaders then becomes the material,
-    // with a new binding of its first shader holding the texture as "diffuse". Null or a material
-    // without shaders leaves the mesh without a material.
+    // Drops the current material and its binding; a material whose first shader lives then becomes
+    // the material, with a new binding of that shader holding the texture as "diffuse". Null or any
+    // other material leaves the mesh without a material.
     void setMaterial(Material* newMaterial);
     // setMaterial with the material resource of that name; nothing when there is none.
     void setMaterialByName(const String& materialName);
@@ -102,13 +109,16 @@ protected:
     // Binds the bones again when one was deleted since (bindBones), then moves every vertex from its
     // rest position and rest normal through the bones of its assignments.
     void skinMesh();
+    // The material to draw with: null, after clearMaterial, once it or its first shader was deleted.
+    Material* liveMaterial();
 
     bool useVertexBuffer;
-    Mesh* mesh;
+    // Forgotten once deleted elsewhere, owned or not.
+    Watched<Mesh> mesh;
     // Forgotten once deleted elsewhere, owned or not.
     BorrowedTexture texture;
-    // Borrowed.
-    Material* material;
+    // Borrowed; forgotten once deleted elsewhere.
+    Watched<Material> material;
     // Forgotten once deleted elsewhere.
     Watched<Skeleton> skeleton;
     // The skeleton's live bones when the assignments were last bound.

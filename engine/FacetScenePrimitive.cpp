@@ -22,37 +22,38 @@ int segmentCount(double value) {
 
 ScenePrimitive::ScenePrimitive(int type, double a, double b, double c, double d, double /*e*/)
     : SceneMesh(0) {
+    Mesh* shape = getMesh();
     switch (type) {
     case TYPE_BOX:
-        mesh->createBox(a, b, c);
+        shape->createBox(a, b, c);
         bBox.set(a, b, c);
         break;
     case TYPE_PLANE:
-        mesh->createPlane(a, b);
+        shape->createPlane(a, b);
         bBox.set(a, 0, b);
         break;
     case TYPE_SPHERE:
-        mesh->createSphere(a, segmentCount(b), segmentCount(c));
+        shape->createSphere(a, segmentCount(b), segmentCount(c));
         bBox.set(2 * a, 2 * a, 2 * a);
         break;
     case TYPE_CYLINDER:
-        mesh->createCylinder(a, b, segmentCount(c), true);
+        shape->createCylinder(a, b, segmentCount(c), true);
         bBox.set(2 * b, a, 2 * b);
         break;
     case TYPE_CONE:
-        mesh->createCone(a, b, segmentCount(c));
+        shape->createCone(a, b, segmentCount(c));
         bBox.set(2 * b, a, 2 * b);
         break;
     case TYPE_VPLANE:
-        mesh->createVPlane(a, b);
+        shape->createVPlane(a, b);
         bBox.set(a, b, 0);
         break;
     case TYPE_TORUS:
-        mesh->createTorus(a, b, segmentCount(c), segmentCount(d));
+        shape->createTorus(a, b, segmentCount(c), segmentCount(d));
         bBox.set(2 * a, b, 2 * a);
         break;
     case TYPE_UNCAPPED_CYLINDER:
-        mesh->createCylinder(a, b, segmentCount(c), false);
+        shape->createCylinder(a, b, segmentCount(c), false);
         bBox.set(2 * b, a, 2 * b);
         break;
     default:

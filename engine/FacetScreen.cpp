@@ -51,8 +51,8 @@ bool isBelowOrSame(Entity* entity, Entity* ancestor) {
 Screen::Screen()
     : enabled(true), processTouchEventsAsMouse(false), ownsChildren(false), snapToPixelsByDefault(false),
       useNormalizedCoordinates(false), yCoordinateSize(1.0), rootEntity(nullptr), renderer(nullptr),
-      focusedChild(nullptr), screenShaderMaterial(nullptr), filterTexture(nullptr), filterShaderOn(false),
-      numbered(true), numberedAt(ZIndex::writesOutsideScreens()) {
+      focusedChild(nullptr), filterTexture(nullptr), filterShaderOn(false), numbered(true),
+      numberedAt(ZIndex::writesOutsideScreens()) {
     liveScreens().list.push_back(this);
     CoreServices::getInstance()->getScreenManager()->addScreen(this);
     rootEntity = new ScreenEntity();
@@ -379,12 +379,12 @@ void Screen::Render() {
 void Screen::setScreenShader(const String& materialName) {
     Material* material = static_cast<Material*>(
         CoreServices::getInstance()->getResourceManager()->getResource(kMaterialResource, materialName));
-    if (!material || material->getNumShaders() == 0) {
+    if (!material || !material->shadersLive()) {
         Logger::log("Screen filter material %s not found or without shaders: keeping the previous filter\n",
                     materialName.c_str());
         return;
     }
-    screenShaderMaterial = material;
+    screenShaderMaterial.reset(material);
     if (!filterTexture) {
         Core* core = CoreServices::getInstance()->getCore();
         renderer->createRenderTextures(
@@ -405,21 +405,27 @@ void Screen::setScreenShader(const String& materialName) {
 void Screen::clearScreenShader() {
     if (!filterShaderOn) return;
     filterShaderOn = false;
-    screenShaderMaterial = nullptr;
+    screenShaderMaterial.reset();
+}
+
+bool Screen::hasFilterShader() const {
+    if (!filterShaderOn) return false;
+    Material* material = screenShaderMaterial.get();
+    return material && material->shadersLive();
 }
 
 void Screen::drawFilter() {
-    Material* material = screenShaderMaterial;
-    if (!material || !renderer) return;
-    // Render may delete the screen (a contact listener ending the level): its framebuffer is let go
-    // on the renderer, which the screen only borrows, and the filter passes, which read the screen's
-    // bindings, are not drawn.
+    if (!hasFilterShader() || !renderer) return;
+    Material* material = screenShaderMaterial.get();
+    // Render may delete the screen (a contact listener ending the level), or the filter material or one
+    // of its shaders: its framebuffer is let go on the renderer, which the screen only borrows, and the
+    // filter passes, which read the screen's bindings and the material, are not drawn.
     Renderer* drawing = renderer;
     LifeMark self(this);
     drawing->bindFrameBufferTexture(filterTexture);
     Render();
     drawing->unbindFramebuffers();
-    if (!self.alive) return;
+    if (!self.alive || !hasFilterShader()) return;
     for (unsigned int i = 0; i < material->getNumShaders() && i < filterBindings.size(); i++) {
         renderer->applyMaterial(material, filterBindings[i], i);
         if (i == material->getNumShaders() - 1) {

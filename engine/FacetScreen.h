@@ -95,11 +95,14 @@ public:
     // Draws the screen through the material of that name: one binding per shader of the material,
     // the first one reading the screen's colour buffer as "screenColorBuffer". A second call replaces
     // the bindings of the first. A name that names no material with a shader keeps the filter as it
-    // was and logs a line.
+    // was and logs a line. A script may delete the material or one of its shaders later: the screen
+    // then draws as without a filter.
     void setScreenShader(const String& materialName);
     void clearScreenShader();
-    bool hasFilterShader() const { return filterShaderOn; }
-    Material* getScreenShaderMaterial() const { return screenShaderMaterial; }
+    // False once the filter material or one of its shaders was deleted.
+    bool hasFilterShader() const;
+    // Null once deleted.
+    Material* getScreenShaderMaterial() const { return screenShaderMaterial.get(); }
     // The screen into the filter texture, then the material's passes, the last one onto the screen.
     // When drawing the screen deletes it, the framebuffer is unbound and nothing else is drawn.
     void drawFilter();
@@ -132,8 +135,8 @@ protected:
     ScreenEntity* focusedChild;
     // Borrowed unless ownsChildren is set; the root entity is always owned. Read it after compact().
     mutable std::vector<ScreenEntity*> children;
-    // Borrowed from the resource manager.
-    Material* screenShaderMaterial;
+    // Borrowed from the resource manager; forgotten once deleted.
+    Watched<Material> screenShaderMaterial;
     // Owned, made by the first filter set-up.
     Texture* filterTexture;
     // Owned, one per shader of the filter material.

@@ -30,7 +30,7 @@ public:
     // new image. Without a valid font the label is left without a texture at its previous size.
     void setText(const String& text);
     const String& getText() const;
-    // Still owned by the screen label.
+    // Still owned by the screen label: a script must not delete it.
     Label* getLabel() const { return label.get(); }
 
     // Replaces any earlier shadow with a child image of the text blurred by blurSize (truncated to

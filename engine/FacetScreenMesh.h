@@ -1,8 +1,11 @@
 // A screen entity that draws a mesh, with an optional texture, in its local coordinates. Shapes,
 // images, curves, labels, sprites and lines build on it; the application makes them from polygons.
 //
-// Ownership: the mesh is owned while ownsMesh is set (the default); the texture is borrowed (it
-// belongs to the material manager or to the caller) and forgotten once deleted.
+// Ownership: the mesh is owned while ownsMesh is set (the default), and a script must not delete it
+// then; one that clears ownsMesh takes the mesh back and keeps it alive while the screen mesh draws it
+// (a screen mesh does not follow its mesh's lifetime: every image and sprite is one, and each byte
+// it grows by costs in every frame). The texture is borrowed (it belongs to the material manager or to
+// the caller) and forgotten once deleted.
 #pragma once
 
 #include "FacetScreenEntity.h"
@@ -29,6 +32,7 @@ public:
     // positions and texture coordinates, then the mesh's primitive, all on the services' renderer.
     void Render() override;
 
+    // The mesh it draws; while ownsMesh is set a script must not delete it.
     Mesh* getMesh() const { return mesh; }
     // Null once the texture was deleted elsewhere; the mesh then draws untextured.
     Texture* getTexture() const { return texture; }

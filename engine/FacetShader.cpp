@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "FacetCubemap.h"
+
 namespace Facet {
 
 Shader::Shader(int type)
@@ -64,7 +66,7 @@ ShaderBinding* FixedShader::createBinding() {
     return new FixedShaderBinding(this);
 }
 
-FixedShaderBinding::FixedShaderBinding(FixedShader* shader) : ShaderBinding(shader), fixedShader(shader) {}
+FixedShaderBinding::FixedShaderBinding(FixedShader* shader) : ShaderBinding(shader) {}
 
 FixedShaderBinding::~FixedShaderBinding() {}
 
@@ -73,7 +75,7 @@ void FixedShaderBinding::addTexture(const String&, Texture* texture) {
 }
 
 void FixedShaderBinding::addCubemap(const String&, Cubemap* cubemap) {
-    cubemaps.push_back(cubemap);
+    cubemaps.emplace_back(cubemap);
 }
 
 Texture* FixedShaderBinding::getDiffuseTexture() const {

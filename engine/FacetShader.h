@@ -2,11 +2,13 @@
 // function, 1 made by a shader module), its own name, the textures and parameters it expects, the
 // lights it reads. A ShaderBinding holds what one user of a shader supplies for it: parameter values,
 // textures, cube maps and links to a material's render targets. Materials hold one binding per shader;
-// drawing objects hold their own bindings as local options.
+// drawing objects hold their own bindings as local options. A binding borrows its shader, textures and
+// cube maps, and forgets each that a script deletes.
 #pragma once
 
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetResource.h"
 #include "FacetTexture.h"
 
@@ -149,7 +151,8 @@ public:
         return index < outTargetBindings.size() ? outTargetBindings[index] : nullptr;
     }
 
-    Shader* shader;
+    // The shader the binding was made for; null once deleted.
+    Watched<Shader> shader;
 
 protected:
     std::vector<LocalShaderParam*> localParams;
@@ -182,8 +185,7 @@ public:
 protected:
     // Borrowed; each forgotten once deleted.
     std::vector<BorrowedTexture> textures;
-    std::vector<Cubemap*> cubemaps;
-    FixedShader* fixedShader;
+    std::vector<Watched<Cubemap>> cubemaps;
 };
 
 } // namespace Facet

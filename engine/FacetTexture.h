@@ -107,10 +107,6 @@ public:
     // Bytes per pixel of a pixel type.
     static int pixelSizeForType(int type);
 
-    // A token that expires when the texture is destroyed, for whoever keeps a pointer to a texture a
-    // script may delete (a label's own texture, a render texture's).
-    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
-
     // Added to the scroll offsets per second.
     double scrollSpeedX;
     double scrollSpeedY;
@@ -135,7 +131,6 @@ protected:
 
 private:
     friend class BorrowedTexture;
-    Lifetime lifetime;
     // What the borrowers point to; made on the first borrow.
     BorrowedTexture::Link* borrowers = nullptr;
 };

@@ -949,8 +949,8 @@ void OpenGLRenderer::applyMaterial(Material* material, ShaderBinding* localOptio
         } else {
             // Found on first use; the shader applies from the next call on.
             for (FacetShaderModule* module : shaderModules) {
-                for (Shader* moduleShader : module->shaders) {
-                    if (moduleShader == shader) material->shaderModule = module;
+                for (const Watched<Shader>& moduleShader : module->shaders) {
+                    if (moduleShader.get() == shader) material->shaderModule = module;
                 }
             }
         }

@@ -35,14 +35,15 @@ ShaderBinding* GLSLShader::createBinding() {
 }
 
 void GLSLShader::reload() {
+    if (!vp.get() || !fp.get()) return;
     glDeleteProgram(shader_id);
     linkProgram();
 }
 
 void GLSLShader::linkProgram() {
     shader_id = glCreateProgram();
-    attachedFragmentObject = fp->program;
-    attachedVertexObject = vp->program;
+    attachedFragmentObject = fp.get()->program;
+    attachedVertexObject = vp.get()->program;
     glAttachShader(shader_id, attachedFragmentObject);
     glAttachShader(shader_id, attachedVertexObject);
     glBindAttribLocation(shader_id, kTangentAttribute, "vTangent");
@@ -59,7 +60,7 @@ void GLSLShader::linkProgram() {
     std::printf("GLSL ERROR: %s\n", log.data());
 }
 
-GLSLShaderBinding::GLSLShaderBinding(GLSLShader* shader) : ShaderBinding(shader), glslShader(shader) {}
+GLSLShaderBinding::GLSLShaderBinding(GLSLShader* shader) : ShaderBinding(shader) {}
 
 GLSLShaderBinding::~GLSLShaderBinding() {
     for (const auto& [kind, data] : parsedValues) GLSLProgramParam::deleteParamData(kind, data);

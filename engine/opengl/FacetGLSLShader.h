@@ -34,7 +34,8 @@ public:
     virtual ~GLSLShader();
 
     ShaderBinding* createBinding() override;
-    // Links anew with the programs' current shader objects.
+    // Links anew with the programs' current shader objects. Once a script has deleted either program
+    // the shader keeps its last link instead.
     void reload() override;
 
     // Attaches both programs' shader objects, names the tangent attribute "vTangent" and links. A
@@ -43,8 +44,9 @@ public:
     void linkProgram();
 
     unsigned int shader_id;
-    GLSLProgram* vp;
-    GLSLProgram* fp;
+    // Borrowed; each null once a script deleted it (its parameters are then set no more).
+    Watched<GLSLProgram> vp;
+    Watched<GLSLProgram> fp;
 
 protected:
     // The shader objects attached at the last link; the destructor detaches these, since the resource
@@ -76,8 +78,6 @@ public:
     const GLSLTextureBinding& getTextureBinding(unsigned int index) const { return textures[index]; }
     unsigned int getNumCubemaps() const { return static_cast<unsigned int>(cubemaps.size()); }
     const GLSLCubemapBinding& getCubemapBinding(unsigned int index) const { return cubemaps[index]; }
-
-    GLSLShader* glslShader;
 
 protected:
     std::vector<GLSLTextureBinding> textures;

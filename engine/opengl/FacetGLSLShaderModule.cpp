@@ -140,7 +140,7 @@ Resource* GLSLShaderModule::createProgramFromFile(const String& extension, const
 GLSLProgram* GLSLShaderModule::createGLSLProgram(const String& fileName, int type) {
     GLSLProgram* program = new GLSLProgram(type);
     recreateGLSLProgram(program, fileName, type);
-    programs.push_back(program);
+    programs.emplace_back(program);
     return program;
 }
 
@@ -236,7 +236,7 @@ Shader* GLSLShaderModule::createShader(TiXmlNode* node) {
     shader->expectedTextures = textureNames;
     shader->expectedVertexParams = vertexParams;
     shader->expectedFragmentParams = fragmentParams;
-    shaders.push_back(shader);
+    shaders.emplace_back(shader);
     return shader;
 }
 
@@ -293,7 +293,8 @@ bool GLSLShaderModule::applyShaderMaterial(Renderer* renderer, Material* materia
             const String digit = String::IntToString(shadowCount);
             glUniform1i(glGetUniformLocation(shader->shader_id, ("shadowMap" + digit).c_str()), unit);
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            glBindTexture(GL_TEXTURE_2D, static_cast<OpenGLTexture*>(info.shadowMapTexture)->getTextureID());
+            glBindTexture(GL_TEXTURE_2D,
+                          static_cast<OpenGLTexture*>(info.shadowMapTexture.get())->getTextureID());
             unit++;
             setMatrixUniform(shader->shader_id, ("shadowMatrix" + digit).c_str(), info.textureMatrix);
         }
@@ -305,7 +306,8 @@ bool GLSLShaderModule::applyShaderMaterial(Renderer* renderer, Material* materia
     setMatrixUniform(shader->shader_id, "modelMatrix", renderer->getCurrentModelMatrix());
 
     ShaderBinding* materialOptions = material->getShaderBinding(shaderIndex);
-    for (GLSLProgram* program : {shader->vp, shader->fp}) {
+    for (GLSLProgram* program : {shader->vp.get(), shader->fp.get()}) {
+        if (!program) continue;
         for (GLSLProgramParam& param : program->params) {
             updateGLSLParam(renderer, shader, param, materialOptions, localOptions);
         }
@@ -368,8 +370,9 @@ void GLSLShaderModule::clearShader() {
 }
 
 void GLSLShaderModule::reloadPrograms() {
-    for (GLSLProgram* program : programs) {
-        recreateGLSLProgram(program, program->getResourcePath(), program->type);
+    for (const Watched<GLSLProgram>& made : programs) {
+        if (GLSLProgram* program = made.get())
+            recreateGLSLProgram(program, program->getResourcePath(), program->type);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetModule.h"
 
 class TiXmlElement;
@@ -56,7 +57,8 @@ public:
                          ShaderBinding* materialOptions, ShaderBinding* localOptions);
 
 protected:
-    std::vector<GLSLProgram*> programs;
+    // The programs it made, which belong to the resource manager; each forgotten once deleted.
+    std::vector<Watched<GLSLProgram>> programs;
     // GL lights the implementation has; the shaders' light counts are cut to it.
     int maxLights;
 };

@@ -136,6 +136,21 @@ TEST_F(DisplayDraw, AFillShowsOnTheNextFrameAndAnOffsetMovesGlyphsAndPlaneTogeth
     EXPECT_EQ(colourAt(kLeft + kScale * 120 + 1 + 10, planeY + 4), 0u);
 }
 
+TEST_F(DisplayDraw, GlyphsDrawUntexturedOnceAScriptDeletedTheAtlas) {
+    display->set(0, 0, "H", false);
+    drawFrame();
+    // The atlas is a managed texture, which a script reaches and may delete (delete_Texture).
+    delete TypeScene::english();
+    drawFrame();
+    EXPECT_EQ(TypeScene::english(), nullptr);
+    int px = 0, py = 0;
+    while (atlasInk('H', px, py) && ++px < 7) {
+    }
+    ASSERT_LT(px, 7) << "the glyph's top row has a pixel without ink";
+    EXPECT_EQ(colourAt(kLeft + kScale * px + 1, kTop + kScale * py + 1), 0xFFFFFFu)
+        << "the cell's quad in its own white";
+}
+
 TEST_F(DisplayDraw, OnlyTheShownDisplayDraws) {
     display->set(0, 0, "H", false);
     type_automaton* second = new type_automaton();

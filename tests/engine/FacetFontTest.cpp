@@ -233,7 +233,7 @@ TEST(FacetFontManagerTest, LooksFontsUpByExactNameElseGivesTheFirst) {
     };
     for (const auto& [name, family] : lookups)
         EXPECT_EQ(familyOf(manager.getFontByName(name)), family) << "looking up \"" << name << "\"";
-    EXPECT_EQ(manager.getFontByName("sans"), manager.fonts[0].font);
+    EXPECT_EQ(manager.getFontByName("sans"), manager.fonts[0].font.get());
 }
 
 TEST(FacetFontManagerTest, RegistersUnreadableFontsButNotMissingFiles) {
@@ -255,7 +255,7 @@ TEST(FacetFontManagerTest, RegistersUnreadableFontsButNotMissingFiles) {
     ASSERT_EQ(manager.fonts.size(), 1u);
     EXPECT_EQ(manager.fonts[0].fontName, "broken");
     Font* font = manager.getFontByName("anything");
-    ASSERT_EQ(font, manager.fonts[0].font);
+    ASSERT_EQ(font, manager.fonts[0].font.get());
     EXPECT_TRUE(font->loaded);
     EXPECT_FALSE(font->isValid());
 }

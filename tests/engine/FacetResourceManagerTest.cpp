@@ -172,8 +172,8 @@ TEST_F(FacetResourceManagerTest, FolderScanRegistersEachKindInItsOwnPass) {
     const std::vector<Facet::FontEntry>& fonts = core.getServices()->getFontManager()->fonts;
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].fontName, "body");
-    ASSERT_NE(fonts[0].font, nullptr);
-    EXPECT_FALSE(fonts[0].font->isValid()) << "the fixture's bytes are not a font";
+    ASSERT_NE(fonts[0].font.get(), nullptr);
+    EXPECT_FALSE(fonts[0].font.get()->isValid()) << "the fixture's bytes are not a font";
 
     std::vector<size_t> order = linePositions(
         log, {"Adding texture a", "Adding texture ok", "Adding shaders from effects", "Adding shader Glow",

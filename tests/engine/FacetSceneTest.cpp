@@ -341,7 +341,7 @@ TEST_F(SceneTest, AShadowedSpotLightRendersItsDepthMapBeforeAnyEntityIsDrawn) {
 
     ASSERT_EQ(renderer.spotLights.size(), 1u);
     ASSERT_EQ(renderer.areaLights.size(), 1u);
-    EXPECT_EQ(renderer.spotLights[0].shadowMapTexture, spot.getZBufferTexture());
+    EXPECT_EQ(renderer.spotLights[0].shadowMapTexture.get(), spot.getZBufferTexture());
     // The light's view times the bias that maps -1..1 to 0..1.
     Facet::Matrix4 bias;
     bias.m[0][0] = bias.m[1][1] = bias.m[2][2] = 0.5;

@@ -127,7 +127,7 @@ TEST_F(ScreenLabelTest, UnknownFontNameFallsBackToTheFirstFont) {
     registerSans();
     fonts()->registerFont("other", "sans.ttf");
     ScreenLabel label("x", kSize, "serif", 1, true);
-    EXPECT_EQ(label.getLabel()->getFont(), fonts()->fonts[0].font);
+    EXPECT_EQ(label.getLabel()->getFont(), fonts()->fonts[0].font.get());
     EXPECT_NE(label.getTexture(), nullptr);
 }
 

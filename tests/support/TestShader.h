@@ -24,7 +24,7 @@ public:
     Facet::String getShaderType() override { return "test"; }
     Facet::Shader* createShader(TiXmlNode*) override {
         Facet::Shader* shader = new TestShader();
-        shaders.push_back(shader);
+        shaders.emplace_back(shader);
         return shader;
     }
     bool applyShaderMaterial(Facet::Renderer*, Facet::Material*, Facet::ShaderBinding*,

@@ -284,7 +284,9 @@ TEST_F(GLSLShaderModuleTest, ResourceFolderScansInPassOrderAndEveryResourceIsFou
     EXPECT_EQ(units->expectedTextures, (std::vector<String>{"a", "b", "c"}));
     EXPECT_EQ(resource<Facet::Shader>(Resource::RESOURCE_SHADER, "HalfMissing"), nullptr)
         << "a shader element with only a vertex program gives no shader";
-    EXPECT_EQ(module->shaders, (std::vector<Facet::Shader*>{flat, units}));
+    std::vector<Facet::Shader*> made;
+    for (const Facet::Watched<Facet::Shader>& shader : module->shaders) made.push_back(shader.get());
+    EXPECT_EQ(made, (std::vector<Facet::Shader*>{flat, units}));
     auto* sky = resource<Facet::OpenGLCubemap>(Resource::RESOURCE_CUBEMAP, "sky");
     ASSERT_NE(sky, nullptr);
     EXPECT_NE(sky->getTextureID(), 0u);
@@ -407,6 +409,22 @@ TEST_F(GLSLShaderModuleTest, ReloadingRecompilesTheProgramsFromTheirFiles) {
     folder.writeFile("res/flat.frag", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
     materials->reloadProgramsAndTextures();
     EXPECT_EQ(drawQuad(red, nullptr), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(GLSLShaderModuleTest, AShaderWhoseProgramAScriptDeletedKeepsItsLastLink) {
+    scanResourceFolder();
+    Material* red = resource<Material>(Resource::RESOURCE_MATERIAL, "Red");
+    ASSERT_NE(red, nullptr);
+    renderer->setAmbientColor(0, 0, 0);
+    drawQuad(red, nullptr);
+    ASSERT_EQ(drawQuad(red, nullptr), (Rgba{255, 0, 0, 255}));
+
+    // As a script's delete_Resource of the program it looked up.
+    delete resource<Resource>(Resource::RESOURCE_PROGRAM, "flat.frag");
+    folder.writeFile("res/flat.frag", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    materials->reloadProgramsAndTextures();
+    EXPECT_EQ(drawQuad(red, nullptr), (Rgba{255, 0, 0, 255})) << "neither recompiled nor relinked";
+    EXPECT_EQ(resource<Resource>(Resource::RESOURCE_PROGRAM, "flat.frag"), nullptr);
 }
 
 TEST_F(GLSLShaderModuleTest, ShaderThatDoesNotLinkPrintsTheLinkersLog) {

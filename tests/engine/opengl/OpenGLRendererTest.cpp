@@ -238,10 +238,29 @@ TEST_F(OpenGLRendererTest, NestedRenderTargetsReturnToTheOuterOne) {
     EXPECT_EQ(bound(), static_cast<Facet::OpenGLTexture*>(inner)->getFrameBufferID());
     renderer->unbindFramebuffers();
     EXPECT_EQ(bound(), static_cast<Facet::OpenGLTexture*>(outer)->getFrameBufferID());
-    EXPECT_EQ(renderer->currentFrameBufferTexture, outer);
+    EXPECT_EQ(renderer->currentFrameBufferTexture.get(), outer);
     renderer->unbindFramebuffers();
     EXPECT_EQ(bound(), 0u);
     renderer->destroyTexture(outer);
+    renderer->destroyTexture(inner);
+}
+
+TEST_F(OpenGLRendererTest, AnOuterRenderTargetDeletedMeanwhileIsNotBoundAgain) {
+    Facet::Texture* outer = nullptr;
+    Facet::Texture* inner = nullptr;
+    testing::internal::CaptureStderr();
+    renderer->createRenderTextures(&outer, nullptr, 8, 8, false);
+    renderer->createRenderTextures(&inner, nullptr, 8, 8, false);
+    testing::internal::GetCapturedStderr();
+    renderer->bindFrameBufferTexture(outer);
+    renderer->bindFrameBufferTexture(inner);
+    // As a script's delete_Texture from an update that runs while the inner target is drawn.
+    delete outer;
+    renderer->unbindFramebuffers();
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ(bound, 0) << "back to the window";
+    EXPECT_FALSE(renderer->currentFrameBufferTexture);
     renderer->destroyTexture(inner);
 }
 

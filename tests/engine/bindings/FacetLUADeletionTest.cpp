@@ -1,0 +1,232 @@
+// What a script may delete through the library while something else still holds it: a texture, a cube
+// map, a material, a shader, a font or a mesh. The holder forgets it and goes on as if it had none; it
+// never draws with, hands out, or deletes again the freed object. Every step is a script's call.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <lua.hpp>
+
+#include "FacetRenderer.h"
+#include "LuaLibraryTest.h"
+#include "TestFolder.h"
+#include "TestImages.h"
+
+namespace {
+
+// A game's working folder (a picture, a font file that is no font, the default texture and a
+// material file with a fixed-function shader of its own) and the helpers its scripts use.
+class FacetLUADeletionTest : public FacetTest::LuaLibraryTest<> {
+protected:
+    FacetLUADeletionTest() : LuaLibraryTest("Facetcore") {
+        folder.writeFile("spark.png", FacetTest::kOnePixelPng);
+        folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
+        folder.writeFile("sans.ttf", "not a font");
+        folder.writeFile("media/material/basic.mat", R"(<material>
+  <materials>
+    <material name="Owned"><shader type="fixed"/></material>
+  </materials>
+</material>
+)");
+    }
+
+    void SetUp() override {
+        LuaLibraryTest::SetUp();
+        ASSERT_EQ("", run(R"(
+            F = Facetcore
+            services = F.CoreServices_getInstance()
+            core = F.CoreServices_getCore(services)
+            materials = F.CoreServices_getMaterialManager(services)
+            resources = F.CoreServices_getResourceManager(services)
+            fonts = F.CoreServices_getFontManager(services)
+            zero = F.Vector3(0, 0, 0)
+            up = F.Vector3(0, 1, 0)
+            function frame() F.Core_Update(core) end
+            -- A material of that name (as a resource too) with a fixed-function shader, the script's,
+            -- and its binding.
+            function fixedMaterial(name)
+                local shader = F.FixedShader()
+                local material = F.Material(name)
+                F.Resource_setResourceName(material, name)
+                F.Material_addShader(material, shader, F.Shader_createBinding(shader))
+                return material, shader
+            end
+        )"));
+    }
+    void TearDown() override {
+        EXPECT_EQ("", run("F.delete_Vector3(zero); F.delete_Vector3(up)"));
+        LuaLibraryTest::TearDown();
+    }
+
+    // The address a global of the script holds.
+    const void* global(const char* name) {
+        lua_getglobal(L, name);
+        const void* address = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        return address;
+    }
+    // Whether a renderer call since the last clearCalls carried that address.
+    bool drawnWith(const void* address) const {
+        for (const FacetTest::RendererCall& call : renderer.calls) {
+            if (address && call.object == address) return true;
+        }
+        return false;
+    }
+
+    FacetTest::TestFolder folder;
+};
+
+} // namespace
+
+TEST_F(FacetLUADeletionTest, HoldersForgetWhatAScriptDeletedAndGoOnWithout) {
+    // hold makes the holder and sets gone to what the script deletes in drop; use then works the
+    // holder (during it neither gone nor unused may reach the renderer), after goes on with it, and
+    // forgotten must hold. done deletes what the script still has; the services delete the rest.
+    struct Case {
+        const char* name;
+        const char* hold;
+        const char* drop;
+        const char* use;
+        const char* after;
+        const char* forgotten;
+        const char* done;
+        std::function<bool()> check;
+    };
+    const Case cases[] = {
+        {"a screen particle emitter's texture, shared with an image",
+         R"(screen = F.Screen(); image = F.ScreenImage("spark.png")
+            emitter = F.ScreenParticleEmitter("spark.png", screen, 0, 0, 1, 10, up, zero, zero, zero)
+            gone = F.ScreenMesh_getTexture(image))",
+         "F.delete_ScreenImage(image); F.delete_Texture(gone)",
+         "F.ParticleEmitter_setParticleCount(F.ScreenParticleEmitter_getEmitter(emitter), 30); frame()", "",
+         "F.ScreenMesh_getTexture(F.Screen_getChild(screen, F.Screen_getNumChildren(screen) - 1)) == nil",
+         "F.delete_ScreenParticleEmitter(emitter); F.delete_Screen(screen)", nullptr},
+        {"a scene particle emitter's material",
+         R"(scene = F.Scene(); gone, shader = fixedMaterial("spark"); F.ResourceManager_addResource(resources, gone)
+            emitter = F.SceneParticleEmitter("spark", scene, 0, 0, 1, 10, up, zero, zero, zero))",
+         "F.delete_Material(gone)",
+         "F.ParticleEmitter_setParticleCount(F.SceneParticleEmitter_getEmitter(emitter), 30); frame()", "",
+         "F.SceneMesh_getMaterial(F.Scene_getEntity(scene, 0)) == nil and "
+         "F.SceneMesh_getMaterial(F.Scene_getEntity(scene, F.Scene_getNumEntities(scene) - 1)) == nil",
+         "F.delete_SceneParticleEmitter(emitter); F.delete_Scene(scene); F.delete_FixedShader(shader)",
+         nullptr},
+        {"a scene particle emitter's mesh",
+         R"(scene = F.Scene(); gone = F.Mesh(1)
+            emitter = F.SceneParticleEmitter("none", scene, 1, 0, 1, 10, up, zero, zero, zero, gone))",
+         "F.delete_Mesh(gone)",
+         "F.ParticleEmitter_setParticleCount(F.SceneParticleEmitter_getEmitter(emitter), 30); frame()", "",
+         "F.SceneMesh_getMesh(F.Scene_getEntity(scene, 0)) == nil and "
+         "F.SceneMesh_getMesh(F.Scene_getEntity(scene, F.Scene_getNumEntities(scene) - 1)) == nil",
+         "F.delete_SceneParticleEmitter(emitter); F.delete_Scene(scene)", nullptr},
+        {"a scene mesh's mesh, given with setMesh",
+         R"(scene = F.Scene(); box = F.ScenePrimitive(0, 1, 1, 1); own = F.SceneMesh_getMesh(box)
+            gone = F.Mesh(0); F.SceneMesh_setMesh(box, gone); F.Scene_addEntity(scene, box))",
+         "F.delete_Mesh(gone)", "frame()", "", "F.SceneMesh_getMesh(box) == nil",
+         "F.delete_ScenePrimitive(box); F.delete_Scene(scene); F.delete_Mesh(own)", nullptr},
+        {"a scene mesh's material",
+         R"(scene = F.Scene(); box = F.ScenePrimitive(0, 1, 1, 1); gone, shader = fixedMaterial("mine")
+            F.SceneMesh_setMaterial(box, gone); F.Scene_addEntity(scene, box))",
+         "F.delete_Material(gone)", "frame()", "", "F.SceneMesh_getMaterial(box) == nil",
+         "F.delete_ScenePrimitive(box); F.delete_Scene(scene); F.delete_FixedShader(shader)", nullptr},
+        {"a scene mesh's material's shader",
+         R"(scene = F.Scene(); box = F.ScenePrimitive(0, 1, 1, 1); unused, gone = fixedMaterial("mine")
+            F.SceneMesh_setMaterial(box, unused); F.Scene_addEntity(scene, box))",
+         "F.delete_Shader(gone)", "frame()", "",
+         "F.SceneMesh_getMaterial(box) == nil and F.SceneMesh_getLocalShaderOptions(box) == nil and "
+         "F.Material_getShader(unused, 0) == nil and F.Material_getNumShaders(unused) == 1",
+         "F.delete_ScenePrimitive(box); F.delete_Scene(scene); F.delete_Material(unused)", nullptr},
+        {"a material's own shader, made for its shader reference",
+         R"(F.ResourceManager_addDirResource(resources, "media/material", false)
+            material = F.ResourceManager_getResource(resources, 1, "Owned"); gone = F.Material_getShader(material, 0)
+            scene = F.Scene(); box = F.ScenePrimitive(0, 1, 1, 1); F.Scene_addEntity(scene, box))",
+         "F.delete_Shader(gone)", R"(F.SceneMesh_setMaterialByName(box, "Owned"); frame())", "",
+         "F.Material_getShader(material, 0) == nil and F.SceneMesh_getMaterial(box) == nil",
+         "F.delete_ScenePrimitive(box); F.delete_Scene(scene)", nullptr},
+        {"a camera's post filter material",
+         R"(scene = F.Scene(); camera = F.Scene_getDefaultCamera(scene); gone, shader = fixedMaterial("filter")
+            F.Camera_createPostFilter(camera, gone))",
+         "F.delete_Material(gone)", "F.Camera_drawFilter(camera); frame()", "",
+         "F.Camera_getScreenShaderMaterial(camera) == nil",
+         "F.delete_Scene(scene); F.delete_FixedShader(shader)", nullptr},
+        {"a screen's filter material",
+         R"(screen = F.Screen(); gone, shader = fixedMaterial("tint"); F.ResourceManager_addResource(resources, gone)
+            F.Screen_setScreenShader(screen, "tint"))",
+         "F.delete_Material(gone)", "F.Screen_drawFilter(screen); frame()", "",
+         "F.Screen_getScreenShaderMaterial(screen) == nil",
+         "F.delete_Screen(screen); F.delete_FixedShader(shader)", nullptr},
+        {"a spot light's shadow map, enabled again afterwards",
+         R"(scene = F.Scene(); light = F.SceneLight(1, scene, 1); F.Scene_addLight(scene, light)
+            F.SceneLight_enableShadows(light, true, 256); gone = F.SceneLight_getZBufferTexture(light))",
+         "F.delete_Texture(gone)", "frame(); forgottenAtOnce = F.SceneLight_getZBufferTexture(light) == nil",
+         "F.SceneLight_enableShadows(light, true, 256); frame()",
+         "forgottenAtOnce and F.SceneLight_getZBufferTexture(light) ~= nil",
+         "F.Scene_removeLight(scene, light); F.delete_SceneLight(light); F.delete_Scene(scene)", nullptr},
+        {"the resource manager's default texture, shown for a missing picture",
+         R"(F.ResourceManager_addDirResource(resources, "default", true)
+            image = F.ScreenImage("missing.png"); gone = F.ScreenMesh_getTexture(image)
+            box = F.ScenePrimitive(0, 1, 1, 1))",
+         "F.delete_Texture(gone)",
+         R"(F.SceneMesh_setMaterialByName(box, "Lit"); F.MaterialManager_reloadPrograms(materials))", "",
+         R"(F.ResourceManager_getResource(resources, 0, "default.png") == nil and F.ScreenMesh_getTexture(image) == nil)",
+         "F.delete_ScreenImage(image); F.delete_ScenePrimitive(box)", nullptr},
+        {"the resource manager's material",
+         R"(gone, shader = fixedMaterial("Lit"); F.ResourceManager_addResource(resources, gone)
+            box = F.ScenePrimitive(0, 1, 1, 1))",
+         "F.delete_Material(gone)", R"(F.SceneMesh_setMaterialByName(box, "Lit"))", "",
+         R"(F.ResourceManager_getResource(resources, 1, "Lit") == nil and F.SceneMesh_getMaterial(box) == nil)",
+         "F.delete_ScenePrimitive(box); F.delete_FixedShader(shader)", nullptr},
+        {"the resource manager's shader, reloaded on a reload key",
+         R"(gone = F.FixedShader(); F.ResourceManager_addResource(resources, gone))",
+         "F.delete_FixedShader(gone)", "F.MaterialManager_reloadPrograms(materials)", "",
+         R"(F.ResourceManager_getResource(resources, 2, "") == nil)", "", nullptr},
+        {"the resource manager's cube map",
+         R"(face = F.MaterialManager_createNewTexture(materials, 2, 2)
+            gone = F.Cubemap(face, face, face, face, face, face); F.ResourceManager_addResource(resources, gone))",
+         "F.delete_Cubemap(gone)", "", "", R"(F.ResourceManager_getResource(resources, 6, "") == nil)",
+         "F.MaterialManager_deleteTexture(materials, face)", nullptr},
+        {"the material manager's shader",
+         "gone = F.FixedShader(); F.MaterialManager_registerShader(materials, gone)",
+         "F.delete_FixedShader(gone)", "", "", "F.MaterialManager_getShaderByIndex(materials, 0) == nil", "",
+         nullptr},
+        {"the font manager's font, drawn by a label",
+         R"(F.FontManager_registerFont(fonts, "sans", "sans.ttf"); gone = F.FontManager_getFontByName(fonts, "sans")
+            label = F.ScreenLabel("hi", 12, "sans"))",
+         "F.delete_Font(gone)",
+         R"(F.ScreenLabel_setText(label, "again"); later = F.ScreenLabel("new", 12, "sans"))", "",
+         R"(F.Label_getFont(F.ScreenLabel_getLabel(label)) == nil and F.Label_getFont(F.ScreenLabel_getLabel(later)) == nil
+            and F.FontManager_getFontByName(fonts, "sans") == nil)",
+         "F.delete_ScreenLabel(label); F.delete_ScreenLabel(later)", nullptr},
+        {"a label's font, the script's own",
+         R"(gone = F.Font("sans.ttf"); label = F.Label(gone, "hi", 12, 0))", "F.delete_Font(gone)",
+         R"(F.Label_setText(label, "again"))", "", "F.Label_getFont(label) == nil", "F.delete_Label(label)",
+         nullptr},
+        {"a light record's shadow map, given to the renderer",
+         R"(gone = F.MaterialManager_createNewTexture(materials, 2, 2); white = F.Color(); placement = F.Matrix4()
+            drawing = F.CoreServices_getRenderer(services); F.Renderer_clearLights(drawing)
+            F.Renderer_addLight(drawing, 0, zero, up, 1, white, white, 1, 0, 0, 1, 40, 1,
+                                true, placement, gone))",
+         "F.delete_Texture(gone)", "", "", "true", "F.delete_Color(white); F.delete_Matrix4(placement)",
+         [&] { return renderer.spotLights.size() == 1 && !renderer.spotLights[0].shadowMapTexture; }},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run("gone = nil; unused = nil"));
+        ASSERT_EQ("", run(c.hold));
+        const void* gone = global("gone");
+        const void* unused = global("unused");
+        ASSERT_NE(gone, nullptr);
+        ASSERT_EQ("", run(c.drop));
+        renderer.clearCalls();
+        ASSERT_EQ("", run(c.use));
+        EXPECT_FALSE(drawnWith(gone)) << "drawn with the deleted object";
+        EXPECT_FALSE(drawnWith(unused)) << "drawn with what held the deleted object";
+        ASSERT_EQ("", run(c.after));
+        EXPECT_EQ(1, number(std::string("(") + c.forgotten + ") and 1 or 0"));
+        if (c.check) {
+            EXPECT_TRUE(c.check());
+        }
+        ASSERT_EQ("", run(c.done));
+    }
+}
