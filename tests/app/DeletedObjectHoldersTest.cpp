@@ -1,0 +1,130 @@
+// Holders of objects a script deletes: a game's script may delete any object it reaches, with the
+// delete_ function of its class, while something else still holds it. Each case runs through the
+// libraries as a game calls them (Facetcore, Project, and the physics modules through require): it
+// makes the holder, deletes what the holder keeps, then uses the holder. The holder must forget what
+// was deleted, neither touching nor handing out the freed object, nor deleting it a second time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <lua.hpp>
+
+#include "FacetBoneTrack.h"
+#include "FacetCamera.h"
+#include "FacetCoreServices.h"
+#include "FacetSceneManager.h"
+#include "FacetScreenManager.h"
+#include "FacetSkeletonAnimation.h"
+#include "FacetVertex.h"
+#include "LuaLibraryChecks.h"
+#include "ProjectLUA.h"
+#include "SkeletonFileWriter.h"
+#include "SvgTestSupport.h"
+
+extern "C" int luaopen_Facet(lua_State* L);
+
+namespace {
+
+using BoneRecord = FacetTest::SkeletonFileWriter::BoneRecord;
+
+BoneRecord boneAt(const std::string& name, int64_t parent, float x) {
+    BoneRecord record;
+    record.name = name;
+    record.parent = parent;
+    record.position[0] = x;
+    return record;
+}
+
+class DeletedObjectHoldersTest : public apptest::DrawingTest {
+protected:
+    DeletedObjectHoldersTest() : L(luaL_newstate()) {
+        registerMono();
+        // Two skeletons of a root and a child bone, one with its root at x = 0 and one at x = 5, and an
+        // animation that moves the root.
+        folder.writeFile(
+            "near.skeleton",
+            FacetTest::SkeletonFileWriter().skeleton({boneAt("root", -1, 0), boneAt("tip", 0, 1)}).bytes);
+        folder.writeFile(
+            "far.skeleton",
+            FacetTest::SkeletonFileWriter().skeleton({boneAt("root", -1, 5), boneAt("tip", 0, 1)}).bytes);
+        folder.writeFile("walk.anim",
+                         FacetTest::SkeletonFileWriter()
+                             .animation(1, {{0, {{Facet::BoneTrack::CURVE_LOC_X, {{0, 0}, {2, 1}}}}}})
+                             .bytes);
+
+        luaL_openlibs(L);
+        luaopen_Facet(L);
+        lua_pop(L, 1);
+        lua_pushcfunction(L, luaopen_Project);
+        lua_pushlightuserdata(L, Facet::CoreServices::getInstance());
+        EXPECT_EQ(0, lua_pcall(L, 1, 1, 0));
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, &core);
+        lua_pushcclosure(
+            L,
+            [](lua_State* state) {
+                static_cast<FacetTest::TestCore*>(lua_touserdata(state, lua_upvalueindex(1)))->Update();
+                return 0;
+            },
+            1);
+        lua_setglobal(L, "frame");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ("", run("package.cpath = '" BRINDLEWICK_GAME_DIR "/?.so' "
+                          "F, P, P2, P3 = Facetcore, Project, require('Physics2D'), require('Physics3D') "
+                          "B = P.project_bridge()"));
+        testing::internal::GetCapturedStderr();
+    }
+    ~DeletedObjectHoldersTest() override {
+        run("P.delete_project_bridge(B)");
+        lua_close(L);
+        run_automata();
+    }
+
+    std::string run(const std::string& code) { return FacetTest::runLua(L, code); }
+    template <class T> T* global(const char* name) {
+        lua_getglobal(L, name);
+        auto* object = static_cast<T*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        return object;
+    }
+
+    lua_State* L;
+};
+
+TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
+    // Each case: the holder, the deletion, the use of the holder (whose asserts say what it must
+    // give), and what C++ alone can see of the holder afterwards. A case that writes "reused" makes an
+    // object of the deleted one's class right after the deletion, which takes its freed place in the
+    // normal build: a holder that kept the address then finds a live object there.
+    struct Case {
+        const char* name;
+        const char* hold;
+        const char* remove;
+        const char* use;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"an echo, its entity deleted",
+         R"(scene = F.Scene()
+            box = P.project_bridge_uprightBox(B, 1, 1, 1)
+            F.Scene_addEntity(scene, box)
+            echo = P.SceneEcho(box)
+            F.Scene_addEntity(scene, echo))",
+         "F.delete_SceneMesh(box)",
+         R"(frame()
+            assert(P.SceneEcho_getEntity(echo) == nil, 'the echo gives its deleted entity')
+            P.delete_SceneEcho(echo)
+            F.delete_Scene(scene))",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run(c.hold));
+        ASSERT_EQ("", run(c.remove));
+        EXPECT_EQ("", run(c.use));
+        if (c.check) c.check();
+    }
+}
+
+} // namespace
