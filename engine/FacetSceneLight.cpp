@@ -44,7 +44,7 @@ SceneLight::SceneLight(int type, Scene* parentScene, double intensity, double co
 SceneLight::~SceneLight() {
     std::printf("Destroying scene light...\n");
     // The camera takes itself out of the child list as it goes, so the entity part never sees it.
-    delete spotCamera;
+    delete spotCamera.get();
     if (zBufferTexture) {
         if (Renderer* renderer = CoreServices::getInstance()->getRenderer())
             renderer->destroyTexture(zBufferTexture);
@@ -97,9 +97,10 @@ void SceneLight::enableShadows(bool val, double resolution) {
         renderer->createRenderTextures(nullptr, &zBufferTexture, size, size, false);
         zBufferSize = size;
     }
-    if (!spotCamera) {
-        spotCamera = new Camera(parentScene);
-        addEntity(spotCamera);
+    if (!spotCamera.get()) {
+        auto* camera = new Camera(parentScene.get());
+        spotCamera.reset(camera);
+        addEntity(camera);
     }
     shadowMapRes = resolution;
     shadowsEnabled = true;
@@ -107,7 +108,8 @@ void SceneLight::enableShadows(bool val, double resolution) {
 
 void SceneLight::renderDepthMap(Scene* scene) {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
-    if (!renderer || !scene || !zBufferTexture || !spotCamera) return;
+    Camera* camera = spotCamera.get();
+    if (!renderer || !scene || !zBufferTexture || !camera) return;
 
     // The depth map is cleared when it is bound; the target bound now keeps what was drawn into it.
     const int savedWidth = static_cast<int>(renderer->getViewportWidth());
@@ -119,7 +121,7 @@ void SceneLight::renderDepthMap(Scene* scene) {
     const int size = sideLength(shadowMapRes);
     renderer->setViewportSizeAndFOV(size, size, shadowMapFOV);
     renderer->bindFrameBufferTexture(zBufferTexture);
-    scene->RenderDepthOnly(spotCamera);
+    scene->RenderDepthOnly(camera);
     // The shadow camera's view followed by the shadow projection.
     const Matrix4 view = renderer->getModelviewMatrix();
     lightViewMatrix = view * renderer->getProjectionMatrix();

@@ -117,6 +117,33 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             P.delete_SceneEcho(echo)
             F.delete_Scene(scene))",
          nullptr},
+        {"a shadowed spot light, its shadow camera deleted",
+         R"(scene = F.Scene()
+            light = F.SceneLight(1, scene, 1, 1, 0, 0)
+            F.Scene_addLight(scene, light)
+            F.SceneLight_enableShadows(light, true, 64))",
+         "F.delete_Camera(F.Entity_getChildAtIndex(light, 0))",
+         R"(frame()
+            F.SceneLight_enableShadows(light, true, 64)
+            assert(F.Entity_getNumChildren(light) == 1, 'no new shadow camera')
+            frame()
+            F.delete_SceneLight(light)
+            F.delete_Scene(scene))",
+         nullptr},
+        {"a spot light, the scene its shadow camera is for deleted",
+         R"(scene = F.Scene()
+            elsewhere = F.Scene()
+            light = F.SceneLight(1, elsewhere, 1, 1, 0, 0)
+            F.Scene_addLight(scene, light))",
+         "F.delete_Scene(elsewhere); reused = F.Scene()",
+         R"(F.SceneLight_enableShadows(light, true, 64)
+            camera = F.Entity_getChildAtIndex(light, 0)
+            frame())",
+         [&] {
+             ASSERT_NE(global<Facet::Camera>("camera"), nullptr);
+             EXPECT_EQ(global<Facet::Camera>("camera")->getParentScene(), nullptr);
+             EXPECT_EQ("", run("F.delete_SceneLight(light); F.delete_Scene(scene); F.delete_Scene(reused)"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
