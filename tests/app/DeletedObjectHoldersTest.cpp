@@ -144,6 +144,50 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
              EXPECT_EQ(global<Facet::Camera>("camera")->getParentScene(), nullptr);
              EXPECT_EQ("", run("F.delete_SceneLight(light); F.delete_Scene(scene); F.delete_Scene(reused)"));
          }},
+        {"a skeleton, its holder entity, a debug line and labels deleted",
+         R"(skeleton = F.Skeleton('near.skeleton')
+            local white = F.Color()
+            F.Skeleton_enableBoneLabels(skeleton, 'mono', 12, 1, white)
+            F.delete_Color(white))",
+         R"(F.delete_SceneLabel(F.Entity_getChildAtIndex(skeleton, 1))
+            local holder = F.Entity_getChildAtIndex(skeleton, 0)
+            F.delete_SceneLine(F.Entity_getChildAtIndex(holder, 1))
+            F.delete_SceneLabel(F.Entity_getChildAtIndex(F.Skeleton_getBone(skeleton, 1), 0))
+            F.delete_SceneEntity(holder))",
+         R"(F.Skeleton_bonesVisible(skeleton, true)
+            F.Skeleton_loadSkeleton(skeleton, 'far.skeleton')
+            assert(F.Skeleton_getNumBones(skeleton) == 2, 'a second skeleton file was read')
+            F.delete_Skeleton(skeleton))",
+         nullptr},
+        {"a skeleton, its playing animation deleted",
+         R"(skeleton = F.Skeleton('near.skeleton')
+            F.Skeleton_addAnimation(skeleton, 'walk', 'walk.anim')
+            F.Skeleton_playAnimation(skeleton, 'walk', false))",
+         "F.delete_SkeletonAnimation(F.Skeleton_getAnimation(skeleton, 'walk'))",
+         R"(assert(F.Skeleton_getAnimation(skeleton, 'walk') == nil, 'the animation is still given')
+            assert(F.Skeleton_getCurrentAnimation(skeleton) == nil, 'the current animation is still given')
+            F.Skeleton_Update(skeleton)
+            F.Skeleton_playAnimationByIndex(skeleton, 0)
+            frame()
+            F.delete_Skeleton(skeleton))",
+         nullptr},
+        {"an animation, its bone track deleted",
+         R"(bone = F.Bone('b')
+            animation = F.SkeletonAnimation('a', 1)
+            track = F.BoneTrack(bone, 1)
+            F.SkeletonAnimation_addBoneTrack(animation, track))",
+         "F.delete_BoneTrack(track); reused = F.BoneTrack(bone, 1)",
+         R"(F.SkeletonAnimation_Play(animation, false)
+            F.SkeletonAnimation_Update(animation)
+            F.SkeletonAnimation_setSpeed(animation, 2)
+            F.SkeletonAnimation_Stop(animation))",
+         [&] {
+             EXPECT_EQ(global<Facet::SkeletonAnimation>("animation")->getBoneTrack(0), nullptr);
+             EXPECT_FALSE(global<Facet::BoneTrack>("reused")->isInitialized())
+                 << "played through the animation";
+             EXPECT_EQ("", run("F.delete_BoneTrack(reused); F.delete_SkeletonAnimation(animation); "
+                               "F.delete_Bone(bone)"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
