@@ -99,9 +99,12 @@ protected:
     void bindBones();
     // The skeleton while it lives; one deleted elsewhere is forgotten (and no longer owned).
     Skeleton* liveSkeleton();
-    // Binds the bones again when one was deleted since (bindBones), then moves every vertex from its
-    // rest position and rest normal through the bones of its assignments.
+    // Binds the bones again (bindBones) when one was deleted since, or when another scene mesh that
+    // shares the mesh bound them to its own skeleton last, then moves every vertex from its rest
+    // position and rest normal through the bones of its assignments.
     void skinMesh();
+    // Forgets that this scene mesh bound the mesh's assignments last (the mesh is left or deleted).
+    void forgetBinding();
 
     bool useVertexBuffer;
     Mesh* mesh;

@@ -188,6 +188,27 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
              EXPECT_EQ("", run("F.delete_BoneTrack(reused); F.delete_SkeletonAnimation(animation); "
                                "F.delete_Bone(bone)"));
          }},
+        {"two scene meshes on one mesh, a bone of the other's skeleton deleted",
+         R"(local mesh = F.Mesh(0)
+            local polygon = F.Polygon()
+            vertex = F.Polygon_addVertex(polygon, 1, 0, 0, 0, 0)
+            F.Vertex_addBoneAssignment(vertex, 0, 1)
+            F.Mesh_addPolygon(mesh, polygon)
+            near = F.SceneMesh_SceneMeshFromMesh(mesh)
+            far = F.SceneMesh_SceneMeshFromMesh(mesh)
+            F.SceneMesh_set_ownsMesh(far, false)
+            nearSkeleton, farSkeleton = F.Skeleton('near.skeleton'), F.Skeleton('far.skeleton')
+            F.SceneMesh_setSkeleton(near, nearSkeleton)
+            F.SceneMesh_setSkeleton(far, farSkeleton))",
+         "F.delete_Bone(F.Skeleton_getBone(farSkeleton, 0))", "F.SceneMesh_renderMeshLocally(near)",
+         [&] {
+             // Through its own skeleton's root at x = 0, not the other's at x = 5.
+             EXPECT_EQ(global<Facet::Vertex>("vertex")->x, 1);
+             EXPECT_EQ(
+                 "",
+                 run("F.SceneMesh_renderMeshLocally(far); F.delete_SceneMesh(far); F.delete_SceneMesh(near); "
+                     "F.delete_Skeleton(nearSkeleton); F.delete_Skeleton(farSkeleton)"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
