@@ -188,6 +188,62 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
              EXPECT_EQ("", run("F.delete_BoneTrack(reused); F.delete_SkeletonAnimation(animation); "
                                "F.delete_Bone(bone)"));
          }},
+        {"a contact report, an entity a listener before deleted",
+         R"(screen = P2.PhysicsScreen(10, 60)
+            ground = F.ScreenShape(1, 200, 20, 0, 0)
+            F.ScreenEntity_setPosition(ground, 100, 100)
+            P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
+            crate = F.ScreenShape(1, 20, 20, 0, 0)
+            F.ScreenEntity_setPosition(crate, 100, 85)
+            P2.PhysicsScreen_addPhysicsChild(screen, crate, 1, false)
+            deleted, heardAfter, named = false, 0, 0
+            EventHandler = {__handleEvent = function(who, event)
+                local a = P2.PhysicsScreenEvent_getFirstEntity(event)
+                local b = P2.PhysicsScreenEvent_getSecondEntity(event)
+                if who == 'deleter' and not deleted and (a == crate or b == crate) then
+                    F.delete_ScreenShape(crate)
+                    deleted = true
+                elseif who == 'reader' and deleted then
+                    heardAfter = heardAfter + 1
+                    if a == crate or b == crate then named = named + 1 end
+                end
+            end}
+            deleter, reader = F.EventHandler('deleter'), F.EventHandler('reader')
+            F.EventDispatcher_addEventListener(screen, deleter, 0)
+            F.EventDispatcher_addEventListener(screen, reader, 0))",
+         "-- the first listener deletes the crate when it hears of it",
+         R"(for step = 1, 10 do P2.PhysicsScreen_Update(screen) end
+            assert(deleted and heardAfter > 0, 'no report after the deletion')
+            assert(named == 0, 'a report names the deleted crate')
+            P2.delete_PhysicsScreen(screen)
+            F.delete_EventHandler(deleter)
+            F.delete_EventHandler(reader)
+            F.delete_ScreenShape(ground))",
+         nullptr},
+        {"collision and physics records a script made, their entities deleted",
+         R"(local size = F.Vector3(10, 10, 10)
+            world = P3.CollisionScene(size, false, false)
+            F.delete_Vector3(size)
+            boxes = {}
+            for i = 1, 3 do boxes[i] = F.ScenePrimitive(0, 1, 1, 1) end
+            collision = P3.CollisionSceneEntity(boxes[1], 0)
+            body = P3.PhysicsSceneEntity(boxes[2], 0, 1, 1, 0)
+            character = P3.PhysicsCharacter(boxes[3], 1, 1, 0.5))",
+         "for i = 1, 3 do F.delete_ScenePrimitive(boxes[i]) end",
+         R"(assert(P3.CollisionSceneEntity_getSceneEntity(collision) == nil, 'the collision record gives its entity')
+            assert(P3.PhysicsSceneEntity_getSceneEntity(body) == nil, 'the physics record gives its entity')
+            P3.CollisionSceneEntity_Update(collision)
+            P3.PhysicsSceneEntity_Update(body)
+            local at = F.Vector3(1, 2, 3)
+            P3.PhysicsSceneEntity_warpTo(body, at, false)
+            P3.PhysicsCharacter_warpCharacter(character, at)
+            F.delete_Vector3(at)
+            P3.CollisionScene_adjustForCollision(world, collision)
+            P3.delete_CollisionSceneEntity(collision)
+            P3.delete_PhysicsSceneEntity(body)
+            P3.delete_PhysicsCharacter(character)
+            P3.delete_CollisionScene(world))",
+         nullptr},
         {"two scene meshes on one mesh, a bone of the other's skeleton deleted",
          R"(local mesh = F.Mesh(0)
             local polygon = F.Polygon()
