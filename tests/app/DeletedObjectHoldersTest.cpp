@@ -244,6 +244,34 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             P3.delete_PhysicsCharacter(character)
             P3.delete_CollisionScene(world))",
          nullptr},
+        {"managers a script made, their screen, scene, render texture and timer deleted",
+         R"(screens, scenes, timers = F.ScreenManager(), F.SceneManager(), F.TimerManager()
+            screen, scene = F.Screen(), F.Scene()
+            monitor = F.SceneRenderTexture(scene, F.Scene_getDefaultCamera(scene), 8, 8)
+            timer = F.Timer(false, 0)
+            F.ScreenManager_addScreen(screens, screen)
+            F.SceneManager_addScene(scenes, scene)
+            F.SceneManager_registerRenderTexture(scenes, monitor)
+            F.TimerManager_addTimer(timers, timer))",
+         R"(F.delete_Screen(screen)
+            F.delete_SceneRenderTexture(monitor)
+            F.delete_Scene(scene)
+            F.delete_Timer(timer); reused = F.Timer(false, 0))",
+         R"(F.ScreenManager_Update(screens)
+            F.SceneManager_UpdateVirtual(scenes)
+            F.SceneManager_Update(scenes)
+            F.TimerManager_Update(timers)
+            F.TimerManager_Update(timers)
+            assert(F.Timer_getTicks(reused) == 0, 'a manager updates a timer it was not given'))",
+         [&] {
+             EXPECT_TRUE(global<Facet::ScreenManager>("screens")->screens.empty());
+             EXPECT_TRUE(global<Facet::SceneManager>("scenes")->scenes.empty());
+             EXPECT_TRUE(global<Facet::SceneManager>("scenes")->renderTextures.empty());
+             EXPECT_EQ(
+                 "",
+                 run("F.delete_Timer(reused); F.delete_TimerManager(timers); F.delete_SceneManager(scenes); "
+                     "F.delete_ScreenManager(screens)"));
+         }},
         {"two scene meshes on one mesh, a bone of the other's skeleton deleted",
          R"(local mesh = F.Mesh(0)
             local polygon = F.Polygon()
