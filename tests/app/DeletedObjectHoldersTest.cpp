@@ -272,6 +272,14 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
                  run("F.delete_Timer(reused); F.delete_TimerManager(timers); F.delete_SceneManager(scenes); "
                      "F.delete_ScreenManager(screens)"));
          }},
+        {"the character display, its scene deleted",
+         R"(display = P.type_automaton()
+            P.type_automaton_insert(display))",
+         "F.delete_Scene(P.type_automaton_displayScene(display))",
+         R"(assert(P.type_automaton_displayScene(display) == nil, 'the display gives its deleted scene')
+            frame()
+            P.delete_type_automaton(display))",
+         nullptr},
         {"two scene meshes on one mesh, a bone of the other's skeleton deleted",
          R"(local mesh = F.Mesh(0)
             local polygon = F.Polygon()
