@@ -603,6 +603,8 @@ SceneEcho::SceneEcho(Facet::Entity* entity) : entity(entity) {
 SceneEcho::~SceneEcho() {}
 
 void SceneEcho::transformAndRender() {
+    Facet::Entity* entity = this->entity.get();
+    if (!entity) return;
     // An echo of itself or of one of its ancestors would draw without end.
     for (Facet::Entity* up = this; up; up = up->getParentEntity())
         if (up == entity) return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FacetLifetime.h"
 #include "FacetMatrix4.h"
 #include "FacetObject.h"
 #include "FacetQuaternion.h"
@@ -56,16 +57,18 @@ std::vector<int16_t> samplesFromValues(const NumberArray& values);
 
 // A scene entity that draws another entity in its own place, with its own transform on top. The echoed
 // entity is lent for the length of each draw and then given back to its parent; the echo never owns it.
+// Once the echoed entity is deleted (a script may delete it at any time) the echo draws nothing.
 class SceneEcho : public Facet::SceneEntity {
 public:
     explicit SceneEcho(Facet::Entity* entity);
     ~SceneEcho() override;
 
     void transformAndRender() override;
-    Facet::Entity* getEntity() const { return entity; }
+    // Null once the echoed entity is deleted.
+    Facet::Entity* getEntity() const { return entity.get(); }
 
 private:
-    Facet::Entity* entity;
+    Facet::Watched<Facet::Entity> entity;
 };
 
 // Pushes exactly one Lua value for the entry (nil for a null or untyped entry); arrays become sequences

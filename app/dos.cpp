@@ -258,18 +258,18 @@ constexpr unsigned char kSpace = 0x20;
 type_automaton* type_automaton::_singleton = nullptr;
 
 type_automaton::type_automaton()
-    : gfxcontainer(280, 192), display_scene(nullptr), text_dirty(true), offset_dirty(true), offx(0), offy(0) {
+    : gfxcontainer(280, 192), text_dirty(true), offset_dirty(true), offx(0), offy(0) {
     clear();
 }
 
 type_automaton::~type_automaton() {
-    delete display_scene;
+    delete display_scene.get();
     if (_singleton == this) _singleton = nullptr;
 }
 
 void type_automaton::insert() {
     automaton::insert();
-    if (!display_scene) display_scene = new TypeScene(this, false);
+    if (!display_scene.get()) display_scene.reset(new TypeScene(this, false));
     _singleton = this;
 }
 

@@ -176,15 +176,16 @@ public:
     void rinse_offset();
     // The scale, after rinse_offset.
     double factor();
-    TypeScene* displayScene() const { return display_scene; }
+    // Null before insert, and once the scene is deleted (a script may delete it).
+    TypeScene* displayScene() const { return display_scene.get(); }
     gfxcontainer* toGfx() { return this; }
     // No effect.
     void dump() {}
 
     static type_automaton* singleton() { return _singleton; }
 
-    // Owned; null until insert.
-    TypeScene* display_scene;
+    // Owned; null until insert. One a script deleted is forgotten, and the next insert makes another.
+    Facet::Watched<TypeScene> display_scene;
     unsigned char cells[kCells];
     bool text_dirty;
     bool offset_dirty;

@@ -41,6 +41,7 @@ Bone::Bone(const String& boneName)
 }
 
 Bone::~Bone() {
+    for (const Watched<SceneLabel>& label : labels) delete label.get();
     for (Bone* holder : listedBy) eraseOne(holder->childBones, this);
     for (Bone* child : childBones) eraseOne(child->listedBy, this);
     for (Bone* child : parentOf) child->parentBone = nullptr;
@@ -48,12 +49,12 @@ Bone::~Bone() {
 }
 
 void Bone::enableBoneLabel(const String& fontName, double size, double scale, Color labelColor) {
-    auto label = std::make_unique<SceneLabel>(fontName, boneName, labelPixelSize(size), scale, 0, false);
+    auto* label = new SceneLabel(fontName, boneName, labelPixelSize(size), scale, 0, false);
     label->setColor(labelColor);
     label->billboardMode = true;
     label->depthTest = false;
-    addEntity(label.get());
-    labels.push_back(std::move(label));
+    addEntity(label);
+    labels.emplace_back(label);
 }
 
 void Bone::Render() {

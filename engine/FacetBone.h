@@ -2,14 +2,16 @@
 // parent and child bones, and a small box drawn when the skeleton's bones are shown. Skeletons make
 // their bones from the skeleton file; scripts may make and link bones of their own.
 //
-// Ownership: the box mesh and the labels made by enableBoneLabel are owned. The parent and child
-// bones are borrowed; a bone that is destroyed unlinks itself from both.
+// Ownership: the box mesh and the labels made by enableBoneLabel are owned; a label deleted elsewhere
+// (a script reaches it as the bone's child) is not deleted again. The parent and child bones are
+// borrowed; a bone that is destroyed unlinks itself from both.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "FacetColor.h"
+#include "FacetLifetime.h"
 #include "FacetMatrix4.h"
 #include "FacetSceneEntity.h"
 #include "FacetString.h"
@@ -74,7 +76,7 @@ protected:
     String boneName;
 
 private:
-    std::vector<std::unique_ptr<SceneLabel>> labels;
+    std::vector<Watched<SceneLabel>> labels;
     // The bones whose child lists hold this one, once per entry, and the bones whose parent is this
     // one: a dying bone takes itself out of both, so no link to it survives.
     std::vector<Bone*> listedBy;

@@ -60,6 +60,8 @@ public:
     // Null when the track was made without a bone or its bone has been deleted.
     Bone* getTargetBone() const { return targetBone.get(); }
     bool isInitialized() const { return initialized; }
+    // A token that expires when the track is destroyed, for an animation that lists it.
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
 
     BezierCurve* scaleX;
     BezierCurve* scaleY;
@@ -96,6 +98,9 @@ protected:
     // Null once the bone has been deleted.
     Watched<Bone> targetBone;
     std::vector<BezierPathTween*> pathTweens;
+
+private:
+    Lifetime lifetime;
 };
 
 } // namespace Facet

@@ -46,8 +46,10 @@ public:
 
     // Stores the core and listens on its input object for mouse, wheel, key and touch events.
     void setCore(Core* core);
+    // The platform core, which made the services and deletes them with itself.
     Core* getCore() { return core; }
     void setRenderer(Renderer* renderer);
+    // The platform core's renderer, made with the core; it lives as long as the program.
     Renderer* getRenderer() { return renderer; }
 
     // A shader module is also handed to the resource manager, the material manager and the renderer.

@@ -74,7 +74,7 @@ Scene::~Scene() {
         listings.clear();
         Entity::deleteOwned(owned);
     }
-    CoreServices::getInstance()->getSceneManager()->removeScene(this);
+    SceneManager::sceneDestroyed(this);
     if (ownsCamera && defaultCamera && !cameraLifetime.expired()) delete defaultCamera;
 }
 

@@ -45,7 +45,7 @@ SceneLight::SceneLight(int type, Scene* parentScene, double intensity, double co
 SceneLight::~SceneLight() {
     std::printf("Destroying scene light...\n");
     // The camera takes itself out of the child list as it goes, so the entity part never sees it.
-    delete spotCamera;
+    delete spotCamera.get();
     if (Texture* depth = zBufferTexture.get()) {
         if (Renderer* renderer = CoreServices::getInstance()->getRenderer()) renderer->destroyTexture(depth);
     }
@@ -100,9 +100,10 @@ void SceneLight::enableShadows(bool val, double resolution) {
         zBufferTexture.reset(depth);
         zBufferSize = size;
     }
-    if (!spotCamera) {
-        spotCamera = new Camera(parentScene);
-        addEntity(spotCamera);
+    if (!spotCamera.get()) {
+        auto* camera = new Camera(parentScene.get());
+        spotCamera.reset(camera);
+        addEntity(camera);
     }
     shadowMapRes = resolution;
     shadowsEnabled = true;
@@ -111,7 +112,8 @@ void SceneLight::enableShadows(bool val, double resolution) {
 void SceneLight::renderDepthMap(Scene* scene) {
     Renderer* renderer = CoreServices::getInstance()->getRenderer();
     Texture* depth = zBufferTexture.get();
-    if (!renderer || !scene || !depth || !spotCamera) return;
+    Camera* camera = spotCamera.get();
+    if (!renderer || !scene || !depth || !camera) return;
 
     // The depth map is cleared when it is bound; the target bound now keeps what was drawn into it.
     const int savedWidth = static_cast<int>(renderer->getViewportWidth());
@@ -123,7 +125,7 @@ void SceneLight::renderDepthMap(Scene* scene) {
     const int size = sideLength(shadowMapRes);
     renderer->setViewportSizeAndFOV(size, size, shadowMapFOV);
     renderer->bindFrameBufferTexture(depth);
-    scene->RenderDepthOnly(spotCamera);
+    scene->RenderDepthOnly(camera);
     // The shadow camera's view followed by the shadow projection.
     const Matrix4 view = renderer->getModelviewMatrix();
     lightViewMatrix = view * renderer->getProjectionMatrix();

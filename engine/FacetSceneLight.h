@@ -55,8 +55,9 @@ public:
     double getSpotlightExponent() const { return spotlightExponent; }
 
     // On: makes the depth texture (resolution x resolution, remade when the resolution changes or when
-    // it was deleted elsewhere) and the shadow camera (once, as a child of the light). Off: only the
-    // flag; camera and texture stay.
+    // it was deleted elsewhere) and the shadow camera (as a child of the light, once while it lives: a
+    // script may delete it, and then the next call makes another). Off: only the flag; camera and
+    // texture stay.
     void enableShadows(bool val, double resolution = 256.0);
     // Degrees.
     void setShadowMapFOV(double fov) { shadowMapFOV = fov; }
@@ -90,13 +91,14 @@ protected:
     double quadraticAttenuation;
     int type;
     double intensity;
-    // Owned; a child of the light. Null until shadows are first enabled.
-    Camera* spotCamera;
+    // Owned; a child of the light. Null until shadows are first enabled, and once a script deleted it
+    // (it is reachable as the light's child).
+    Watched<Camera> spotCamera;
     // Owned, released through the renderer. Null until shadows are first enabled, and once a script
     // deleted it.
     Watched<Texture> zBufferTexture;
-    // Borrowed.
-    Scene* parentScene;
+    // Borrowed: the scene the shadow camera is made for; null once deleted.
+    Watched<Scene> parentScene;
     Matrix4 lightViewMatrix;
     // Side length of the depth texture and of the depth pass viewport; 0 until shadows are enabled.
     double shadowMapRes;

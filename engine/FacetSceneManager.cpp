@@ -12,9 +12,25 @@
 
 namespace Facet {
 
-SceneManager::SceneManager() {}
+namespace {
+
+// The scene managers that exist, so that a scene's or render texture's destructor reaches each one that
+// may list it.
+std::vector<SceneManager*>& liveManagers() {
+    // Never destroyed: a scene of static storage may outlive any other static at exit.
+    static auto* managers = new std::vector<SceneManager*>();
+    return *managers;
+}
+
+} // namespace
+
+SceneManager::SceneManager() {
+    liveManagers().push_back(this);
+}
 
 SceneManager::~SceneManager() {
+    std::vector<SceneManager*>& live = liveManagers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     // Each scene's destructor removes it from scenes, so the walk goes over a copy; a scene listed
     // twice is deleted once.
     std::vector<Scene*> listed = scenes;
@@ -35,6 +51,15 @@ void SceneManager::addScene(Scene* scene) {
 void SceneManager::removeScene(Scene* scene) {
     Logger::log("Removing scene\n");
     sceneWalks.eraseAll(scenes, scene);
+}
+
+void SceneManager::sceneDestroyed(Scene* scene) {
+    Logger::log("Removing scene\n");
+    for (SceneManager* manager : liveManagers()) manager->sceneWalks.eraseAll(manager->scenes, scene);
+}
+
+void SceneManager::renderTextureDestroyed(SceneRenderTexture* renderTexture) {
+    for (SceneManager* manager : liveManagers()) manager->unregisterRenderTexture(renderTexture);
 }
 
 void SceneManager::registerRenderTexture(SceneRenderTexture* renderTexture) {

@@ -3,7 +3,9 @@
 // enabled, non-virtual scenes (Update). The core services own the one scene manager. Scenes and render
 // textures add and remove themselves when they are made and destroyed.
 //
-// Ownership: the scenes still listed are deleted with the manager; render textures are borrowed.
+// Ownership: the scenes still listed are deleted with the manager; render textures are borrowed. A
+// scene or render texture that is destroyed leaves every live scene manager, a manager a script made
+// included.
 #pragma once
 
 #include <vector>
@@ -30,6 +32,10 @@ public:
     void registerRenderTexture(SceneRenderTexture* renderTexture);
     // Erases every occurrence; never deletes.
     void unregisterRenderTexture(SceneRenderTexture* renderTexture);
+    // Called by the destructors: logs "Removing scene" (for a scene), then every live scene manager
+    // erases every occurrence from its list.
+    static void sceneDestroyed(Scene* scene);
+    static void renderTextureDestroyed(SceneRenderTexture* renderTexture);
 
     // Renders each render texture's scene through its camera into its texture (through the camera's
     // post filter when it has one), updating a virtual scene first; a render texture whose scene or

@@ -1,5 +1,7 @@
 #include "FacetSceneMesh.h"
 
+#include <unordered_map>
+
 #include "FacetBone.h"
 #include "FacetCoreServices.h"
 #include "FacetMaterial.h"
@@ -33,6 +35,15 @@ Vector3 transformDirection(const Matrix4& m, const Vector3& v) {
                    v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
 
+// The scene mesh that last pointed each mesh's bone assignments at its skeleton's bones. Scene meshes
+// that share a mesh each bind them to their own skeleton before they skin: assignments bound by
+// another may point at bones it has let go of, or that were deleted since.
+std::unordered_map<const Mesh*, const SceneMesh*>& bonesBoundBy() {
+    // Never destroyed: a scene mesh of static storage may outlive any other static at exit.
+    static auto* bound = new std::unordered_map<const Mesh*, const SceneMesh*>();
+    return *bound;
+}
+
 } // namespace
 
 SceneMesh::SceneMesh(const String& fileName) : SceneMesh(new Mesh(fileName)) {}
@@ -48,6 +59,7 @@ SceneMesh::SceneMesh(int meshType) : SceneMesh(new Mesh(meshType)) {}
 
 SceneMesh::~SceneMesh() {
     if (ownsSkeleton) releaseSkeleton(nullptr);
+    forgetBinding();
     if (ownsMesh) delete mesh.get();
     if (ownsTexture) delete texture.get();
     delete localShaderOptions;
@@ -65,6 +77,7 @@ void SceneMesh::updateBounds() {
 }
 
 void SceneMesh::setMesh(Mesh* newMesh) {
+    forgetBinding();
     mesh.reset(newMesh);
     updateBounds();
     showVertexNormals = false;
@@ -152,6 +165,16 @@ void SceneMesh::bindBones() {
             }
         }
     }
+    forgetBinding();
+    boundMesh = shape;
+    bonesBoundBy()[shape] = this;
+}
+
+void SceneMesh::forgetBinding() {
+    std::unordered_map<const Mesh*, const SceneMesh*>& bound = bonesBoundBy();
+    auto found = bound.find(boundMesh);
+    if (found != bound.end() && found->second == this) bound.erase(found);
+    boundMesh = nullptr;
 }
 
 void SceneMesh::setSkeleton(Skeleton* newSkeleton) {
@@ -172,9 +195,11 @@ void SceneMesh::loadSkeleton(const String& fileName) {
 
 void SceneMesh::skinMesh() {
     // Bound again when a bone was deleted since (a script can reach and delete one): its assignments
-    // are left without a bone rather than pointing at freed memory.
-    if (skeleton.get()->getNumLiveBones() != boundLiveBones) bindBones();
+    // are left without a bone rather than pointing at freed memory. So when another scene mesh on the
+    // same mesh bound them last.
     Mesh* shape = mesh.get();
+    if (skeleton.get()->getNumLiveBones() != boundLiveBones || boundMesh != shape || bonesBoundBy()[shape] != this)
+        bindBones();
     for (Polygon* polygon : shape->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             Vector3 position(0, 0, 0);

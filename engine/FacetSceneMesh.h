@@ -106,11 +106,14 @@ protected:
     void bindBones();
     // The skeleton while it lives; one deleted elsewhere is forgotten (and no longer owned).
     Skeleton* liveSkeleton();
-    // Binds the bones again when one was deleted since (bindBones), then moves every vertex from its
-    // rest position and rest normal through the bones of its assignments.
+    // Binds the bones again (bindBones) when one was deleted since, or when another scene mesh that
+    // shares the mesh bound them to its own skeleton last, then moves every vertex from its rest
+    // position and rest normal through the bones of its assignments.
     void skinMesh();
     // The material to draw with: null, after clearMaterial, once it or its first shader was deleted.
     Material* liveMaterial();
+    // Forgets that this scene mesh bound the mesh's assignments last (the mesh is left or deleted).
+    void forgetBinding();
 
     bool useVertexBuffer;
     // Forgotten once deleted elsewhere, owned or not.
@@ -123,6 +126,9 @@ protected:
     Watched<Skeleton> skeleton;
     // The skeleton's live bones when the assignments were last bound.
     int boundLiveBones = 0;
+    // The mesh whose assignments this scene mesh bound last, kept as an address so that its record
+    // can be taken back even once a script deleted the mesh; null when none is recorded.
+    const Mesh* boundMesh = nullptr;
     // Owned; made from the material's first shader.
     ShaderBinding* localShaderOptions;
 };

@@ -28,8 +28,8 @@ SceneRenderTexture::SceneRenderTexture(Scene* targetScene, Camera* targetCamera,
 
 SceneRenderTexture::~SceneRenderTexture() {
     lifeMarks.objectDeleted();
+    SceneManager::renderTextureDestroyed(this);
     CoreServices* services = CoreServices::getInstance();
-    services->getSceneManager()->unregisterRenderTexture(this);
     Renderer* renderer = services->getRenderer();
     // A texture a script deleted already is not there to destroy.
     for (Texture* texture : {targetTexture.get(), depthTexture.get(), filterColorBufferTexture.get(),

@@ -89,8 +89,7 @@ Screen::~Screen() {
         }
         delete root;
     }
-    if (CoreServices* services = CoreServices::getExistingInstance())
-        services->getScreenManager()->removeScreen(this);
+    ScreenManager::screenDestroyed(this);
     for (ShaderBinding* binding : filterBindings) delete binding;
     delete filterTexture;
 }

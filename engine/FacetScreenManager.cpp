@@ -1,5 +1,7 @@
 #include "FacetScreenManager.h"
 
+#include <algorithm>
+
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
 #include "FacetRenderer.h"
@@ -7,9 +9,29 @@
 
 namespace Facet {
 
-ScreenManager::ScreenManager() {}
+namespace {
 
-ScreenManager::~ScreenManager() {}
+// The screen managers that exist, so that a screen's destructor reaches each one that may list it.
+std::vector<ScreenManager*>& liveManagers() {
+    // Never destroyed: a screen of static storage may outlive any other static at exit.
+    static auto* managers = new std::vector<ScreenManager*>();
+    return *managers;
+}
+
+} // namespace
+
+ScreenManager::ScreenManager() {
+    liveManagers().push_back(this);
+}
+
+ScreenManager::~ScreenManager() {
+    std::vector<ScreenManager*>& live = liveManagers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void ScreenManager::screenDestroyed(Screen* screen) {
+    for (ScreenManager* manager : liveManagers()) manager->removeScreen(screen);
+}
 
 void ScreenManager::addScreen(Screen* screen) {
     screen->setRenderer(CoreServices::getInstance()->getRenderer());

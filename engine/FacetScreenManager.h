@@ -1,7 +1,8 @@
 // Keeps the 2D screens: draws every enabled one each frame in an orthographic projection, on top of
 // (or under) the 3D scenes, and offers every mouse, wheel, key and touch event that the core services
-// pass on to every screen. The core services own the one screen manager; screens add and remove
-// themselves when they are made and destroyed.
+// pass on to every screen. The core services own the one screen manager; screens add themselves to it
+// when they are made. A screen that is destroyed leaves every live screen manager, a manager a script
+// made included.
 #pragma once
 
 #include <vector>
@@ -23,6 +24,8 @@ public:
     void addScreen(Screen* screen);
     // Takes every occurrence of the screen out of the list; the screen is not deleted.
     void removeScreen(Screen* screen);
+    // Called by a screen's destructor: every live screen manager takes the screen out of its list.
+    static void screenDestroyed(Screen* screen);
 
     // Offers an input event to every screen in list order, enabled or not; the event stays the
     // caller's. A handler may make, remove or delete screens: the walk goes on with the screen after

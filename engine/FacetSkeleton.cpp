@@ -165,33 +165,39 @@ void resolveParents(std::vector<BoneRecord>& records, const String& fileName) {
 
 } // namespace
 
-Skeleton::Skeleton() : currentAnimation(nullptr) {}
+Skeleton::Skeleton() {}
 
-Skeleton::Skeleton(const String& fileName) : currentAnimation(nullptr) {
+Skeleton::Skeleton(const String& fileName) {
     loadSkeleton(fileName);
-    currentAnimation = nullptr;
 }
 
 Skeleton::~Skeleton() {
-    currentAnimation = nullptr;
-    for (SkeletonAnimation* animation : animations) {
+    // What was deleted elsewhere (each of these can be reached from a script) is not deleted again; a
+    // track listed by two animations goes with the first.
+    currentAnimation.reset();
+    for (const Watched<SkeletonAnimation>& held : animations) {
+        SkeletonAnimation* animation = held.get();
+        if (!animation) continue;
         for (int i = 0; i < animation->getNumBoneTracks(); i++) delete animation->getBoneTrack(i);
         delete animation;
     }
     animations.clear();
+    for (const Watched<BoneTrack>& track : madeTracks) delete track.get();
+    madeTracks.clear();
+    for (const Watched<SceneLabel>& label : labels) delete label.get();
     labels.clear();
+    for (const Watched<SceneLine>& line : boneLines) delete line.get();
     boneLines.clear();
-    // A bone deleted elsewhere is not deleted again.
     for (int i = 0; i < getNumBones(); i++) delete getBone(i);
     bones.clear();
-    bonesEntity.reset();
+    delete bonesEntity.get();
 }
 
 bool Skeleton::loadSkeleton(const String& fileName) {
     int32_t size;
     std::unique_ptr<char[]> bytes = readFile(fileName, size);
     if (!bytes) return false;
-    if (bonesEntity) {
+    if (loaded) {
         Logger::log("Skeleton %s: the skeleton holds bones already; a second file is refused\n",
                     fileName.c_str());
         return false;
@@ -205,9 +211,11 @@ bool Skeleton::loadSkeleton(const String& fileName) {
     }
     resolveParents(records, fileName);
 
-    bonesEntity = std::make_unique<SceneEntity>();
-    bonesEntity->visible = false;
-    addChild(bonesEntity.get());
+    loaded = true;
+    auto* holder = new SceneEntity();
+    holder->visible = false;
+    bonesEntity.reset(holder);
+    addChild(holder);
     for (const BoneRecord& record : records) {
         Bone* bone = new Bone(record.name);
         bone->parentBoneId = record.parent;
@@ -229,7 +237,7 @@ bool Skeleton::loadSkeleton(const String& fileName) {
     for (const Watched<Bone>& held : bones) {
         Bone* bone = held.get();
         if (bone->parentBoneId == -1) {
-            bonesEntity->addChild(bone);
+            holder->addChild(bone);
             continue;
         }
         Bone* parent = bones[bone->parentBoneId].get();
@@ -237,9 +245,9 @@ bool Skeleton::loadSkeleton(const String& fileName) {
         bone->setParentBone(parent);
         parent->addEntity(bone);
 
-        auto line = std::make_unique<SceneLine>(bone, parent);
+        auto* line = new SceneLine(bone, parent);
         line->depthTest = false;
-        bonesEntity->addEntity(line.get());
+        holder->addEntity(line);
         const double blue =
             (RandomGenerator::next() % RandomGenerator::MAX_VALUE) / double(RandomGenerator::MAX_VALUE);
         const double green =
@@ -247,7 +255,7 @@ bool Skeleton::loadSkeleton(const String& fileName) {
         const double red =
             (RandomGenerator::next() % RandomGenerator::MAX_VALUE) / double(RandomGenerator::MAX_VALUE);
         line->setColor(red, green, blue, 1);
-        boneLines.push_back(std::move(line));
+        boneLines.emplace_back(line);
     }
     return true;
 }
@@ -313,14 +321,18 @@ bool Skeleton::addAnimation(const String& name, const String& fileName) {
     }
 
     auto animation = new SkeletonAnimation(name, duration);
-    for (auto& track : tracks) animation->addBoneTrack(track.release());
-    animations.push_back(animation);
+    for (auto& track : tracks) {
+        madeTracks.emplace_back(track.get());
+        animation->addBoneTrack(track.release());
+    }
+    animations.emplace_back(animation);
     return true;
 }
 
 SkeletonAnimation* Skeleton::getAnimation(const String& name) const {
-    for (SkeletonAnimation* animation : animations) {
-        if (animation->getName() == name) return animation;
+    for (const Watched<SkeletonAnimation>& held : animations) {
+        SkeletonAnimation* animation = held.get();
+        if (animation && animation->getName() == name) return animation;
     }
     return nullptr;
 }
@@ -331,20 +343,21 @@ void Skeleton::playAnimation(const String& animName, bool once) {
 
 void Skeleton::playAnimationByIndex(int index, bool once) {
     if (static_cast<unsigned int>(index) >= animations.size()) return;
-    startAnimation(animations[index], once);
+    startAnimation(animations[index].get(), once);
 }
 
 void Skeleton::startAnimation(SkeletonAnimation* animation, bool once) {
     if (!animation) return;
     // A running animation is not restarted unless it is to play once.
-    if (animation == currentAnimation && !once) return;
-    if (currentAnimation) currentAnimation->Stop();
-    currentAnimation = animation;
+    SkeletonAnimation* current = currentAnimation.get();
+    if (animation == current && !once) return;
+    if (current) current->Stop();
+    currentAnimation.reset(animation);
     animation->Play(once);
 }
 
 void Skeleton::Update() {
-    if (currentAnimation) currentAnimation->Update();
+    if (SkeletonAnimation* current = currentAnimation.get()) current->Update();
 }
 
 Bone* Skeleton::getBoneByName(const String& name) const {
@@ -367,19 +380,19 @@ Bone* Skeleton::getBone(int index) const {
 }
 
 void Skeleton::bonesVisible(bool val) {
-    if (bonesEntity) bonesEntity->visible = val;
+    if (SceneEntity* holder = bonesEntity.get()) holder->visible = val;
 }
 
 void Skeleton::enableBoneLabels(const String& labelFont, double size, double scale, Color labelColor) {
     for (int i = 0; i < getNumBones(); i++) {
         if (Bone* bone = getBone(i)) bone->enableBoneLabel(labelFont, size, scale, labelColor);
     }
-    auto label = std::make_unique<SceneLabel>(labelFont, "Skeleton", labelPixelSize(size), scale, 0, false);
+    auto* label = new SceneLabel(labelFont, "Skeleton", labelPixelSize(size), scale, 0, false);
     label->setColor(labelColor);
     label->billboardMode = true;
     label->depthWrite = false;
-    addEntity(label.get());
-    labels.push_back(std::move(label));
+    addEntity(label);
+    labels.emplace_back(label);
 }
 
 } // namespace Facet

@@ -4,9 +4,10 @@
 // load and own one with SceneMesh::loadSkeleton.
 //
 // Ownership: the skeleton owns everything its readers made: the bones, the holder entity, the debug
-// lines, the "Skeleton" label, the animations and their tracks. A bone deleted elsewhere (a script can
-// reach and delete one) keeps its index as an empty slot: getBone gives null for it, tracks and
-// skinning pass it by, and the skeleton does not delete it again.
+// lines, the "Skeleton" label, the animations and their tracks. A bone or an animation deleted
+// elsewhere (a script can reach and delete either) keeps its index as an empty slot: getBone and
+// getAnimation give null for it, tracks and skinning pass a bone by, and the skeleton does not delete
+// it again. So with the holder entity, the lines and the label, which a script reaches as children.
 #pragma once
 
 #include <memory>
@@ -20,6 +21,7 @@
 namespace Facet {
 
 class Bone;
+class BoneTrack;
 class SceneLabel;
 class SceneLine;
 class SkeletonAnimation;
@@ -42,14 +44,15 @@ public:
     // file adds nothing silently; a damaged one adds nothing, with a log line naming the file. A track
     // for a bone the skeleton does not have moves nothing.
     bool addAnimation(const String& name, const String& fileName);
-    // The first animation of that name; null when none has it.
+    // The first live animation of that name; null when none has it.
     SkeletonAnimation* getAnimation(const String& name) const;
     // Makes the named animation current and plays it, stopping the one current before. Playing the
     // current animation again restarts it only with once; an unknown name changes nothing.
     void playAnimation(const String& animName, bool once = false);
-    // The same by index; an index outside the list changes nothing.
+    // The same by index; an index outside the list or of a deleted animation changes nothing.
     void playAnimationByIndex(int index, bool once = false);
-    SkeletonAnimation* getCurrentAnimation() const { return currentAnimation; }
+    // Null when none plays, or once it was deleted elsewhere.
+    SkeletonAnimation* getCurrentAnimation() const { return currentAnimation.get(); }
     int getNumAnimations() const { return static_cast<int>(animations.size()); }
 
     // Updates the tracks of the current animation.
@@ -68,23 +71,31 @@ public:
     // A name label on every bone, and one label "Skeleton" on the skeleton itself.
     void enableBoneLabels(const String& labelFont, double size, double scale, Color labelColor);
 
+    // Null before a skeleton file is read, and once deleted elsewhere.
     SceneEntity* getBonesEntity() const { return bonesEntity.get(); }
 
 protected:
     // Hidden; parent of every root bone and of the debug lines.
-    std::unique_ptr<SceneEntity> bonesEntity;
-    SkeletonAnimation* currentAnimation;
+    Watched<SceneEntity> bonesEntity;
+    Watched<SkeletonAnimation> currentAnimation;
     // In file order: a bone's index is its id, which vertex bone assignments and animation tracks
     // name. An entry reads null once its bone is deleted elsewhere.
     std::vector<Watched<Bone>> bones;
-    std::vector<SkeletonAnimation*> animations;
+    // In the order added; an entry reads null once its animation is deleted elsewhere.
+    std::vector<Watched<SkeletonAnimation>> animations;
 
 private:
     // Steps shared by playAnimation and playAnimationByIndex; nothing for a null animation.
     void startAnimation(SkeletonAnimation* animation, bool once);
 
-    std::vector<std::unique_ptr<SceneLine>> boneLines;
-    std::vector<std::unique_ptr<SceneLabel>> labels;
+    // Set once a skeleton file was read, so that a second one is refused even after the holder
+    // entity was deleted.
+    bool loaded = false;
+    // The tracks addAnimation made, deleted with the skeleton even when their animation was deleted
+    // elsewhere first.
+    std::vector<Watched<BoneTrack>> madeTracks;
+    std::vector<Watched<SceneLine>> boneLines;
+    std::vector<Watched<SceneLabel>> labels;
 };
 
 } // namespace Facet

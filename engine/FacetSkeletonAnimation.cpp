@@ -10,32 +10,32 @@ SkeletonAnimation::SkeletonAnimation(const String& animName, double duration)
 SkeletonAnimation::~SkeletonAnimation() {}
 
 void SkeletonAnimation::addBoneTrack(BoneTrack* boneTrack) {
-    boneTracks.push_back(boneTrack);
+    boneTracks.emplace_back(boneTrack);
 }
 
 BoneTrack* SkeletonAnimation::getBoneTrack(int index) const {
     if (index < 0 || index >= getNumBoneTracks()) return nullptr;
-    return boneTracks[index];
+    return boneTracks[index].get();
 }
 
 void SkeletonAnimation::Play(bool once) {
-    for (BoneTrack* track : boneTracks)
-        if (track) track->Play(once);
+    for (const Watched<BoneTrack>& track : boneTracks)
+        if (BoneTrack* live = track.get()) live->Play(once);
 }
 
 void SkeletonAnimation::Stop() {
-    for (BoneTrack* track : boneTracks)
-        if (track) track->Stop();
+    for (const Watched<BoneTrack>& track : boneTracks)
+        if (BoneTrack* live = track.get()) live->Stop();
 }
 
 void SkeletonAnimation::Update() {
-    for (BoneTrack* track : boneTracks)
-        if (track) track->Update();
+    for (const Watched<BoneTrack>& track : boneTracks)
+        if (BoneTrack* live = track.get()) live->Update();
 }
 
 void SkeletonAnimation::setSpeed(double speed) {
-    for (BoneTrack* track : boneTracks)
-        if (track) track->setSpeed(speed);
+    for (const Watched<BoneTrack>& track : boneTracks)
+        if (BoneTrack* live = track.get()) live->setSpeed(speed);
 }
 
 } // namespace Facet

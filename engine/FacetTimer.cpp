@@ -11,7 +11,7 @@ Timer::Timer(bool triggerMode, unsigned int interval)
 }
 
 Timer::~Timer() {
-    CoreServices::getInstance()->getTimerManager()->removeTimer(this);
+    TimerManager::timerDestroyed(this);
 }
 
 void Timer::Update(unsigned int newTicks) {

@@ -8,9 +8,29 @@
 
 namespace Facet {
 
-TimerManager::TimerManager() {}
+namespace {
 
-TimerManager::~TimerManager() {}
+// The timer managers that exist, so that a timer's destructor reaches each one that may list it.
+std::vector<TimerManager*>& liveManagers() {
+    // Never destroyed: a timer of static storage may outlive any other static at exit.
+    static auto* managers = new std::vector<TimerManager*>();
+    return *managers;
+}
+
+} // namespace
+
+TimerManager::TimerManager() {
+    liveManagers().push_back(this);
+}
+
+TimerManager::~TimerManager() {
+    std::vector<TimerManager*>& live = liveManagers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void TimerManager::timerDestroyed(Timer* timer) {
+    for (TimerManager* manager : liveManagers()) manager->removeTimer(timer);
+}
 
 void TimerManager::addTimer(Timer* timer) {
     timers.push_back(timer);

@@ -1,5 +1,6 @@
 // The list of live timers, updated once per frame by the core services with one reading of the
-// core's tick count. Timers add and remove themselves; the manager owns none of them.
+// core's tick count. Timers add themselves to the services' manager; the manager owns none of them. A
+// timer that is destroyed leaves every live timer manager, a manager a script made included.
 #pragma once
 
 #include <vector>
@@ -16,6 +17,8 @@ public:
     void addTimer(Timer* timer);
     // Removes every entry of the timer.
     void removeTimer(Timer* timer);
+    // Called by a timer's destructor: every live timer manager removes every entry of the timer.
+    static void timerDestroyed(Timer* timer);
     // A timer added during the pass is updated in the same pass.
     void Update();
 

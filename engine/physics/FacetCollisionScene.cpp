@@ -194,7 +194,9 @@ CollisionResult CollisionScene::testCollisionOnCollisionChild_Convex(CollisionSc
 }
 
 void CollisionScene::adjustForCollision(CollisionSceneEntity* collisionEntity) {
-    if (!collisionEntity) return;
+    // A record a script made outlives its entity: one that follows none has nothing to move.
+    SceneEntity* entity = collisionEntity ? collisionEntity->getSceneEntity() : nullptr;
+    if (!entity) return;
     for (CollisionSceneEntity* other : collisionChildren) {
         if (other == collisionEntity) continue;
         CollisionResult r = testCollisionOnCollisionChild_Convex(collisionEntity, other);
@@ -203,8 +205,8 @@ void CollisionScene::adjustForCollision(CollisionSceneEntity* collisionEntity) {
         // along it when it is the first body, against it when it is the second, so that it always
         // leaves the other entity instead of sinking deeper when the manifold holds it first.
         double sign = firstInManifold(collisionEntity, other) ? -1.0 : 1.0;
-        collisionEntity->getSceneEntity()->Translate(sign * r.normal.x * r.depth, sign * r.normal.y * r.depth,
-                                                     sign * r.normal.z * r.depth);
+        entity->Translate(sign * r.normal.x * r.depth, sign * r.normal.y * r.depth,
+                          sign * r.normal.z * r.depth);
     }
 }
 

@@ -136,8 +136,10 @@ btCollisionShape* CollisionSceneEntity::createCollisionShape(SceneEntity* entity
 }
 
 void CollisionSceneEntity::Update() {
-    sceneEntity->rebuildTransformMatrix();
-    collisionObject->setWorldTransform(bulletTransformFromMatrix(sceneEntity->getConcatenatedMatrix()));
+    SceneEntity* entity = sceneEntity.get();
+    if (!entity) return;
+    entity->rebuildTransformMatrix();
+    collisionObject->setWorldTransform(bulletTransformFromMatrix(entity->getConcatenatedMatrix()));
 }
 
 } // namespace Facet

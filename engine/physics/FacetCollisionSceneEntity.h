@@ -1,10 +1,14 @@
 // One scene entity's part in a collision world: a Bullet collision object whose shape is made from
 // the entity's bounding box or mesh, and whose world transform is copied from the entity at every
 // update of the scene that keeps it. The physics records derive from it.
+//
+// The entity is borrowed. A scene deletes the records of an entity that is deleted; a record a script
+// made itself outlives its entity, and from then on follows none (getSceneEntity gives null).
 #pragma once
 
 #include <btBulletCollisionCommon.h>
 
+#include "FacetLifetime.h"
 #include "FacetMatrix4.h"
 #include "FacetVector3.h"
 
@@ -38,13 +42,15 @@ public:
     CollisionSceneEntity(const CollisionSceneEntity&) = delete;
     CollisionSceneEntity& operator=(const CollisionSceneEntity&) = delete;
 
-    // Copies the entity's concatenated transform into the collision object.
+    // Copies the entity's concatenated transform into the collision object; nothing once the entity
+    // is gone.
     virtual void Update();
 
     // A new shape the caller owns, or null for codes without one.
     btCollisionShape* createCollisionShape(SceneEntity* entity, int type);
 
-    SceneEntity* getSceneEntity() const { return sceneEntity; }
+    // Null once the entity is deleted.
+    SceneEntity* getSceneEntity() const { return sceneEntity.get(); }
     btConvexShape* getConvexShape() const { return convexShape; }
     int getType() const { return type; }
     btCollisionShape* getShape() const { return shape; }
@@ -60,7 +66,7 @@ protected:
     btCollisionShape* shape;
     btConvexShape* convexShape;
     int type;
-    SceneEntity* sceneEntity;
+    Watched<SceneEntity> sceneEntity;
     btCollisionObject* worldObject;
 };
 

@@ -41,8 +41,9 @@ PhysicsSceneEntity::~PhysicsSceneEntity() {
 }
 
 void PhysicsSceneEntity::Update() {
-    if (!rigidBody) return;
-    sceneEntity->setTransformByMatrixPure(matrixFromBulletTransform(rigidBody->getWorldTransform()));
+    SceneEntity* entity = sceneEntity.get();
+    if (!rigidBody || !entity) return;
+    entity->setTransformByMatrixPure(matrixFromBulletTransform(rigidBody->getWorldTransform()));
 }
 
 void PhysicsSceneEntity::setFriction(double friction) {
@@ -69,8 +70,9 @@ void PhysicsSceneEntity::warpTo(Vector3 position, bool resetRotation) {
     if (!rigidBody) return;
     btTransform transform;
     transform.setIdentity();
-    if (!resetRotation)
-        transform.setBasis(bulletTransformFromMatrix(sceneEntity->getConcatenatedMatrix()).getBasis());
+    SceneEntity* entity = sceneEntity.get();
+    if (!resetRotation && entity)
+        transform.setBasis(bulletTransformFromMatrix(entity->getConcatenatedMatrix()).getBasis());
     transform.setOrigin(toBullet(position));
     rigidBody->setCenterOfMassTransform(transform);
 }
@@ -97,10 +99,12 @@ PhysicsCharacter::~PhysicsCharacter() {
 }
 
 void PhysicsCharacter::Update() {
+    SceneEntity* entity = sceneEntity.get();
+    if (!entity) return;
     const btVector3& origin = ghostObject->getWorldTransform().getOrigin();
-    sceneEntity->setPosition(fromBullet(origin));
-    sceneEntity->rebuildTransformMatrix();
-    sceneEntity->dirtyMatrix(true);
+    entity->setPosition(fromBullet(origin));
+    entity->rebuildTransformMatrix();
+    entity->dirtyMatrix(true);
 }
 
 void PhysicsCharacter::setWalkDirection(Vector3 direction) {
@@ -171,7 +175,7 @@ void PhysicsVehicle::addWheel(SceneEntity* entity, Vector3 connection, Vector3 d
         Logger::log("Tried to add a wheel to a vehicle that is in no physics scene\n");
         return;
     }
-    bool taken = !entity || entity == sceneEntity;
+    bool taken = !entity || entity == sceneEntity.get();
     for (const PhysicsVehicleWheelInfo& wheel : wheels) taken = taken || wheel.wheelEntity == entity;
     if (taken) {
         // The vehicle deletes its wheel entities: each must be a separate entity of its own.

@@ -29,7 +29,8 @@ public:
     // The body's world transform replaces the entity's matrix.
     void Update() override;
 
-    SceneEntity* getSceneEntity() const { return sceneEntity; }
+    // Null once the entity is deleted.
+    SceneEntity* getSceneEntity() const { return sceneEntity.get(); }
     int getType() const { return type; }
     btRigidBody* getRigidBody() const { return rigidBody; }
     double getMass() const { return mass; }

@@ -213,8 +213,8 @@ bool PhysicsScreen::retireBody(b2Body* body, ScreenEntity* entity) {
             std::find(retiredBodies.begin(), retiredBodies.end(), other) != retiredBodies.end())
             continue;
         auto* event = new PhysicsScreenEvent();
-        event->firstEntity = a->GetBody() == body ? leaving.get() : entityOfFixture(a);
-        event->secondEntity = b->GetBody() == body ? leaving.get() : entityOfFixture(b);
+        event->setEntities(a->GetBody() == body ? leaving.get() : entityOfFixture(a),
+                           b->GetBody() == body ? leaving.get() : entityOfFixture(b));
         dispatchEvent(event, 1);
         if (!self.alive) return false;
     }
@@ -497,8 +497,7 @@ PhysicsScreenEvent* PhysicsScreen::contactEvent(b2Contact* contact, const b2Cont
     auto* event = new PhysicsScreenEvent();
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    event->firstEntity = entityOfFixture(a);
-    event->secondEntity = entityOfFixture(b);
+    event->setEntities(entityOfFixture(a), entityOfFixture(b));
     b2Manifold* manifold = contact->GetManifold();
     b2WorldManifold worldManifold;
     worldManifold.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius,
@@ -551,8 +550,7 @@ void PhysicsScreen::EndContact(b2Contact* contact) {
         return;
     }
     auto* event = new PhysicsScreenEvent();
-    event->firstEntity = entityOfFixture(contact->GetFixtureA());
-    event->secondEntity = entityOfFixture(contact->GetFixtureB());
+    event->setEntities(entityOfFixture(contact->GetFixtureA()), entityOfFixture(contact->GetFixtureB()));
     if (listed != contacts.end()) contacts.erase(listed);
     dispatchEvent(event, 1);
 }

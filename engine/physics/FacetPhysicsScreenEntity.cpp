@@ -236,11 +236,15 @@ void PhysicsScreenEntity::setTransform(Vector2 pos, double angle) {
 }
 
 PhysicsScreenEvent::PhysicsScreenEvent()
-    : Event(), firstEntity(nullptr), secondEntity(nullptr), localCollisionNormal(0, 0),
-      worldCollisionNormal(0, 0), localCollisionPoint(0, 0), worldCollisionPoint(0, 0), impactStrength(0),
-      frictionStrength(0) {}
+    : Event(), localCollisionNormal(0, 0), worldCollisionNormal(0, 0), localCollisionPoint(0, 0),
+      worldCollisionPoint(0, 0), impactStrength(0), frictionStrength(0) {}
 
 PhysicsScreenEvent::~PhysicsScreenEvent() = default;
+
+void PhysicsScreenEvent::setEntities(ScreenEntity* first, ScreenEntity* second) {
+    firstEntity.reset(first);
+    secondEntity.reset(second);
+}
 
 PhysicsJoint::PhysicsJoint() : joint(nullptr), serial(0) {}
 

@@ -10,6 +10,7 @@
 #include <box2d/box2d.h>
 
 #include "FacetEvent.h"
+#include "FacetLifetime.h"
 #include "FacetVector2.h"
 
 namespace Facet {
@@ -73,23 +74,27 @@ private:
 };
 
 // A contact between two tracked entities: code 0 when it begins and after each solve, code 1 when it
-// ends. Points are in screen units, normals unscaled.
+// ends. Points are in screen units, normals unscaled. A listener may delete either entity: the listeners
+// after it then read null for it.
 class PhysicsScreenEvent : public Event {
 public:
     PhysicsScreenEvent();
     ~PhysicsScreenEvent() override;
 
-    ScreenEntity* getFirstEntity() const { return firstEntity; }
-    ScreenEntity* getSecondEntity() const { return secondEntity; }
-
-    ScreenEntity* firstEntity;
-    ScreenEntity* secondEntity;
+    // Null when the report names none, or once it is deleted.
+    ScreenEntity* getFirstEntity() const { return firstEntity.get(); }
+    ScreenEntity* getSecondEntity() const { return secondEntity.get(); }
+    void setEntities(ScreenEntity* first, ScreenEntity* second);
     Vector2 localCollisionNormal;
     Vector2 worldCollisionNormal;
     Vector2 localCollisionPoint;
     Vector2 worldCollisionPoint;
     double impactStrength;
     double frictionStrength;
+
+private:
+    Watched<ScreenEntity> firstEntity;
+    Watched<ScreenEntity> secondEntity;
 };
 
 // A joint of a physics screen's world; the world owns the joint, the caller the holder.

@@ -27,7 +27,7 @@ namespace {
 class ProbeLight : public SceneLight {
 public:
     using SceneLight::SceneLight;
-    Camera* camera() const { return spotCamera; }
+    Camera* camera() const { return spotCamera.get(); }
     double depthPassSize() const { return shadowMapRes; }
     double depthPassFOV() const { return shadowMapFOV; }
 };

@@ -47,11 +47,11 @@ public:
     };
     void handleEvent(Facet::Event* event) override {
         auto* e = static_cast<PhysicsScreenEvent*>(event);
-        bool colliding = screen && e->firstEntity && e->secondEntity &&
-                         screen->testEntityCollision(e->firstEntity, e->secondEntity);
-        reports.push_back({e->getEventCode(), e->firstEntity, e->secondEntity, e->worldCollisionNormal,
-                           e->worldCollisionPoint, e->localCollisionNormal, e->impactStrength,
-                           e->frictionStrength, colliding});
+        bool colliding = screen && e->getFirstEntity() && e->getSecondEntity() &&
+                         screen->testEntityCollision(e->getFirstEntity(), e->getSecondEntity());
+        reports.push_back({e->getEventCode(), e->getFirstEntity(), e->getSecondEntity(),
+                           e->worldCollisionNormal, e->worldCollisionPoint, e->localCollisionNormal,
+                           e->impactStrength, e->frictionStrength, colliding});
         if (action) action(e);
     }
     int count(int code, bool withImpact = false) const {
