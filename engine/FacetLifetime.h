@@ -135,6 +135,27 @@ private:
     Watched<T> second;
 };
 
+// The objects of one class that exist, for a class each of whose objects must hear that something it
+// may list is destroyed: every manager of timers, screens, scenes or tweens (a manager a script made
+// included) drops a member that is destroyed. The class enters each object in its constructor and
+// takes it out in its destructor.
+template <class T> class LiveObjects {
+public:
+    static void enter(T* object) { list().push_back(object); }
+    static void leave(T* object) {
+        std::vector<T*>& live = list();
+        live.erase(std::remove(live.begin(), live.end(), object), live.end());
+    }
+    static const std::vector<T*>& all() { return list(); }
+
+private:
+    // Never destroyed: a member of static storage may be destroyed after any other static at exit.
+    static std::vector<T*>& list() {
+        static auto* live = new std::vector<T*>();
+        return *live;
+    }
+};
+
 template <class Gone> class BasicListWalk;
 
 // What a walk keeps of the members that left its list: nothing, for a list whose members leave only

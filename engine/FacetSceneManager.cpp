@@ -12,25 +12,12 @@
 
 namespace Facet {
 
-namespace {
-
-// The scene managers that exist, so that a scene's or render texture's destructor reaches each one that
-// may list it.
-std::vector<SceneManager*>& liveManagers() {
-    // Never destroyed: a scene of static storage may outlive any other static at exit.
-    static auto* managers = new std::vector<SceneManager*>();
-    return *managers;
-}
-
-} // namespace
-
 SceneManager::SceneManager() {
-    liveManagers().push_back(this);
+    LiveObjects<SceneManager>::enter(this);
 }
 
 SceneManager::~SceneManager() {
-    std::vector<SceneManager*>& live = liveManagers();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    LiveObjects<SceneManager>::leave(this);
     // Each scene's destructor removes it from scenes, so the walk goes over a copy; a scene listed
     // twice is deleted once.
     std::vector<Scene*> listed = scenes;
@@ -55,11 +42,13 @@ void SceneManager::removeScene(Scene* scene) {
 
 void SceneManager::sceneDestroyed(Scene* scene) {
     Logger::log("Removing scene\n");
-    for (SceneManager* manager : liveManagers()) manager->sceneWalks.eraseAll(manager->scenes, scene);
+    for (SceneManager* manager : LiveObjects<SceneManager>::all())
+        manager->sceneWalks.eraseAll(manager->scenes, scene);
 }
 
 void SceneManager::renderTextureDestroyed(SceneRenderTexture* renderTexture) {
-    for (SceneManager* manager : liveManagers()) manager->unregisterRenderTexture(renderTexture);
+    for (SceneManager* manager : LiveObjects<SceneManager>::all())
+        manager->unregisterRenderTexture(renderTexture);
 }
 
 void SceneManager::registerRenderTexture(SceneRenderTexture* renderTexture) {

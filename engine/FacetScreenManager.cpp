@@ -9,28 +9,16 @@
 
 namespace Facet {
 
-namespace {
-
-// The screen managers that exist, so that a screen's destructor reaches each one that may list it.
-std::vector<ScreenManager*>& liveManagers() {
-    // Never destroyed: a screen of static storage may outlive any other static at exit.
-    static auto* managers = new std::vector<ScreenManager*>();
-    return *managers;
-}
-
-} // namespace
-
 ScreenManager::ScreenManager() {
-    liveManagers().push_back(this);
+    LiveObjects<ScreenManager>::enter(this);
 }
 
 ScreenManager::~ScreenManager() {
-    std::vector<ScreenManager*>& live = liveManagers();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    LiveObjects<ScreenManager>::leave(this);
 }
 
 void ScreenManager::screenDestroyed(Screen* screen) {
-    for (ScreenManager* manager : liveManagers()) manager->removeScreen(screen);
+    for (ScreenManager* manager : LiveObjects<ScreenManager>::all()) manager->removeScreen(screen);
 }
 
 void ScreenManager::addScreen(Screen* screen) {

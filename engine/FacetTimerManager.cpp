@@ -4,32 +4,21 @@
 
 #include "FacetCore.h"
 #include "FacetCoreServices.h"
+#include "FacetLifetime.h"
 #include "FacetTimer.h"
 
 namespace Facet {
 
-namespace {
-
-// The timer managers that exist, so that a timer's destructor reaches each one that may list it.
-std::vector<TimerManager*>& liveManagers() {
-    // Never destroyed: a timer of static storage may outlive any other static at exit.
-    static auto* managers = new std::vector<TimerManager*>();
-    return *managers;
-}
-
-} // namespace
-
 TimerManager::TimerManager() {
-    liveManagers().push_back(this);
+    LiveObjects<TimerManager>::enter(this);
 }
 
 TimerManager::~TimerManager() {
-    std::vector<TimerManager*>& live = liveManagers();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    LiveObjects<TimerManager>::leave(this);
 }
 
 void TimerManager::timerDestroyed(Timer* timer) {
-    for (TimerManager* manager : liveManagers()) manager->removeTimer(timer);
+    for (TimerManager* manager : LiveObjects<TimerManager>::all()) manager->removeTimer(timer);
 }
 
 void TimerManager::addTimer(Timer* timer) {

@@ -90,9 +90,9 @@ Tween::Tween(double* target, int easeType, double startVal, double endVal, doubl
 Tween::~Tween() {
     tweenTimer->removeEventListener(this, Timer::EVENT_TRIGGER);
     delete tweenTimer;
-    // Being deleted already: the manager must only take the tween out of its list.
+    // Being deleted already: the managers must only take the tween out of their lists.
     deleteOnComplete = false;
-    CoreServices::getInstance()->getTweenManager()->removeTween(this);
+    TweenManager::tweenDestroyed(this);
 }
 
 void Tween::handleEvent(Event* event) {

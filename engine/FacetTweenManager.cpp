@@ -2,13 +2,22 @@
 
 #include <algorithm>
 
+#include "FacetLifetime.h"
 #include "FacetTween.h"
 
 namespace Facet {
 
-TweenManager::TweenManager() : completingTween(nullptr) {}
+TweenManager::TweenManager() : completingTween(nullptr) {
+    LiveObjects<TweenManager>::enter(this);
+}
 
-TweenManager::~TweenManager() {}
+TweenManager::~TweenManager() {
+    LiveObjects<TweenManager>::leave(this);
+}
+
+void TweenManager::tweenDestroyed(Tween* tween) {
+    for (TweenManager* manager : LiveObjects<TweenManager>::all()) manager->removeTween(tween);
+}
 
 void TweenManager::addTween(Tween* tween) {
     tweens.push_back(tween);

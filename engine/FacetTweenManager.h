@@ -1,6 +1,7 @@
 // The list of live tweens. Once per frame, after the timers, the core services have it hand on the
 // first completed tween: a repeating one starts over, any other leaves the list, announces its
-// completion and is deleted when it asks for that. Tweens add and remove themselves.
+// completion and is deleted when it asks for that. Tweens add themselves to the services' manager; a
+// tween that is destroyed leaves every live tween manager, a manager a script made included.
 #pragma once
 
 #include <vector>
@@ -17,6 +18,8 @@ public:
     void addTween(Tween* tween);
     // Removes every entry of the tween, then deletes it when it is flagged deleteOnComplete.
     void removeTween(Tween* tween);
+    // Called by a tween's destructor: every live tween manager removes every entry of the tween.
+    static void tweenDestroyed(Tween* tween);
     // Handles at most one completed tween per call; others wait for later frames.
     void Update();
 

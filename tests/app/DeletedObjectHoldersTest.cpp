@@ -244,8 +244,12 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             P3.delete_PhysicsCharacter(character)
             P3.delete_CollisionScene(world))",
          nullptr},
-        {"managers a script made, their screen, scene, render texture and timer deleted",
+        {"managers a script made, their screen, scene, render texture, timer and tween deleted",
          R"(screens, scenes, timers = F.ScreenManager(), F.SceneManager(), F.TimerManager()
+            tweens = F.TweenManager()
+            target = F.Vector3(0, 0, 0)
+            tween = F.Tween(target, 0, 0, 1, 5)
+            F.TweenManager_addTween(tweens, tween)
             screen, scene = F.Screen(), F.Scene()
             monitor = F.SceneRenderTexture(scene, F.Scene_getDefaultCamera(scene), 8, 8)
             timer = F.Timer(false, 0)
@@ -256,8 +260,10 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
          R"(F.delete_Screen(screen)
             F.delete_SceneRenderTexture(monitor)
             F.delete_Scene(scene)
-            F.delete_Timer(timer); reused = F.Timer(false, 0))",
+            F.delete_Timer(timer); reused = F.Timer(false, 0)
+            F.delete_Tween(tween))",
          R"(F.ScreenManager_Update(screens)
+            F.TweenManager_Update(tweens)
             F.SceneManager_UpdateVirtual(scenes)
             F.SceneManager_Update(scenes)
             F.TimerManager_Update(timers)
@@ -270,7 +276,7 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
              EXPECT_EQ(
                  "",
                  run("F.delete_Timer(reused); F.delete_TimerManager(timers); F.delete_SceneManager(scenes); "
-                     "F.delete_ScreenManager(screens)"));
+                     "F.delete_ScreenManager(screens); F.delete_TweenManager(tweens); F.delete_Vector3(target)"));
          }},
         {"the character display, its scene deleted",
          R"(display = P.type_automaton()
