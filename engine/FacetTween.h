@@ -6,12 +6,13 @@
 //
 // A tween does not own its target. A script's target is mostly a field of an entity
 // (Entity_get_position gives the address of the entity's position), and the entity may be deleted
-// while the tween runs: the binding notes, for each field address it hands out, the lifetime of the
-// object that holds the field (noteTargetOwner), and a tween made on such an address follows that
-// object. Once the object is deleted the tween's target is null: it goes on advancing and completing,
-// and writes nothing.
+// while the tween runs: the binding notes the part of each object whose field addresses it hands out,
+// with the lifetime of the object (noteTargetOwner, once per object and class), and a tween made on an
+// address inside a part noted for a living object follows that object. Once the object is deleted the
+// tween's target is null: it goes on advancing and completing, and writes nothing.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "FacetEventDispatcher.h"
@@ -76,11 +77,12 @@ public:
     // The duration in force becomes the constructed one divided by speed; 0 for a speed of 0 or less.
     void setSpeed(double speed);
 
-    // The field at address belongs to the object whose lifetime token this is: a tween made on that
-    // address while the object lives writes nothing more once it is deleted. The binding calls it for
-    // every field address it hands out of an object with a lifetime; a later note replaces an earlier
-    // one for the same address (another object may live there by then).
-    static void noteTargetOwner(const void* address, std::weak_ptr<const void> ownerLifetime);
+    // The bytes [begin, begin + bytes) belong to the object whose lifetime token this is: a tween made
+    // on an address among them while the object lives writes nothing more once it is deleted. The
+    // binding notes the part of an object whose field addresses it hands out (TargetNote). A note of a
+    // deleted object says nothing of what lives at its addresses now; a later note from the same
+    // address replaces it.
+    static void noteTargetOwner(const void* begin, size_t bytes, std::weak_ptr<const void> ownerLifetime);
 
     bool repeat;
     // The tween manager deletes the tween once it completes.
