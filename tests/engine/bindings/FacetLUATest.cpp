@@ -451,3 +451,71 @@ TEST_F(FacetLUATest, IndexGettersOutsideTheirListGiveNil) {
 }
 
 } // namespace
+
+namespace {
+
+// Tweens a script makes on the addresses that field getters hand out.
+class TweenTargetTest : public FacetLUATest {
+protected:
+    void frames(int count) {
+        for (int i = 0; i < count; i++) {
+            core->ticks += 100;
+            core->updateCore();
+        }
+    }
+};
+
+// A tween on a field of an object stops writing when the object is deleted, and writes nothing into
+// the next object made, which takes the freed place in the normal build: neither the tween made on
+// the first object, nor one made on the newcomer once it is deleted in turn and a third takes its
+// place (a deleted object's note says nothing of the one that lives there now). The fields of a placed
+// particle emitter come from its emitter part, a second base that is no entity.
+TEST_F(TweenTargetTest, ATweenWritesNothingIntoTheObjectThatTakesTheFieldOfADeletedOne) {
+    ASSERT_EQ("", run("screen = Facetcore.Screen(); scene = Facetcore.Scene()"));
+    struct Row {
+        const char* name;
+        const char* make;
+        const char* field;
+        const char* remove;
+    };
+    const Row rows[] = {
+        {"shape position", "F.ScreenShape(1, 10, 10)", "F.Entity_get_position(o)", "F.delete_ScreenShape"},
+        {"screen emitter gravity",
+         "F.ScreenParticleEmitter('missing.png', screen, 0, 0, 1, 3, v, v, v, v)",
+         "F.ParticleEmitter_get_gravVector(F.ScreenParticleEmitter_getEmitter(o))",
+         "F.delete_ScreenParticleEmitter"},
+        {"scene emitter direction",
+         "F.SceneParticleEmitter('', scene, 0, 0, 1, 3, v, v, v, v)",
+         "F.ParticleEmitter_get_dirVector(F.SceneParticleEmitter_getEmitter(o))",
+         "F.delete_SceneParticleEmitter"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ("", run(std::string("F = Facetcore v = F.Vector3(0, 0, 0) ") +
+                          "function make() return " + row.make + " end " +
+                          "function field(o) return " + row.field + " end " +
+                          "remove = " + row.remove + R"(
+            first = make()
+            early = F.Tween(field(first), 0, 0, 500, 0.5)
+            remove(first)
+            second = make()
+            F.Vector3_set(field(second), 7, 7, 7)
+            late = F.Tween(field(second), 0, 0, 500, 0.5)
+            remove(second)
+            third = make()
+            F.Vector3_set(field(third), 9, 9, 9)
+            reused = second == first and third == second
+        )"));
+        frames(10);
+        EXPECT_EQ(9, number("F.Vector3_get_x(field(third))"));
+        EXPECT_EQ(1, number("(F.Tween_isComplete(early) and F.Tween_isComplete(late)) and 1 or 0"));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed memory from reuse for a while; a write into it is its report.
+        EXPECT_EQ(1, number("reused and 1 or 0")) << "the test needs the place taken again";
+#endif
+        ASSERT_EQ("", run("F.delete_Tween(early) F.delete_Tween(late) remove(third) F.delete_Vector3(v)"));
+    }
+    ASSERT_EQ("", run("Facetcore.delete_Scene(scene) Facetcore.delete_Screen(screen)"));
+}
+
+} // namespace
