@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <stdexcept>
 
 #include "FacetBezierCurve.h"
+#include "FacetColor.h"
 #include "FacetCoreServices.h"
 #include "FacetQuaternion.h"
 #include "FacetQuaternionCurve.h"
@@ -61,6 +64,30 @@ bool sameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const voi
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
+// The first word of every object of a polymorphic class: its virtual table's address.
+template <class T> const void* headerOf() {
+    static const void* const header = [] {
+        T probe;
+        const void* word;
+        std::memcpy(&word, static_cast<const void*>(&probe), sizeof word);
+        return word;
+    }();
+    return header;
+}
+
+// The first number at a script's target. A polymorphic object begins with its header, which a tween
+// must never write: a Color's first number is its r; a BezierCurve holds none a tween could move.
+template <class Target> Target* firstNumberAt(Target* target) {
+    if (!target) return nullptr;
+    const void* word;
+    std::memcpy(&word, static_cast<const void*>(target), sizeof word);
+    if (word == headerOf<Color>())
+        return reinterpret_cast<Target*>(&static_cast<Color*>(static_cast<void*>(target))->r);
+    if (word == headerOf<BezierCurve>())
+        throw std::invalid_argument("the target is a BezierCurve, which has no number to tween");
+    return target;
+}
+
 } // namespace
 
 void Tween::noteTargetOwner(const void* begin, size_t bytes, std::weak_ptr<const void> ownerLifetime) {
@@ -114,7 +141,7 @@ Tween::Tween(double* target, int easeType, double startVal, double endVal, doubl
              bool deleteOnComplete)
     : repeat(repeat), deleteOnComplete(deleteOnComplete), easeType(easeType), complete(false), endVal(endVal),
       cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time),
-      targetVal(target), localTargetVal(startVal), tweenTime(0) {
+      targetVal(firstNumberAt(target)), localTargetVal(startVal), tweenTime(0) {
     followTargetOwner(targetVal);
     if (targetVal) *targetVal = startVal;
     tweenTimer = new Timer(true, 1);
@@ -259,7 +286,7 @@ void Tween::setSpeed(double speed) {
 QuaternionTween::QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve,
                                  BezierCurve* yCurve, BezierCurve* zCurve, int easeType, double time,
                                  bool repeat)
-    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(target) {
+    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(firstNumberAt(target)) {
     targetVal = &pathValue;
     quatCurve = new QuaternionCurve(wCurve, xCurve, yCurve, zCurve);
     followTargetOwner(quatTarget);
@@ -276,7 +303,7 @@ void QuaternionTween::updateCustomTween() {
 
 BezierPathTween::BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat)
     : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), curve(curve),
-      vecTarget(target) {
+      vecTarget(firstNumberAt(target)) {
     targetVal = &pathValue;
     followTargetOwner(vecTarget);
 }

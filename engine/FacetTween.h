@@ -10,6 +10,10 @@
 // with the lifetime of the object (noteTargetOwner, once per object and class), and a tween made on an
 // address inside a part noted for a living object follows that object. Once the object is deleted the
 // tween's target is null: it goes on advancing and completing, and writes nothing.
+//
+// A script's address has no type. A tween's target is the first number at the address: for a colour
+// (Entity_get_color) that is its r, not the header in front of it; a Bezier curve has no such number
+// and is refused.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +60,9 @@ public:
     static constexpr int EASE_INOUTBOUNCE = 24;
 
     // Writes startVal to the target at once; the target (may be null) is not owned. A target that is a
-    // field of an entity (Entity_get_position) is written only while that entity lives. The duration
-    // is in seconds.
+    // field of an entity (Entity_get_position) is written only while that entity lives. A Color's
+    // address targets its r; a BezierCurve's is refused (std::invalid_argument). The duration is in
+    // seconds.
     Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat = false,
           bool deleteOnComplete = false);
     virtual ~Tween();
@@ -112,7 +117,7 @@ private:
 };
 
 // Turns the target rotation along a quaternion curve built from four Bezier curves (w, x, y, z). The
-// target is followed as the base tween's is.
+// target is taken and followed as the base tween's is.
 class QuaternionTween : public Tween {
 public:
     QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve, BezierCurve* yCurve,
@@ -128,8 +133,8 @@ protected:
     Quaternion* quatTarget;
 };
 
-// Moves the target point along a Bezier curve that stays the caller's. The target is followed as the
-// base tween's is.
+// Moves the target point along a Bezier curve that stays the caller's. The target is taken and
+// followed as the base tween's is.
 class BezierPathTween : public Tween {
 public:
     BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat = false);
