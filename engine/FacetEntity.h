@@ -211,6 +211,13 @@ public:
     Vector3 bBox;
     bool ignoreParentMatrix;
     bool enableScissor;
+
+private:
+    // The tweens' note of this entity's fields (targetsNoted). It fills room the members leave, next to
+    // position, which a script that asks for a field's address reads most.
+    TargetNote targetNote;
+
+public:
     Rectangle scissorBox;
     Vector3 position;
     Vector3 scale;
@@ -256,7 +263,6 @@ private:
     friend class Facet::LifeMark;
     LifeMarks lifeMarks;
     bool deletionBegun = false;
-    TargetNote targetNote;
 };
 
 } // namespace Facet
