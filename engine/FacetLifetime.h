@@ -145,6 +145,10 @@ private:
 // that it fits in the room the object's members leave and the object does not grow.
 class TargetNote {
 public:
+    TargetNote() = default;
+    // A copy is another object, of which nothing is noted yet.
+    TargetNote(const TargetNote&) {}
+    TargetNote& operator=(const TargetNote&) { return *this; }
     // Whether the bytes [part, part + bytes) of the object at owner are noted.
     bool covers(const void* owner, const void* part, size_t bytes) const { return part == owner && bytes <= noted; }
     // Notes them with the owner's lifetime (Tween::noteTargetOwner; defined with the tweens).
