@@ -145,8 +145,9 @@ void BM_ReadPositionsFrame(benchmark::State& state) {
         lua_getglobal(L, "frame");
         if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
     }
-    state.counters["ns_per_read"] = benchmark::Counter(static_cast<double>(state.iterations()) * 4 * kEntities,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_read"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 4 * kEntities,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     lua_close(L);
 }
 

@@ -150,7 +150,9 @@ public:
     TargetNote(const TargetNote&) {}
     TargetNote& operator=(const TargetNote&) { return *this; }
     // Whether the bytes [part, part + bytes) of the object at owner are noted.
-    bool covers(const void* owner, const void* part, size_t bytes) const { return part == owner && bytes <= noted; }
+    bool covers(const void* owner, const void* part, size_t bytes) const {
+        return part == owner && bytes <= noted;
+    }
     // Notes them with the owner's lifetime (Tween::noteTargetOwner; defined with the tweens).
     void note(const void* owner, const void* part, size_t bytes, std::weak_ptr<const void> lifetime);
 

@@ -235,8 +235,9 @@ TEST_F(FacetTweenTest, PathTweenMovesItsTargetAlongTheCurve) {
 }
 
 // A tween on a field of an entity, the entity noted as the binding notes it when it first hands a
-// script the address of one of its fields: once the entity is deleted the tween writes nothing there, and still completes. The
-// entity lives in storage of the test's own, so that writes after its deletion can be seen.
+// script the address of one of its fields: once the entity is deleted the tween writes nothing there,
+// and still completes. The entity lives in storage of the test's own, so that writes after its
+// deletion can be seen.
 TEST_F(FacetTweenTest, ATweenOnAFieldOfADeletedEntityWritesNothingMoreAndCompletes) {
     Facet::BezierCurve path, w, x, y, z;
     path.addControlPoint2d(0, 0);

@@ -559,7 +559,8 @@ TEST_F(TweenTargetTest, ATweenOnAColourMovesItsRedAndACurveIsRefused) {
     };
     for (const char* call : curves) {
         std::string message = run(call);
-        EXPECT_NE(std::string::npos, message.find("Tween: the target is a BezierCurve")) << call << ": " << message;
+        EXPECT_NE(std::string::npos, message.find("Tween: the target is a BezierCurve"))
+            << call << ": " << message;
     }
     frames(2);
     ASSERT_EQ("", run(R"(
