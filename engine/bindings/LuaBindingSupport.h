@@ -74,12 +74,12 @@ template <class T> [[gnu::cold, gnu::noinline]] void luaNoteTargets(T* self) {
 // tween a script makes on the address stops writing once the object is deleted; afterwards the getter
 // only reads that it was noted.
 template <class T, class F> inline void luaPushFieldAddress(lua_State* L, T* self, F* field) {
+    lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(field)));
     if constexpr (LuaWatchable<T>::value) {
         static_assert(LuaNotesTargets<T>::value,
                       "an object that can be watched notes the fields it hands out");
         if (__builtin_expect(!self->targetsNoted(self, sizeof(T)), 0)) luaNoteTargets(self);
     }
-    lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(field)));
 }
 
 // An object argument: the address is handed on unchanged as whatever pointer the member takes.
