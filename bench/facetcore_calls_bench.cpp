@@ -1,9 +1,12 @@
 // Cost of one Facetcore call from a Lua loop, beside a bare C function registered the same way that
 // does the same work without the library's checks. Each benchmark runs a Lua loop of 1,000,000 calls;
-// the reported time is per call, the empty loop's time not taken off.
+// the reported time is per call, the empty loop's time not taken off. Beside them, a game's frame that
+// reads the x of 3,000 entities' positions four times through the field getter, without allocating.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -108,6 +111,45 @@ void BM_Bare_setPosition(benchmark::State& state) {
 void BM_Entity_getPosition_and_delete(benchmark::State& state) {
     runLoop(state, "Facetcore.Entity_getPosition", "Facetcore.delete_Vector3(f(e))");
 }
+// The field getters: a boolean's value, and the address of the position (no copy).
+void BM_Entity_get_visible(benchmark::State& state) {
+    runLoop(state, "Facetcore.Entity_get_visible", "f(e)");
+}
+void BM_Entity_get_position(benchmark::State& state) {
+    runLoop(state, "Facetcore.Entity_get_position", "f(e)");
+}
+
+// One frame of a game that reads the x of 3,000 entities' positions four times.
+void BM_ReadPositionsFrame(benchmark::State& state) {
+    constexpr int kEntities = 3000;
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaopen_Facet(L);
+    lua_pop(L, 1);
+    std::vector<std::unique_ptr<Facet::ScreenEntity>> entities;
+    lua_createtable(L, kEntities, 0);
+    for (int i = 1; i <= kEntities; i++) {
+        entities.push_back(std::make_unique<Facet::ScreenEntity>());
+        entities.back()->setPosition(i, 0);
+        lua_pushlightuserdata(L, entities.back().get());
+        lua_rawseti(L, -2, i);
+    }
+    lua_setglobal(L, "entities");
+    const char* code = "local get_position, get_x = Facetcore.Entity_get_position, Facetcore.Vector3_get_x "
+                       "local entities, sum = entities, 0 "
+                       "for pass = 1, 4 do for i = 1, #entities do "
+                       "sum = sum + get_x(get_position(entities[i])) end end";
+    if (luaL_loadstring(L, code) != 0) std::abort();
+    lua_setglobal(L, "frame");
+    for (auto _ : state) {
+        lua_getglobal(L, "frame");
+        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
+    }
+    state.counters["ns_per_read"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 4 * kEntities,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    lua_close(L);
+}
 
 BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vector3_set)->Unit(benchmark::kMillisecond);
@@ -117,5 +159,8 @@ BENCHMARK(BM_Bare_getParent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Entity_setPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_setPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Entity_getPosition_and_delete)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Entity_get_visible)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Entity_get_position)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPositionsFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -62,6 +62,10 @@ public:
     bool isInitialized() const { return initialized; }
     // A token that expires when the track is destroyed, for an animation that lists it.
     std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+    // Whether the bytes [part, part + bytes) of this track are noted for tweens, and noting them: the
+    // binding notes the part of each class whose field addresses it hands a script (TargetNote).
+    bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
+    void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
 
     BezierCurve* scaleX;
     BezierCurve* scaleY;
@@ -101,6 +105,8 @@ protected:
 
 private:
     Lifetime lifetime;
+    // The tweens' note of this track's fields (targetsNoted).
+    TargetNote targetNote;
 };
 
 } // namespace Facet

@@ -134,6 +134,10 @@ public:
     // A token that expires when the entity is destroyed: whoever keeps a pointer to an entity it does
     // not own (a line following it) keeps the token beside it and tests it before each use.
     std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+    // Whether the bytes [part, part + bytes) of this entity are noted for tweens, and noting them: the
+    // binding notes the part of each class whose field addresses it hands a script (TargetNote).
+    bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
+    void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
     // Erases every occurrence; the child is not deleted and keeps its parentEntity.
     void removeChild(Entity* entityToRemove);
     // Stores the link only; no child list changes.
@@ -207,6 +211,13 @@ public:
     Vector3 bBox;
     bool ignoreParentMatrix;
     bool enableScissor;
+
+private:
+    // The tweens' note of this entity's fields (targetsNoted). It fills room the members leave, next to
+    // position, which a script that asks for a field's address reads most.
+    TargetNote targetNote;
+
+public:
     Rectangle scissorBox;
     Vector3 position;
     Vector3 scale;

@@ -23,10 +23,16 @@
 //   visited twice or skipped. Where a member may also come back during the walk (a child taken out
 //   and added again, a listener that registers again), the walk tells members added meanwhile apart
 //   and does not visit again one it visited already (BasicListWalk).
+// - A tween a script makes on the address of a field follows the object that holds the field, and
+//   writes nothing once it is deleted. An object that can be watched and hands scripts the addresses
+//   of its fields keeps a TargetNote: the first time the binding hands out the address of a field of
+//   one of its classes, it notes the bytes of that class's part of the object with the object's
+//   lifetime (Tween::noteTargetOwner), once and not on every call.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -154,6 +160,25 @@ private:
         static auto* live = new std::vector<T*>();
         return *live;
     }
+};
+
+// How many bytes of an object, from its start, are noted with its lifetime for tweens. Two bytes, so
+// that it fits in the room the object's members leave and the object does not grow.
+class TargetNote {
+public:
+    TargetNote() = default;
+    // A copy is another object, of which nothing is noted yet.
+    TargetNote(const TargetNote&) {}
+    TargetNote& operator=(const TargetNote&) { return *this; }
+    // Whether the bytes [part, part + bytes) of the object at owner are noted.
+    bool covers(const void* owner, const void* part, size_t bytes) const {
+        return part == owner && bytes <= noted;
+    }
+    // Notes them with the owner's lifetime (Tween::noteTargetOwner; defined with the tweens).
+    void note(const void* owner, const void* part, size_t bytes, std::weak_ptr<const void> lifetime);
+
+private:
+    uint16_t noted = 0;
 };
 
 template <class Gone> class BasicListWalk;

@@ -83,6 +83,14 @@ public:
     void setBillboardMode(bool mode);
     void setParticleBlendingMode(int mode);
 
+    // A token that expires when the emitter is destroyed: scripts tween its vectors by address, on an
+    // emitter of its own or on the emitter part of a placed one (getEmitter).
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+    // Whether the bytes [part, part + bytes) of this emitter are noted for tweens, and noting them
+    // (TargetNote).
+    bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
+    void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
+
     double particleSpeedMod;
     double brightnessDeviation;
     Vector3 deviation;
@@ -127,6 +135,9 @@ private:
     size_t particlesInUse() const;
     // Calls set with every body of the pool that still exists.
     template <class Set> void forEachBody(Set set);
+
+    Lifetime lifetime;
+    TargetNote targetNote;
 };
 
 // A particle emitter that is itself an entity (Place: ScreenEntity or SceneEntity) and hands its
@@ -160,6 +171,8 @@ public:
 
     // The emitter part of this object, which does not lie at its start.
     ParticleEmitter* getEmitter() { return this; }
+    // The entity's token (the emitter part's expires with it).
+    using Place::getLifetime;
 
     PlaceMesh* emitterMesh;
 

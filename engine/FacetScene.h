@@ -134,6 +134,10 @@ public:
     // A token that expires when the scene is destroyed, for whoever keeps a pointer to a scene it
     // does not own (a render texture).
     std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+    // Whether the bytes [part, part + bytes) of this scene are noted for tweens, and noting them
+    // (TargetNote): scripts tween its colours by address.
+    bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
+    void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
 
     Color clearColor;
     bool useClearColor;
@@ -190,6 +194,7 @@ private:
     std::unordered_map<const SceneEntity*, size_t> listings;
 
     Lifetime lifetime;
+    TargetNote targetNote;
     // The walks over entities in progress (Render's updates).
     BasicListWalks<Watched<SceneEntity>> entityWalks;
 };

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <stdexcept>
 
 #include "FacetBezierCurve.h"
+#include "FacetColor.h"
 #include "FacetCoreServices.h"
 #include "FacetQuaternion.h"
 #include "FacetQuaternionCurve.h"
@@ -36,10 +40,17 @@ double bounce(double u) {
     return 7.5625 * g * g + 0.984375;
 }
 
-// The field addresses the binding handed out, each with the lifetime of the object that holds it.
+// The parts of objects whose field addresses the binding handed out, by their first byte, each with
+// its end and the lifetime of the object it belongs to.
 struct TargetOwners {
-    std::unordered_map<const void*, std::weak_ptr<const void>> byAddress;
-    // The size at which the fields of deleted objects are swept out, so that the table grows with the
+    struct Part {
+        uintptr_t end;
+        std::weak_ptr<const void> owner;
+    };
+    std::map<uintptr_t, Part> byStart;
+    // The most bytes of any part noted: no part that starts further below an address reaches it.
+    uintptr_t widest = 0;
+    // The count at which the parts of deleted objects are swept out, so that the table grows with the
     // live objects only.
     size_t sweepAt = 1024;
 };
@@ -49,37 +60,88 @@ TargetOwners& targetOwners() {
     return owners;
 }
 
+bool sameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The first word of every object of a polymorphic class: its virtual table's address.
+template <class T> const void* headerOf() {
+    static const void* const header = [] {
+        T probe;
+        const void* word;
+        std::memcpy(&word, static_cast<const void*>(&probe), sizeof word);
+        return word;
+    }();
+    return header;
+}
+
+// The first number at a script's target. A polymorphic object begins with its header, which a tween
+// must never write: a Color's first number is its r; a BezierCurve holds none a tween could move.
+template <class Target> Target* firstNumberAt(Target* target) {
+    if (!target) return nullptr;
+    const void* word;
+    std::memcpy(&word, static_cast<const void*>(target), sizeof word);
+    if (word == headerOf<Color>())
+        return reinterpret_cast<Target*>(&static_cast<Color*>(static_cast<void*>(target))->r);
+    if (word == headerOf<BezierCurve>())
+        throw std::invalid_argument("the target is a BezierCurve, which has no number to tween");
+    return target;
+}
+
 } // namespace
 
-void Tween::noteTargetOwner(const void* address, std::weak_ptr<const void> ownerLifetime) {
+void Tween::noteTargetOwner(const void* begin, size_t bytes, std::weak_ptr<const void> ownerLifetime) {
+    if (ownerLifetime.expired()) return;
     TargetOwners& owners = targetOwners();
-    owners.byAddress[address] = std::move(ownerLifetime);
-    if (owners.byAddress.size() < owners.sweepAt) return;
-    for (auto entry = owners.byAddress.begin(); entry != owners.byAddress.end();) {
-        entry = entry->second.expired() ? owners.byAddress.erase(entry) : std::next(entry);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
+    auto [part, added] = owners.byStart.try_emplace(start);
+    // Another part of the same object from the same byte grows the one noted; the part of a deleted
+    // object is replaced.
+    if (!added && sameOwner(part->second.owner, ownerLifetime) && !part->second.owner.expired()) {
+        part->second.end = std::max<uintptr_t>(part->second.end, start + bytes);
+    } else {
+        part->second = {start + bytes, std::move(ownerLifetime)};
     }
-    owners.sweepAt = std::max<size_t>(1024, 2 * owners.byAddress.size());
+    owners.widest = std::max<uintptr_t>(owners.widest, bytes);
+    if (owners.byStart.size() < owners.sweepAt) return;
+    for (auto entry = owners.byStart.begin(); entry != owners.byStart.end();) {
+        entry = entry->second.owner.expired() ? owners.byStart.erase(entry) : std::next(entry);
+    }
+    owners.sweepAt = std::max<size_t>(1024, 2 * owners.byStart.size());
+}
+
+void TargetNote::note(const void* owner, const void* part, size_t bytes, std::weak_ptr<const void> lifetime) {
+    Tween::noteTargetOwner(part, bytes, std::move(lifetime));
+    if (part == owner && bytes <= UINT16_MAX) noted = std::max(noted, static_cast<uint16_t>(bytes));
 }
 
 void Tween::followTargetOwner(const void* target) {
     if (!target) return;
     TargetOwners& owners = targetOwners();
-    auto noted = owners.byAddress.find(target);
-    if (noted == owners.byAddress.end()) return;
-    // A note whose object is gone says nothing of whatever lives at the address now.
-    if (noted->second.expired()) {
-        owners.byAddress.erase(noted);
-        return;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(target);
+    // The part that holds the address is the nearest below it that reaches it and whose object lives;
+    // a part whose object is gone says nothing of whatever lives at the address now.
+    auto part = owners.byStart.upper_bound(address);
+    while (part != owners.byStart.begin()) {
+        --part;
+        if (address - part->first >= owners.widest) return;
+        if (part->second.owner.expired()) {
+            part = owners.byStart.erase(part);
+            continue;
+        }
+        if (address < part->second.end) {
+            targetOwner = part->second.owner;
+            followsTargetOwner = true;
+            return;
+        }
     }
-    targetOwner = noted->second;
-    followsTargetOwner = true;
 }
 
 Tween::Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat,
              bool deleteOnComplete)
     : repeat(repeat), deleteOnComplete(deleteOnComplete), easeType(easeType), complete(false), endVal(endVal),
-      cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time), targetVal(target),
-      localTargetVal(startVal), tweenTime(0) {
+      cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time),
+      targetVal(firstNumberAt(target)), localTargetVal(startVal), tweenTime(0) {
     followTargetOwner(targetVal);
     if (targetVal) *targetVal = startVal;
     tweenTimer = new Timer(true, 1);
@@ -224,7 +286,7 @@ void Tween::setSpeed(double speed) {
 QuaternionTween::QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve,
                                  BezierCurve* yCurve, BezierCurve* zCurve, int easeType, double time,
                                  bool repeat)
-    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(target) {
+    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(firstNumberAt(target)) {
     targetVal = &pathValue;
     quatCurve = new QuaternionCurve(wCurve, xCurve, yCurve, zCurve);
     followTargetOwner(quatTarget);
@@ -240,7 +302,8 @@ void QuaternionTween::updateCustomTween() {
 }
 
 BezierPathTween::BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat)
-    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), curve(curve), vecTarget(target) {
+    : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), curve(curve),
+      vecTarget(firstNumberAt(target)) {
     targetVal = &pathValue;
     followTargetOwner(vecTarget);
 }

@@ -6,12 +6,17 @@
 //
 // A tween does not own its target. A script's target is mostly a field of an entity
 // (Entity_get_position gives the address of the entity's position), and the entity may be deleted
-// while the tween runs: the binding notes, for each field address it hands out, the lifetime of the
-// object that holds the field (noteTargetOwner), and a tween made on such an address follows that
-// object. Once the object is deleted the tween's target is null: it goes on advancing and completing,
-// and writes nothing.
+// while the tween runs: the binding notes the part of each object whose field addresses it hands out,
+// with the lifetime of the object (noteTargetOwner, once per object and class), and a tween made on an
+// address inside a part noted for a living object follows that object. Once the object is deleted the
+// tween's target is null: it goes on advancing and completing, and writes nothing.
+//
+// A script's address has no type. A tween's target is the first number at the address: for a colour
+// (Entity_get_color) that is its r, not the header in front of it; a Bezier curve has no such number
+// and is refused.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "FacetEventDispatcher.h"
@@ -55,8 +60,9 @@ public:
     static constexpr int EASE_INOUTBOUNCE = 24;
 
     // Writes startVal to the target at once; the target (may be null) is not owned. A target that is a
-    // field of an entity (Entity_get_position) is written only while that entity lives. The duration
-    // is in seconds.
+    // field of an entity (Entity_get_position) is written only while that entity lives. A Color's
+    // address targets its r; a BezierCurve's is refused (std::invalid_argument). The duration is in
+    // seconds.
     Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat = false,
           bool deleteOnComplete = false);
     virtual ~Tween();
@@ -76,11 +82,12 @@ public:
     // The duration in force becomes the constructed one divided by speed; 0 for a speed of 0 or less.
     void setSpeed(double speed);
 
-    // The field at address belongs to the object whose lifetime token this is: a tween made on that
-    // address while the object lives writes nothing more once it is deleted. The binding calls it for
-    // every field address it hands out of an object with a lifetime; a later note replaces an earlier
-    // one for the same address (another object may live there by then).
-    static void noteTargetOwner(const void* address, std::weak_ptr<const void> ownerLifetime);
+    // The bytes [begin, begin + bytes) belong to the object whose lifetime token this is: a tween made
+    // on an address among them while the object lives writes nothing more once it is deleted. The
+    // binding notes the part of an object whose field addresses it hands out (TargetNote). A note of a
+    // deleted object says nothing of what lives at its addresses now; a later note from the same
+    // address replaces it.
+    static void noteTargetOwner(const void* begin, size_t bytes, std::weak_ptr<const void> ownerLifetime);
 
     bool repeat;
     // The tween manager deletes the tween once it completes.
@@ -110,7 +117,7 @@ private:
 };
 
 // Turns the target rotation along a quaternion curve built from four Bezier curves (w, x, y, z). The
-// target is followed as the base tween's is.
+// target is taken and followed as the base tween's is.
 class QuaternionTween : public Tween {
 public:
     QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve, BezierCurve* yCurve,
@@ -126,8 +133,8 @@ protected:
     Quaternion* quatTarget;
 };
 
-// Moves the target point along a Bezier curve that stays the caller's. The target is followed as the
-// base tween's is.
+// Moves the target point along a Bezier curve that stays the caller's. The target is taken and
+// followed as the base tween's is.
 class BezierPathTween : public Tween {
 public:
     BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat = false);

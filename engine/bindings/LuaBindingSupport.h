@@ -14,7 +14,6 @@
 #include <lua.hpp>
 
 #include "FacetString.h"
-#include "FacetTween.h"
 
 namespace Facet {
 
@@ -59,12 +58,28 @@ template <class T, class = void> struct LuaWatchable : std::false_type {};
 template <class T>
 struct LuaWatchable<T, std::void_t<decltype(std::declval<T&>().getLifetime())>> : std::true_type {};
 
-// A field's address as light userdata. A field of an object that can be watched is noted with the
-// object's lifetime, so that a tween a script makes on the address stops writing once the object is
-// deleted (Tween::noteTargetOwner).
+// Whether objects of the class keep the note of their fields for tweens (targetsNoted, noteTargets).
+template <class T, class = void> struct LuaNotesTargets : std::false_type {};
+template <class T>
+struct LuaNotesTargets<T, std::void_t<decltype(std::declval<T&>().noteTargets(nullptr, size_t()))>>
+    : std::true_type {};
+
+// Notes the class's part of the object; kept off the getters' common path.
+template <class T> [[gnu::cold, gnu::noinline]] void luaNoteTargets(T* self) {
+    self->noteTargets(self, sizeof(T));
+}
+
+// A field's address as light userdata. The part of an object that can be watched that holds the field
+// (the bytes of the getter's class) is noted with the object's lifetime the first time, so that a
+// tween a script makes on the address stops writing once the object is deleted; afterwards the getter
+// only reads that it was noted.
 template <class T, class F> inline void luaPushFieldAddress(lua_State* L, T* self, F* field) {
-    if constexpr (LuaWatchable<T>::value) Tween::noteTargetOwner(field, self->getLifetime());
     lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(field)));
+    if constexpr (LuaWatchable<T>::value) {
+        static_assert(LuaNotesTargets<T>::value,
+                      "an object that can be watched notes the fields it hands out");
+        if (__builtin_expect(!self->targetsNoted(self, sizeof(T)), 0)) luaNoteTargets(self);
+    }
 }
 
 // An object argument: the address is handed on unchanged as whatever pointer the member takes.

@@ -234,9 +234,10 @@ TEST_F(FacetTweenTest, PathTweenMovesItsTargetAlongTheCurve) {
     EXPECT_EQ(rotation.w, 1) << "a curve without keys gives the identity";
 }
 
-// A tween on a field of an entity, the address noted as the binding notes every field address it
-// hands a script: once the entity is deleted the tween writes nothing there, and still completes. The
-// entity lives in storage of the test's own, so that writes after its deletion can be seen.
+// A tween on a field of an entity, the entity noted as the binding notes it when it first hands a
+// script the address of one of its fields: once the entity is deleted the tween writes nothing there,
+// and still completes. The entity lives in storage of the test's own, so that writes after its
+// deletion can be seen.
 TEST_F(FacetTweenTest, ATweenOnAFieldOfADeletedEntityWritesNothingMoreAndCompletes) {
     Facet::BezierCurve path, w, x, y, z;
     path.addControlPoint2d(0, 0);
@@ -268,7 +269,7 @@ TEST_F(FacetTweenTest, ATweenOnAFieldOfADeletedEntityWritesNothingMoreAndComplet
         alignas(Facet::Entity) unsigned char storage[sizeof(Facet::Entity)];
         auto* entity = new (storage) Facet::Entity();
         void* field = kind.field(*entity);
-        Tween::noteTargetOwner(field, entity->getLifetime());
+        entity->noteTargets(entity, sizeof(Facet::Entity));
         std::memset(field, 0x7f, kind.bytes);
         std::unique_ptr<Tween> tween(kind.make(field));
         frame(100);

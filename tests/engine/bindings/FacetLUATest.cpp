@@ -451,3 +451,123 @@ TEST_F(FacetLUATest, IndexGettersOutsideTheirListGiveNil) {
 }
 
 } // namespace
+
+namespace {
+
+// Tweens a script makes on the addresses that field getters hand out.
+class TweenTargetTest : public FacetLUATest {
+protected:
+    void frames(int count) {
+        for (int i = 0; i < count; i++) {
+            core->ticks += 100;
+            core->updateCore();
+        }
+    }
+};
+
+// A tween on a field of an object stops writing when the object is deleted, and writes nothing into
+// the next object made, which takes the freed place in the normal build: neither the tween made on
+// the first object, nor one made on the newcomer once it is deleted in turn and a third takes its
+// place (a deleted object's note says nothing of the one that lives there now). The fields of a placed
+// particle emitter come from its emitter part, a second base that is no entity.
+TEST_F(TweenTargetTest, ATweenWritesNothingIntoTheObjectThatTakesTheFieldOfADeletedOne) {
+    ASSERT_EQ("", run("screen = Facetcore.Screen(); scene = Facetcore.Scene()"));
+    struct Row {
+        const char* name;
+        const char* make;
+        const char* field;
+        const char* remove;
+    };
+    const Row rows[] = {
+        {"shape position", "F.ScreenShape(1, 10, 10)", "F.Entity_get_position(o)", "F.delete_ScreenShape"},
+        {"screen emitter gravity",
+         "F.ScreenParticleEmitter('missing.png', screen, 0, 0, 1, 3, v, v, v, v)",
+         "F.ParticleEmitter_get_gravVector(F.ScreenParticleEmitter_getEmitter(o))",
+         "F.delete_ScreenParticleEmitter"},
+        {"scene emitter direction",
+         "F.SceneParticleEmitter('', scene, 0, 0, 1, 3, v, v, v, v)",
+         "F.ParticleEmitter_get_dirVector(F.SceneParticleEmitter_getEmitter(o))",
+         "F.delete_SceneParticleEmitter"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ("", run(std::string("F = Facetcore v = F.Vector3(0, 0, 0) ") +
+                          "function make() return " + row.make + " end " +
+                          "function field(o) return " + row.field + " end " +
+                          "remove = " + row.remove + R"(
+            first = make()
+            early = F.Tween(field(first), 0, 0, 500, 0.5)
+            remove(first)
+            second = make()
+            F.Vector3_set(field(second), 7, 7, 7)
+            late = F.Tween(field(second), 0, 0, 500, 0.5)
+            remove(second)
+            third = make()
+            F.Vector3_set(field(third), 9, 9, 9)
+            reused = second == first and third == second
+        )"));
+        frames(10);
+        EXPECT_EQ(9, number("F.Vector3_get_x(field(third))"));
+        EXPECT_EQ(1, number("(F.Tween_isComplete(early) and F.Tween_isComplete(late)) and 1 or 0"));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed memory from reuse for a while; a write into it is its report.
+        EXPECT_EQ(1, number("reused and 1 or 0")) << "the test needs the place taken again";
+#endif
+        ASSERT_EQ("", run("F.delete_Tween(early) F.delete_Tween(late) remove(third) F.delete_Vector3(v)"));
+    }
+    ASSERT_EQ("", run("Facetcore.delete_Scene(scene) Facetcore.delete_Screen(screen)"));
+}
+
+// A colour's address, from any getter or the script's own, is tweened at its r, the first number of
+// the colour, never over the header in front of it; a path tween moves r, g and b. A Bezier curve has
+// no number to tween: its address is refused with an error that names the class.
+TEST_F(TweenTargetTest, ATweenOnAColourMovesItsRedAndACurveIsRefused) {
+    ASSERT_EQ("", run(R"(
+        F = Facetcore
+        shape = F.ScreenShape(1, 10, 10); scene = F.Scene(); light = F.SceneLight(0, scene, 1)
+        own = F.Color(0.5, 0.5, 0.5, 0.5)
+        path = F.BezierCurve(); F.BezierCurve_addControlPoint2d(path, 0.25, 0.75)
+        F.BezierCurve_addControlPoint2d(path, 0.25, 0.75)
+        screen = F.Screen(); v = F.Vector3(0, 0, 0)
+        emitter = F.ScreenParticleEmitter('missing.png', screen, 0, 0, 1, 3, v, v, v, v)
+    )"));
+    const char* colours[] = {
+        "F.Entity_get_color(shape)", "F.ScreenShape_get_strokeColor(shape)", "F.Scene_get_clearColor(scene)",
+        "F.SceneLight_get_lightColor(light)", "own",
+    };
+    for (const char* colour : colours) {
+        SCOPED_TRACE(colour);
+        ASSERT_EQ("", run(std::string("c = ") + colour + " F.Color_setColor(c, 0.5, 0.5, 0.5, 0.5) " +
+                          "t = F.Tween(c, 0, 0.2, 1, 0.3)"));
+        EXPECT_DOUBLE_EQ(0.2, number("F.Color_get_r(c)")) << "the start is written at once";
+        frames(5);
+        EXPECT_DOUBLE_EQ(1, number("F.Color_get_r(c)"));
+        EXPECT_DOUBLE_EQ(0.5, number("F.Color_get_g(c)"));
+        ASSERT_EQ("", run("F.delete_Tween(t) "
+                          "t = F.BezierPathTween(c, path, 0, 0.3)"));
+        frames(5);
+        EXPECT_DOUBLE_EQ(0.25, number("F.Color_get_r(c)"));
+        EXPECT_DOUBLE_EQ(0.75, number("F.Color_get_g(c)"));
+        EXPECT_DOUBLE_EQ(0.5, number("F.Color_get_a(c)"));
+        ASSERT_EQ("", run("F.delete_BezierPathTween(t)"));
+    }
+    const char* curves[] = {
+        "F.Tween(F.ParticleEmitter_get_scaleCurve(F.ScreenParticleEmitter_getEmitter(emitter)), 0, 0, 1, 1)",
+        "F.Tween(path, 0, 0, 1, 1)",
+        "F.BezierPathTween(F.ParticleEmitter_get_colorCurveR(F.ScreenParticleEmitter_getEmitter(emitter)), "
+        "path, 0, 1)",
+    };
+    for (const char* call : curves) {
+        std::string message = run(call);
+        EXPECT_NE(std::string::npos, message.find("Tween: the target is a BezierCurve"))
+            << call << ": " << message;
+    }
+    frames(2);
+    ASSERT_EQ("", run(R"(
+        F.delete_ScreenParticleEmitter(emitter); F.delete_Screen(screen)
+        F.delete_SceneLight(light); F.delete_Scene(scene); F.delete_ScreenShape(shape)
+        F.delete_Color(own); F.delete_BezierCurve(path); F.delete_Vector3(v)
+    )"));
+}
+
+} // namespace
