@@ -7,6 +7,7 @@
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,13 @@ protected:
         core.getInput()->dispatchEvent(new Facet::InputEvent(Facet::KEY_ESCAPE, 0, 0),
                                        Facet::InputEvent::EVENT_KEYDOWN);
     }
+    // Sends an event made where the one sent before it by this call was, as the events of one frame
+    // often are: each is deleted before the next is made.
+    template <class... Made> void sendAtOneAddress(int code, Made... made) {
+        auto* event = new (eventSlot) Facet::InputEvent(made...);
+        core.getInput()->dispatchEventNoDelete(event, code);
+        event->~InputEvent();
+    }
 
     // A 10 by 10 box at (x, y) with an id and attributes.
     static std::string box(const std::string& id, int x, int y, const std::string& attributes = "") {
@@ -111,6 +119,7 @@ protected:
     }
 
     terminal_auto* lua = nullptr;
+    alignas(Facet::InputEvent) unsigned char eventSlot[sizeof(Facet::InputEvent)];
 };
 
 TEST_F(RoomTest, RoomListItemsLoadInOrderAndRoomCodeRunsAfterThem) {
@@ -316,6 +325,30 @@ TEST_F(RoomTest, EscapeInDebugModeReloadsTheRoomOnce) {
     run_automata();
     escape();
     EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load", "close", "load"}));
+}
+
+// A room made by an event answers the next events of the same frame, also ones made at the address of
+// the event that made it: two presses of ESC reload twice, and a second click reaches the new room.
+TEST_F(RoomTest, ARoomAnswersTheNextEventsOfTheFrameThatMadeIt) {
+    app::debugMode = true;
+    folder.writeFile("d.svg",
+                     drawing("", "facet:onLoad=\"record('load')\" facet:onClose=\"record('close')\""));
+    makeRoom("d.svg");
+    for (int press = 0; press < 2; press++)
+        sendAtOneAddress(Facet::InputEvent::EVENT_KEYDOWN, Facet::KEY_ESCAPE, u'\0', 0);
+    EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load", "close", "load"}));
+
+    folder.writeFile("next.svg",
+                     drawing(box("n", 0, 0, "facet:onClick=\"record('next ' .. tostring(oc_down))\"")));
+    folder.writeFile("go.svg", drawing(box("go", 0, 0, "facet:onClick=\"record('go') load_room('next.svg')\"")));
+    room_auto::singleton()->die();
+    makeRoom("go.svg");
+    records.clear();
+    for (int click = 0; click < 2; click++) {
+        sendAtOneAddress(Facet::InputEvent::EVENT_MOUSEDOWN, Facet::Vector2(5, 5), 0);
+        sendAtOneAddress(Facet::InputEvent::EVENT_MOUSEUP, Facet::Vector2(5, 5), 0);
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"go", "next true", "next false"}));
 }
 
 // Shapes deleted by a script while the room keeps them in its tables: by click handlers during the
