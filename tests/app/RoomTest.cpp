@@ -1,12 +1,14 @@
 // Rooms in one process on the recording renderer: the room list and its items, room code from drawings
 // and overlay folders, per-entity code from attributes and overlays, ids and visibility, the order of
-// click handlers, presses and releases, and handlers that change the room's tables or load another
-// room while the room walks them.
+// click handlers, presses and releases, handlers that change the room's tables or load another room
+// while the room walks them, the events of a frame after a change of room, and the guide's lines that
+// give shapes their input again.
 #include <gtest/gtest.h>
 
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "FacetLabel.h"
 #include "FacetResourceManager.h"
 #include "FacetScene.h"
+#include "FacetScreenEntity.h"
 #include "FacetScreenLabel.h"
 #include "SvgTestSupport.h"
 #include "bridge.h"
@@ -340,7 +343,8 @@ TEST_F(RoomTest, ARoomAnswersTheNextEventsOfTheFrameThatMadeIt) {
 
     folder.writeFile("next.svg",
                      drawing(box("n", 0, 0, "facet:onClick=\"record('next ' .. tostring(oc_down))\"")));
-    folder.writeFile("go.svg", drawing(box("go", 0, 0, "facet:onClick=\"record('go') load_room('next.svg')\"")));
+    folder.writeFile("go.svg",
+                     drawing(box("go", 0, 0, "facet:onClick=\"record('go') load_room('next.svg')\"")));
     room_auto::singleton()->die();
     makeRoom("go.svg");
     records.clear();
@@ -349,6 +353,44 @@ TEST_F(RoomTest, ARoomAnswersTheNextEventsOfTheFrameThatMadeIt) {
         sendAtOneAddress(Facet::InputEvent::EVENT_MOUSEUP, Facet::Vector2(5, 5), 0);
     }
     EXPECT_EQ(records, (std::vector<std::string>{"go", "next true", "next false"}));
+}
+
+// The guide's lines that register the core services again (its section 4), taken from the guide: after
+// a change of room a shape gets no press until they run, and then each press once, as in the first
+// room, where they run while the services are still registered.
+TEST_F(RoomTest, TheGuidesLinesGiveShapesTheirInputAgainAfterAChangeOfRoom) {
+    std::ifstream guide(BRINDLEWICK_TEST_LUA_DIR "/../../../docs/guide.md");
+    std::string line, lines;
+    bool marked = false;
+    while (!marked && std::getline(guide, line)) marked = line == "<!-- services again -->";
+    ASSERT_TRUE(marked && std::getline(guide, line) && line == "```lua")
+        << "no lines after <!-- services again -->";
+    while (std::getline(guide, line) && line != "```") lines += line + "\n";
+
+    class Presses : public Facet::EventHandler {
+    public:
+        void handleEvent(Facet::Event*) override { heard++; }
+        int heard = 0;
+    };
+    // The presses that the room's shape b hears of one press on it.
+    auto pressesOn = [this](room_auto* room) {
+        auto* shape = static_cast<Facet::ScreenEntity*>(*room->objs.find("b"));
+        shape->processInputEvents = true;
+        Presses presses;
+        shape->addEventListener(&presses, Facet::InputEvent::EVENT_MOUSEDOWN);
+        press(5, 5);
+        return presses.heard;
+    };
+    folder.writeFile("d.svg", drawing(box("b", 0, 0)));
+    room_auto* first = makeRoom("d.svg");
+    EXPECT_EQ(pressesOn(first), 1);
+    ASSERT_TRUE(lua->execute(lines)) << lines;
+    EXPECT_EQ(pressesOn(first), 1);
+    first->die();
+    room_auto* second = makeRoom("d.svg");
+    EXPECT_EQ(pressesOn(second), 0);
+    ASSERT_TRUE(lua->execute(lines)) << lines;
+    EXPECT_EQ(pressesOn(second), 1);
 }
 
 // Shapes deleted by a script while the room keeps them in its tables: by click handlers during the
