@@ -75,12 +75,13 @@ struct EventDispatcher::Delivery : ListWalk {
     Delivery(ListWalks& walks, size_t size, int eventCode) : ListWalk(walks, 0, size), eventCode(eventCode) {}
 
     int eventCode;
-    // Whether heard holds every handler that heard the delivery.
-    bool hearing = false;
     // The registrations added meanwhile before this index were made for handlers that were not
-    // listed (so had not heard the event); from it on, some may be of handlers that were.
+    // listed (so had not heard the event); from it on, some may be of handlers that were, and the
+    // dispatch loop asks firstHearing about them. 0 once heard holds every handler that heard it.
     size_t listedFrom = kNone;
     static constexpr size_t kNone = static_cast<size_t>(-1);
+    // Whether heard holds every handler that heard the delivery.
+    bool hearing = false;
 
     // Kept apart and made when first needed: most deliveries see no registration come or go.
     struct Handlers {
@@ -230,12 +231,11 @@ void EventDispatcher::removeAllHandlers() {
 bool EventDispatcher::firstHearing(Delivery& delivery, size_t index) {
     const EventEntry& entry = handlerEntries[index];
     PointerSet<EventHandler>& heard = delivery.known().heard;
-    // Those before listedFrom are of new listeners; the dispatch loop asks only past it, or once the
-    // delivery knows every handler that heard it.
     if (!delivery.hearing) {
         // Every registration before this one was visited: those of the delivery's code still listed
         // delivered to their handlers, or passed over handlers that heard already.
         delivery.hearing = true;
+        delivery.listedFrom = 0;
         for (size_t i = 0; i < index; i++) {
             if (handlerEntries[i].eventCode == delivery.eventCode) heard.insert(handlerEntries[i].handler);
         }
@@ -283,12 +283,15 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
         const EventEntry entry = handlerEntries[delivery.position++];
         if (entry.eventCode == eventCode && !deliver(entry.handler)) return;
     }
-    while (!delivery.ended && delivery.position < handlerEntries.size()) {
+    // Only a listener ends the delivery, and it may have done so in the first part.
+    if (delivery.ended) return;
+    while (delivery.position < handlerEntries.size()) {
         const size_t index = delivery.position++;
         const EventEntry entry = handlerEntries[index];
         if (entry.eventCode != eventCode) continue;
-        if ((delivery.hearing || index >= delivery.listedFrom) && !firstHearing(delivery, index)) continue;
+        if (index >= delivery.listedFrom && !firstHearing(delivery, index)) continue;
         if (!deliver(entry.handler)) return;
+        if (delivery.ended) return;
     }
 }
 
