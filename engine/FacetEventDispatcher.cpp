@@ -269,28 +269,30 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
                 self.settleListings(delivery);
         }
     } settle{*this, dispatcher, delivery};
-    // Calls the handler; false once this dispatcher is deleted.
-    auto deliver = [event, &dispatcher](EventHandler* handler) {
-        LifeMark listener(handler->deliveries);
-        handler->handleEvent(event);
-        if (!dispatcher.alive) return false;
-        if (listener.alive) handler->EventHandler::secondaryHandler(event);
-        return true;
-    };
     // First the registrations listed when the delivery began (those before delivery.added, which are
-    // all still listed), then the ones added meanwhile, each to a handler that has yet to hear it.
+    // all still listed).
     while (delivery.position < delivery.added) {
         const EventEntry entry = handlerEntries[delivery.position++];
-        if (entry.eventCode == eventCode && !deliver(entry.handler)) return;
+        if (entry.eventCode != eventCode) continue;
+        EventHandler* handler = entry.handler;
+        LifeMark listener(handler->deliveries);
+        handler->handleEvent(event);
+        if (!dispatcher.alive) return;
+        if (listener.alive) handler->EventHandler::secondaryHandler(event);
     }
-    // Only a listener ends the delivery, and it may have done so in the first part.
+    // Then the ones added meanwhile, each to a handler that has yet to hear the event. Only a listener
+    // ends the delivery, and it may have done so in the first part.
     if (delivery.ended) return;
     while (delivery.position < handlerEntries.size()) {
         const size_t index = delivery.position++;
         const EventEntry entry = handlerEntries[index];
         if (entry.eventCode != eventCode) continue;
         if (index >= delivery.listedFrom && !firstHearing(delivery, index)) continue;
-        if (!deliver(entry.handler)) return;
+        EventHandler* handler = entry.handler;
+        LifeMark listener(handler->deliveries);
+        handler->handleEvent(event);
+        if (!dispatcher.alive) return;
+        if (listener.alive) handler->EventHandler::secondaryHandler(event);
         if (delivery.ended) return;
     }
 }
