@@ -44,15 +44,24 @@ bool AddressSet::insert(const void* address) {
     }
 }
 
-bool AddressSet::erase(const void* address) {
-    if (members == 0) return false;
+void AddressSet::erase(const void* address) {
+    if (members == 0) return;
     const auto key = reinterpret_cast<std::uintptr_t>(address);
     const size_t mask = slots.size() - 1;
     for (size_t i = home(key); slots[i] != kFree; i = (i + 1) & mask) {
         if (slots[i] != key) continue;
         slots[i] = kErased;
         members--;
-        return true;
+        return;
+    }
+}
+
+bool AddressSet::contains(const void* address) const {
+    if (members == 0) return false;
+    const auto key = reinterpret_cast<std::uintptr_t>(address);
+    const size_t mask = slots.size() - 1;
+    for (size_t i = home(key); slots[i] != kFree; i = (i + 1) & mask) {
+        if (slots[i] == key) return true;
     }
     return false;
 }
@@ -198,7 +207,9 @@ void EventDispatcher::listenerDeleted(EventHandler* handler) {
         forEachDelivery([&](Delivery& delivery) {
             if (!delivery.handlers) return;
             delivery.handlers->heard.erase(handler);
-            unregistered = delivery.handlers->unregistered.erase(handler) || unregistered;
+            if (!delivery.handlers->unregistered.contains(handler)) return;
+            delivery.handlers->unregistered.erase(handler);
+            unregistered = true;
         });
         // Listed for the deliveries only: it has no registration left.
         if (unregistered) return;

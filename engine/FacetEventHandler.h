@@ -16,9 +16,10 @@ class EventDispatcher;
 // does nothing).
 class AddressSet {
 public:
-    // Each gives whether the set changed.
+    // Whether the address was not a member before.
     bool insert(const void* address);
-    bool erase(const void* address);
+    void erase(const void* address);
+    bool contains(const void* address) const;
     bool empty() const { return members == 0; }
     size_t size() const { return members; }
     // Calls see(address) on every member.
@@ -49,7 +50,8 @@ private:
 template <class T> class PointerSet {
 public:
     bool insert(T* member) { return set.insert(member); }
-    bool erase(T* member) { return set.erase(member); }
+    void erase(T* member) { set.erase(member); }
+    bool contains(T* member) const { return set.contains(member); }
     bool empty() const { return set.empty(); }
     template <class See> void forEach(See see) const {
         set.forEach([&see](void* member) { see(static_cast<T*>(member)); });
