@@ -1,5 +1,6 @@
 #include "FacetEventDispatcher.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Facet {
@@ -160,26 +161,30 @@ void EventDispatcher::addEventListener(EventHandler* handler, int eventCode) {
 }
 
 void EventDispatcher::removeRegistrations(EventHandler* handler, const int* eventCode, bool deleted) {
-    // In one pass; each erased registration is reported at the position it would have had, had the
-    // ones before it been erased one by one, so that the deliveries move back by the erased ones
-    // before them.
-    // Nothing called here changes the list's storage.
+    // In one pass, which moves each run of kept registrations down as a block. Each erased
+    // registration is reported at the position it would have had, had the ones before it been erased
+    // one by one, so that the deliveries move back by the erased ones before them. Nothing called here
+    // changes the list's storage.
     EventEntry* const entries = handlerEntries.data();
     const size_t before = handlerEntries.size();
     const bool walking = deliveryWalks.walking();
     bool stillListed = false;
     size_t kept = 0;
-    for (size_t i = 0; i < before; i++) {
-        const EventEntry entry = entries[i];
-        if (entry.handler == handler && (!eventCode || entry.eventCode == *eventCode)) {
-            if (walking)
-                registrationLeft(kept, handler, entry.eventCode, deleted);
-            else
-                deliveryWalks.erased(kept);
-            continue;
+    for (size_t from = 0;;) {
+        size_t to = from;
+        for (; to < before; to++) {
+            if (entries[to].handler != handler) continue;
+            if (!eventCode || entries[to].eventCode == *eventCode) break;
+            stillListed = true;
         }
-        stillListed = stillListed || entry.handler == handler;
-        entries[kept++] = entry;
+        if (kept != from) std::copy(entries + from, entries + to, entries + kept);
+        kept += to - from;
+        if (to == before) break;
+        if (walking)
+            registrationLeft(kept, handler, entries[to].eventCode, deleted);
+        else
+            deliveryWalks.erased(kept);
+        from = to + 1;
     }
     if (kept == before) return;
     handlerEntries.resize(kept);
