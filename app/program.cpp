@@ -26,7 +26,6 @@
 #include "terminal.h"
 
 room_auto* room_auto::_singleton = nullptr;
-Facet::Event* room_auto::eventInProgress = nullptr;
 
 namespace {
 
@@ -59,7 +58,7 @@ void injectTicks(terminal_auto* lua, int frame) {
 } // namespace
 
 room_auto::room_auto(const std::string& files, bool fake)
-    : files(files), fake(fake), click_registered(false), walking(0), bornDuring(nullptr) {}
+    : files(files), fake(fake), click_registered(false), walking(0) {}
 
 room_auto::~room_auto() {
     for (auto& entry : oncollide_objs) delete entry.second;
@@ -172,7 +171,6 @@ void room_auto::forget_deleted() {
 
 void room_auto::insert() {
     automaton::insert();
-    bornDuring = eventInProgress;
     if (Facet::CoreInput* input = coreInput())
         input->addEventListener(this, Facet::InputEvent::EVENT_KEYDOWN);
     _singleton = this;
@@ -335,9 +333,6 @@ void room_auto::needClickHandler() {
 void room_auto::tick() {
     if (done) return;
     automaton::tick();
-    // Events of earlier frames are gone; a later event may reuse the address of the one that made
-    // this room.
-    bornDuring = nullptr;
     terminal_auto* lua = terminal_auto::singleton();
     if (!lua) return;
     injectTicks(lua, frame);
@@ -362,12 +357,10 @@ void room_auto::rebirth(bool newFake) {
 }
 
 void room_auto::handleEvent(Facet::Event* event) {
-    if (done || !event || event == bornDuring) return;
+    if (done || !event) return;
     Facet::CoreInput* input = coreInput();
     if (!input || event->getDispatcher() != input) return;
     auto* inputEvent = static_cast<Facet::InputEvent*>(event);
-    Facet::Event* outer = eventInProgress;
-    eventInProgress = event;
     switch (event->getEventCode()) {
     case Facet::InputEvent::EVENT_KEYDOWN:
         if (inputEvent->keyCode() == Facet::KEY_ESCAPE) {
@@ -386,7 +379,6 @@ void room_auto::handleEvent(Facet::Event* event) {
     default:
         break;
     }
-    eventInProgress = outer;
 }
 
 void room_auto::runClickHandlers(double x, double y, bool down) {

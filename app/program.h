@@ -85,6 +85,9 @@ public:
 
     void handleEvent(Facet::Event* event) override;
     void tick() override;
+    // Leaving the room empties the core input's listeners, which ends every delivery in progress on
+    // it: a room made during an input event (ESC, a click, a console line) leaves that event to the
+    // room before it, and answers every later one.
     void die() override;
     void insert() override;
 
@@ -185,13 +188,7 @@ private:
     // Takes the entity out of every table, retiring its handlers.
     void forget(Facet::Entity* entity);
 
-    // The input event being handled when this room was inserted: the event that made it (a click or
-    // ESC in the room before) is not the new room's to answer.
-    Facet::Event* bornDuring;
-
     static room_auto* _singleton;
-    // The input event a room is handling now, null between events.
-    static Facet::Event* eventInProgress;
 };
 
 // The SVG loader of rooms: attaches "facet:" attribute code or the overlay's per-entity code, ids and

@@ -37,10 +37,13 @@ public:
     //
     // Listeners may change the registrations during a delivery, and the changes apply at once: one
     // removed before its turn is not called, one that stays listed is called once, and one made for
-    // the first time is called if its code matches. A registration that a listener removes and makes
-    // again (or makes twice) is not called again for a handler that heard the event already, so no
-    // delivery runs forever. removeAllHandlers ends the delivery after the current listener, and
-    // registrations made after it wait for the next event.
+    // the first time is called if its code matches. A registration made during the delivery is not
+    // called for a handler that heard the event already (one that removed its registration and made
+    // it again, or made it twice), so moving registrations around cannot keep a delivery going. A
+    // handler that has not heard the event is called, though: a listener that makes a new handler for
+    // the event whenever it hears it (a rebuilt object, or one made where a deleted one was) keeps
+    // the delivery going for as long as it does so. removeAllHandlers ends the delivery after the
+    // current listener, and registrations made after it wait for the next event.
     virtual void dispatchEvent(Event* event, int eventCode);
     // Delivers the event; the caller keeps it.
     virtual void dispatchEventNoDelete(Event* event, int eventCode);
@@ -52,31 +55,36 @@ public:
 
 private:
     friend class EventHandler;
-    using Delivery = BasicListWalk<EventEntry>;
+    struct Delivery;
 
     // Records on the handler that this dispatcher lists it (once, however often it does), and
-    // takes that record back; both ignore a null handler.
-    void enterListing(EventHandler* handler);
+    // takes that record back; both ignore a null handler. Entering tells whether the handler was
+    // not listed before: then no delivery in progress delivered to it, since the deliveries keep the
+    // handlers they delivered to listed until they end.
+    bool enterListing(EventHandler* handler);
     void leaveListing(EventHandler* handler);
     // Removes the handler's registrations, those for one code when one is given. A handler that had
-    // none is not touched: it may be one that was deleted and so has left already. The deliveries
-    // in progress keep the registrations they delivered to, unless the handler is being deleted.
+    // none is not touched: it may be one that was deleted and so has left already. While deliveries
+    // are in progress, a handler left without registrations stays listed until the outermost one
+    // ends, unless it is being deleted.
     void removeRegistrations(EventHandler* handler, const int* eventCode, bool deleted);
+    // The registration at index leaves: the deliveries in progress move back past it, and those that
+    // delivered it to its handler note that the handler heard them, unless it is being deleted.
+    void registrationLeft(size_t index, EventHandler* handler, int eventCode, bool deleted);
     // A handler this dispatcher lists is being deleted.
     void listenerDeleted(EventHandler* handler);
-    // Whether the handler of the registration at index, added during the delivery, heard the event
-    // already under the delivery's code: through a registration before it, or one that left since.
-    bool heardBefore(const Delivery& delivery, size_t index) const;
-    // Whether a delivery in progress keeps a registration of the handler that it delivered to.
-    bool keptByDeliveries(EventHandler* handler) const;
-    // At the end of a delivery that kept registrations which left: the handlers that are neither
-    // registered nor kept by another delivery leave the listing.
-    void settleListings(Delivery& delivery);
+    // Whether the handler of the registration at index, added during the delivery, has yet to hear
+    // the event; if so, it is noted as having heard it.
+    bool firstHearing(Delivery& delivery, size_t index);
+    // Calls visit(delivery) on every delivery in progress, innermost first.
+    template <class Visit> void forEachDelivery(Visit visit);
+    Delivery& outermostDelivery();
+    // At the end of the outermost delivery: the handlers that it kept listed without a registration
+    // leave the listing.
+    void settleListings(Delivery& outermost);
 
-    // The deliveries in progress over handlerEntries. A delivery keeps the registrations it delivered
-    // to that left since; their handlers stay listed by this dispatcher until it ends, so that a
-    // handler deleted meanwhile is forgotten (listenerDeleted) before its address can come back.
-    BasicListWalks<EventEntry> deliveryWalks;
+    // The deliveries in progress over handlerEntries (each a Delivery).
+    ListWalks deliveryWalks;
 };
 
 } // namespace Facet

@@ -11,16 +11,25 @@ namespace Facet {
 class Event;
 class EventDispatcher;
 
-// The dispatchers that list one handler: a set of addresses kept in one array (open addressing), so
-// that a dispatcher enters and leaves it in constant time without an allocation of its own. One
-// handler may be listed by very many dispatchers (a screen by each of its children), each of which
-// leaves it when deleted: deleting them all stays linear.
-class DispatcherSet {
+// A set of addresses kept in one array (open addressing), so that a member enters and leaves in
+// constant time without an allocation of its own. The null address is never a member (inserting it
+// does nothing).
+class AddressSet {
 public:
-    void insert(EventDispatcher* dispatcher);
-    void erase(EventDispatcher* dispatcher);
-    // Empties the set and gives its members.
-    std::vector<EventDispatcher*> take();
+    // Whether the address was not a member before.
+    bool insert(const void* address);
+    void erase(const void* address);
+    bool contains(const void* address) const;
+    bool empty() const { return members == 0; }
+    size_t size() const { return members; }
+    // Calls see(address) on every member.
+    template <class See> void forEach(See see) const {
+        for (std::uintptr_t key : slots) {
+            if (key != kFree && key != kErased) see(reinterpret_cast<void*>(key));
+        }
+    }
+    // Empties the set and frees its array.
+    void clear();
 
 private:
     // Slot values besides members' addresses.
@@ -35,6 +44,30 @@ private:
     // Members, and members plus erased marks.
     std::uint32_t members = 0;
     std::uint32_t used = 0;
+};
+
+// An AddressSet of objects of one class.
+template <class T> class PointerSet {
+public:
+    bool insert(T* member) { return set.insert(member); }
+    void erase(T* member) { set.erase(member); }
+    bool contains(T* member) const { return set.contains(member); }
+    bool empty() const { return set.empty(); }
+    template <class See> void forEach(See see) const {
+        set.forEach([&see](void* member) { see(static_cast<T*>(member)); });
+    }
+    void clear() { set.clear(); }
+    // Empties the set and gives its members.
+    std::vector<T*> take() {
+        std::vector<T*> taken;
+        taken.reserve(set.size());
+        forEach([&taken](T* member) { taken.push_back(member); });
+        set.clear();
+        return taken;
+    }
+
+private:
+    AddressSet set;
 };
 
 class EventHandler {
@@ -56,7 +89,7 @@ private:
     // listed nowhere, with no delivery to it in progress. A set: one handler may be listed by very
     // many dispatchers (a screen by each of its children), each of which leaves it when deleted, and
     // deleting them all must stay linear.
-    DispatcherSet listedBy;
+    PointerSet<EventDispatcher> listedBy;
     // The deliveries in progress to this handler, and, for a dispatcher, by it.
     LifeMarks deliveries;
 };

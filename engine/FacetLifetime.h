@@ -200,6 +200,9 @@ public:
     ~BasicListWalks();
 
     bool walking() const { return innermost != nullptr; }
+    // The walk in progress that began last; with each walk's outerWalk(), all of them, for a keeper
+    // whose walks are of a class derived from BasicListWalk and carry more than their place.
+    BasicListWalk<Gone>* innermostWalk() const { return innermost; }
     // The member at index left the list for good (it was deleted): every walk whose position lies past
     // it moves back by one.
     void erased(size_t index) { leave(index, nothing, false); }
@@ -286,6 +289,8 @@ public:
     template <class T> bool memberCameBack(size_t index, const T* member) const {
         return cameBack(index, [member](const Gone& gone) { return gone.get() == member; });
     }
+    // The walk in progress that this one runs inside, if any.
+    BasicListWalk* outerWalk() const { return outer; }
 
     size_t position;
     // The members from this index on were added after the walk began (walks that tell them apart);

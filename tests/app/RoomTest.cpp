@@ -1,12 +1,15 @@
 // Rooms in one process on the recording renderer: the room list and its items, room code from drawings
 // and overlay folders, per-entity code from attributes and overlays, ids and visibility, the order of
-// click handlers, presses and releases, and handlers that change the room's tables or load another
-// room while the room walks them.
+// click handlers, presses and releases, handlers that change the room's tables or load another room
+// while the room walks them, the events of a frame after a change of room, and the guide's lines that
+// give shapes their input again.
 #include <gtest/gtest.h>
 
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "FacetLabel.h"
 #include "FacetResourceManager.h"
 #include "FacetScene.h"
+#include "FacetScreenEntity.h"
 #include "FacetScreenLabel.h"
 #include "SvgTestSupport.h"
 #include "bridge.h"
@@ -103,6 +107,13 @@ protected:
         core.getInput()->dispatchEvent(new Facet::InputEvent(Facet::KEY_ESCAPE, 0, 0),
                                        Facet::InputEvent::EVENT_KEYDOWN);
     }
+    // Sends an event made where the one sent before it by this call was, as the events of one frame
+    // often are: each is deleted before the next is made.
+    template <class... Made> void sendAtOneAddress(int code, Made... made) {
+        auto* event = new (eventSlot) Facet::InputEvent(made...);
+        core.getInput()->dispatchEventNoDelete(event, code);
+        event->~InputEvent();
+    }
 
     // A 10 by 10 box at (x, y) with an id and attributes.
     static std::string box(const std::string& id, int x, int y, const std::string& attributes = "") {
@@ -111,6 +122,7 @@ protected:
     }
 
     terminal_auto* lua = nullptr;
+    alignas(Facet::InputEvent) unsigned char eventSlot[sizeof(Facet::InputEvent)];
 };
 
 TEST_F(RoomTest, RoomListItemsLoadInOrderAndRoomCodeRunsAfterThem) {
@@ -316,6 +328,69 @@ TEST_F(RoomTest, EscapeInDebugModeReloadsTheRoomOnce) {
     run_automata();
     escape();
     EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load", "close", "load"}));
+}
+
+// A room made by an event answers the next events of the same frame, also ones made at the address of
+// the event that made it: two presses of ESC reload twice, and a second click reaches the new room.
+TEST_F(RoomTest, ARoomAnswersTheNextEventsOfTheFrameThatMadeIt) {
+    app::debugMode = true;
+    folder.writeFile("d.svg",
+                     drawing("", "facet:onLoad=\"record('load')\" facet:onClose=\"record('close')\""));
+    makeRoom("d.svg");
+    for (int press = 0; press < 2; press++)
+        sendAtOneAddress(Facet::InputEvent::EVENT_KEYDOWN, Facet::KEY_ESCAPE, u'\0', 0);
+    EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load", "close", "load"}));
+
+    folder.writeFile("next.svg",
+                     drawing(box("n", 0, 0, "facet:onClick=\"record('next ' .. tostring(oc_down))\"")));
+    folder.writeFile("go.svg",
+                     drawing(box("go", 0, 0, "facet:onClick=\"record('go') load_room('next.svg')\"")));
+    room_auto::singleton()->die();
+    makeRoom("go.svg");
+    records.clear();
+    for (int click = 0; click < 2; click++) {
+        sendAtOneAddress(Facet::InputEvent::EVENT_MOUSEDOWN, Facet::Vector2(5, 5), 0);
+        sendAtOneAddress(Facet::InputEvent::EVENT_MOUSEUP, Facet::Vector2(5, 5), 0);
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"go", "next true", "next false"}));
+}
+
+// The guide's lines that register the core services again (its section 4), taken from the guide: after
+// a change of room a shape gets no press until they run, and then each press once, as in the first
+// room, where they run while the services are still registered.
+TEST_F(RoomTest, TheGuidesLinesGiveShapesTheirInputAgainAfterAChangeOfRoom) {
+    std::ifstream guide(BRINDLEWICK_TEST_LUA_DIR "/../../../docs/guide.md");
+    std::string line, lines;
+    bool marked = false;
+    while (!marked && std::getline(guide, line)) marked = line == "<!-- services again -->";
+    ASSERT_TRUE(marked && std::getline(guide, line) && line == "```lua")
+        << "no lines after <!-- services again -->";
+    while (std::getline(guide, line) && line != "```") lines += line + "\n";
+
+    class Presses : public Facet::EventHandler {
+    public:
+        void handleEvent(Facet::Event*) override { heard++; }
+        int heard = 0;
+    };
+    // The presses that the room's shape b hears of one press on it.
+    auto pressesOn = [this](room_auto* room) {
+        auto* shape = static_cast<Facet::ScreenEntity*>(*room->objs.find("b"));
+        shape->processInputEvents = true;
+        Presses presses;
+        shape->addEventListener(&presses, Facet::InputEvent::EVENT_MOUSEDOWN);
+        press(5, 5);
+        return presses.heard;
+    };
+    folder.writeFile("d.svg", drawing(box("b", 0, 0)));
+    room_auto* first = makeRoom("d.svg");
+    EXPECT_EQ(pressesOn(first), 1);
+    ASSERT_TRUE(lua->execute(lines)) << lines;
+    EXPECT_EQ(pressesOn(first), 1);
+    first->die();
+    room_auto* second = makeRoom("d.svg");
+    EXPECT_EQ(pressesOn(second), 0);
+    ASSERT_TRUE(lua->execute(lines)) << lines;
+    EXPECT_EQ(pressesOn(second), 1);
 }
 
 // Shapes deleted by a script while the room keeps them in its tables: by click handlers during the

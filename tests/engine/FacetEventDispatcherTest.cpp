@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -296,9 +298,9 @@ TEST(FacetEventDispatcher, AListenerOfManyDispatchersThatComeAndGoLeavesTheLiveO
 // moves itself or another to the back, two that put each other back on every call, one that clears
 // the list and registers anew, one that replaces a listener that heard the event by a new one made at
 // the same address, one that deletes the dispatcher after removing a listener that heard it (the
-// fixture deletes the dispatcher before the listeners as well). No delivery goes on forever (past
-// the cap the listeners stop acting, so a delivery that would never end fails instead), and the next
-// delivery shows the order they left.
+// fixture deletes the dispatcher before the listeners as well). None of these deliveries goes on
+// forever (past the cap the listeners stop acting, so a delivery that would never end fails instead),
+// and the next delivery shows the order they left.
 TEST(FacetEventDispatcher, ListenersThatRegisterAgainOrClearTheListDuringADelivery) {
     struct Listeners {
         std::vector<std::string> log;
@@ -426,6 +428,26 @@ TEST(FacetEventDispatcher, ListenersThatRegisterAgainOrClearTheListDuringADelive
          },
          {"b:1", "a:1", "new:1"},
          {"a:1", "new:1"}},
+        // Listed already when it registers for the event, the new listener makes the delivery look up
+        // who heard it: the deleted one must not count.
+        {"a removes b, which heard the event, and makes a new listener in its place that listens to "
+         "another code first",
+         [](Listeners& l) {
+             Recorder* first = new (l.spare) Recorder("b", l.log);
+             l.inSpare = first;
+             l.dispatcher->addEventListener(first, 1);
+             l.dispatcher->addEventListener(&l.a, 1);
+             l.a.action = [&l](Event*) {
+                 l.a.action = nullptr;
+                 l.dispatcher->removeEventListener(l.inSpare, 1);
+                 l.inSpare->~Recorder();
+                 l.inSpare = new (l.spare) Recorder("new", l.log);
+                 l.dispatcher->addEventListener(l.inSpare, 2);
+                 l.dispatcher->addEventListener(l.inSpare, 1);
+             };
+         },
+         {"b:1", "a:1", "new:1"},
+         {"a:1", "new:1"}},
         // ASan reports a listener that still takes the deleted dispatcher for one that lists it.
         {"a removes b, which heard the event, and deletes the dispatcher",
          [](Listeners& l) {
@@ -447,4 +469,60 @@ TEST(FacetEventDispatcher, ListenersThatRegisterAgainOrClearTheListDuringADelive
         if (l.dispatcher) l.dispatcher->dispatchEvent(new Event(), 1);
         EXPECT_EQ(l.log, test.heardNext) << test.name;
     }
+}
+
+namespace {
+
+class Counter : public EventHandler {
+public:
+    void handleEvent(Event*) override { heard++; }
+    int heard = 0;
+};
+
+// Registers every one of the spawned for the event it hears, as a spawner whose spawned objects
+// listen to the same event.
+class Spawner : public EventHandler {
+public:
+    explicit Spawner(std::vector<Counter>& spawned) : spawned(spawned) {}
+    void handleEvent(Event* event) override {
+        for (Counter& counter : spawned)
+            event->getDispatcher()->addEventListener(&counter, event->getEventCode());
+    }
+    std::vector<Counter>& spawned;
+};
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// Listeners registered during a delivery for the code being delivered each hear it, at about the cost
+// of the same registrations made before it. A check per registration against the list before it makes
+// the delivery hundreds of times slower at this size; the best of three runs or more keeps a busy
+// machine out of the figures.
+TEST(FacetEventDispatcher, ListenersAddedDuringADeliveryCostAboutWhatTheyCostBeforeIt) {
+    std::vector<Counter> listeners(20000);
+    Spawner spawner(listeners);
+    auto before = [&] {
+        EventDispatcher dispatcher;
+        for (Counter& listener : listeners) dispatcher.addEventListener(&listener, 1);
+        dispatcher.dispatchEvent(new Event(), 1);
+    };
+    auto during = [&] {
+        EventDispatcher dispatcher;
+        dispatcher.addEventListener(&spawner, 1);
+        dispatcher.dispatchEvent(new Event(), 1);
+    };
+    double beforeSeconds = 1e9, duringSeconds = 1e9;
+    int runs = 0;
+    for (; runs < 10 && (runs < 3 || duringSeconds >= 5 * beforeSeconds); runs++) {
+        beforeSeconds = std::min(beforeSeconds, secondsOf(before));
+        duringSeconds = std::min(duringSeconds, secondsOf(during));
+    }
+    EXPECT_LT(duringSeconds, 5 * beforeSeconds)
+        << beforeSeconds << " s before, " << duringSeconds << " s during";
+    for (const Counter& listener : listeners) ASSERT_EQ(listener.heard, 2 * runs);
 }
