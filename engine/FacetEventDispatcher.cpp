@@ -263,6 +263,16 @@ void EventDispatcher::settleListings(Delivery& outermost) {
     for (EventHandler* handler : outermost.handlers->unregistered.take()) leaveListing(handler);
 }
 
+// Inlined into both loops of a delivery, which run it for every listener.
+[[gnu::always_inline]] inline bool EventDispatcher::deliverTo(EventHandler* handler, Event* event,
+                                                             const LifeMark& dispatcher) {
+    LifeMark listener(handler->deliveries);
+    handler->handleEvent(event);
+    if (!dispatcher.alive) return false;
+    if (listener.alive) handler->EventHandler::secondaryHandler(event);
+    return true;
+}
+
 void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
     event->setDispatcher(this);
     event->setEventCode(eventCode);
@@ -290,11 +300,7 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
     while (delivery.position < delivery.added) {
         const EventEntry entry = handlerEntries[delivery.position++];
         if (entry.eventCode != eventCode) continue;
-        EventHandler* handler = entry.handler;
-        LifeMark listener(handler->deliveries);
-        handler->handleEvent(event);
-        if (!dispatcher.alive) return;
-        if (listener.alive) handler->EventHandler::secondaryHandler(event);
+        if (!deliverTo(entry.handler, event, dispatcher)) return;
     }
     // Then the ones added meanwhile, each to a handler that has yet to hear the event. Only a listener
     // ends the delivery, and it may have done so in the first part.
@@ -304,12 +310,7 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
         const EventEntry entry = handlerEntries[index];
         if (entry.eventCode != eventCode) continue;
         if (index >= delivery.listedFrom && !firstHearing(delivery, index)) continue;
-        EventHandler* handler = entry.handler;
-        LifeMark listener(handler->deliveries);
-        handler->handleEvent(event);
-        if (!dispatcher.alive) return;
-        if (listener.alive) handler->EventHandler::secondaryHandler(event);
-        if (delivery.ended) return;
+        if (!deliverTo(entry.handler, event, dispatcher) || delivery.ended) return;
     }
 }
 

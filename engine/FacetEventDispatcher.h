@@ -76,6 +76,9 @@ private:
     // Whether the handler of the registration at index, added during the delivery, has yet to hear
     // the event; if so, it is noted as having heard it.
     bool firstHearing(Delivery& delivery, size_t index);
+    // Delivers the event to one listener; false once the listener deleted this dispatcher (whose
+    // delivery mark is dispatcher).
+    static bool deliverTo(EventHandler* handler, Event* event, const LifeMark& dispatcher);
     // Calls visit(delivery) on every delivery in progress, innermost first.
     template <class Visit> void forEachDelivery(Visit visit);
     Delivery& outermostDelivery();

@@ -23,6 +23,7 @@ class OSFILE;
 namespace Facet {
 
 class Polygon;
+class SceneMesh;
 class Vertex;
 // A copy of a mesh in graphics memory, made by the renderer's back end.
 class VertexBuffer;
@@ -123,6 +124,10 @@ public:
     int32_t meshType;
     // Owned.
     std::vector<Polygon*> polygons;
+    // The scene mesh that last pointed the bone assignments at its skeleton's bones; null when none
+    // has, or it let go. Scene meshes that share this mesh each bind them to their own skeleton before
+    // they skin: assignments bound by another may point at bones it let go of or that were deleted.
+    const SceneMesh* bonesBoundBy = nullptr;
 
 private:
     String loadedFile;

@@ -1,7 +1,5 @@
 #include "FacetSceneMesh.h"
 
-#include <unordered_map>
-
 #include "FacetBone.h"
 #include "FacetCoreServices.h"
 #include "FacetMaterial.h"
@@ -33,15 +31,6 @@ Vector3 transformDirection(const Matrix4& m, const Vector3& v) {
     return Vector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
                    v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
                    v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
-// The scene mesh that last pointed each mesh's bone assignments at its skeleton's bones. Scene meshes
-// that share a mesh each bind them to their own skeleton before they skin: assignments bound by
-// another may point at bones it has let go of, or that were deleted since.
-std::unordered_map<const Mesh*, const SceneMesh*>& bonesBoundBy() {
-    // Never destroyed: a scene mesh of static storage may outlive any other static at exit.
-    static auto* bound = new std::unordered_map<const Mesh*, const SceneMesh*>();
-    return *bound;
 }
 
 } // namespace
@@ -165,16 +154,12 @@ void SceneMesh::bindBones() {
             }
         }
     }
-    forgetBinding();
-    boundMesh = shape;
-    bonesBoundBy()[shape] = this;
+    shape->bonesBoundBy = this;
 }
 
 void SceneMesh::forgetBinding() {
-    std::unordered_map<const Mesh*, const SceneMesh*>& bound = bonesBoundBy();
-    auto found = bound.find(boundMesh);
-    if (found != bound.end() && found->second == this) bound.erase(found);
-    boundMesh = nullptr;
+    Mesh* shape = mesh.get();
+    if (shape && shape->bonesBoundBy == this) shape->bonesBoundBy = nullptr;
 }
 
 void SceneMesh::setSkeleton(Skeleton* newSkeleton) {
@@ -198,8 +183,7 @@ void SceneMesh::skinMesh() {
     // are left without a bone rather than pointing at freed memory. So when another scene mesh on the
     // same mesh bound them last.
     Mesh* shape = mesh.get();
-    if (skeleton.get()->getNumLiveBones() != boundLiveBones || boundMesh != shape || bonesBoundBy()[shape] != this)
-        bindBones();
+    if (skeleton.get()->getNumLiveBones() != boundLiveBones || shape->bonesBoundBy != this) bindBones();
     for (Polygon* polygon : shape->polygons) {
         for (Vertex* vertex : polygon->vertices) {
             Vector3 position(0, 0, 0);

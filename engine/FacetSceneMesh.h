@@ -112,7 +112,8 @@ protected:
     void skinMesh();
     // The material to draw with: null, after clearMaterial, once it or its first shader was deleted.
     Material* liveMaterial();
-    // Forgets that this scene mesh bound the mesh's assignments last (the mesh is left or deleted).
+    // Forgets that this scene mesh bound the mesh's assignments last (it leaves the mesh, or is
+    // deleted).
     void forgetBinding();
 
     bool useVertexBuffer;
@@ -126,9 +127,6 @@ protected:
     Watched<Skeleton> skeleton;
     // The skeleton's live bones when the assignments were last bound.
     int boundLiveBones = 0;
-    // The mesh whose assignments this scene mesh bound last, kept as an address so that its record
-    // can be taken back even once a script deleted the mesh; null when none is recorded.
-    const Mesh* boundMesh = nullptr;
     // Owned; made from the material's first shader.
     ShaderBinding* localShaderOptions;
 };
