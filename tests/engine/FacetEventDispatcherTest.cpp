@@ -315,6 +315,23 @@ TEST(FacetEventDispatcher, ListenersThatRegisterAgainOrClearTheListDuringADelive
             dispatcher->removeEventListener(listener, code);
             dispatcher->addEventListener(listener, code);
         }
+        // b in the spare storage, then a; a removes b, which heard the event, deletes it and makes
+        // "new" in its place, which registers for each of codes in turn.
+        void replaceHeardListener(std::vector<int> codes) {
+            inSpare = new (spare) Recorder("b", log);
+            dispatcher->addEventListener(inSpare, 1);
+            dispatcher->addEventListener(&a, 1);
+            a.action = [this, codes](Event*) {
+                // Clearing the action destroys this closure: what it holds is taken out first.
+                Listeners& l = *this;
+                const std::vector<int> registered = codes;
+                l.a.action = nullptr;
+                l.dispatcher->removeEventListener(l.inSpare, 1);
+                l.inSpare->~Recorder();
+                l.inSpare = new (l.spare) Recorder("new", l.log);
+                for (int code : registered) l.dispatcher->addEventListener(l.inSpare, code);
+            };
+        }
         ~Listeners() {
             dispatcher.reset();
             if (inSpare) inSpare->~Recorder();
@@ -413,39 +430,14 @@ TEST(FacetEventDispatcher, ListenersThatRegisterAgainOrClearTheListDuringADelive
          {"a:1", "d:2"},
          {"b:1"}},
         {"a removes b, which heard the event, and makes a new listener in its place",
-         [](Listeners& l) {
-             Recorder* first = new (l.spare) Recorder("b", l.log);
-             l.inSpare = first;
-             l.dispatcher->addEventListener(first, 1);
-             l.dispatcher->addEventListener(&l.a, 1);
-             l.a.action = [&l](Event*) {
-                 l.a.action = nullptr;
-                 l.dispatcher->removeEventListener(l.inSpare, 1);
-                 l.inSpare->~Recorder();
-                 l.inSpare = new (l.spare) Recorder("new", l.log);
-                 l.dispatcher->addEventListener(l.inSpare, 1);
-             };
-         },
+         [](Listeners& l) { l.replaceHeardListener({1}); },
          {"b:1", "a:1", "new:1"},
          {"a:1", "new:1"}},
         // Listed already when it registers for the event, the new listener makes the delivery look up
         // who heard it: the deleted one must not count.
         {"a removes b, which heard the event, and makes a new listener in its place that listens to "
          "another code first",
-         [](Listeners& l) {
-             Recorder* first = new (l.spare) Recorder("b", l.log);
-             l.inSpare = first;
-             l.dispatcher->addEventListener(first, 1);
-             l.dispatcher->addEventListener(&l.a, 1);
-             l.a.action = [&l](Event*) {
-                 l.a.action = nullptr;
-                 l.dispatcher->removeEventListener(l.inSpare, 1);
-                 l.inSpare->~Recorder();
-                 l.inSpare = new (l.spare) Recorder("new", l.log);
-                 l.dispatcher->addEventListener(l.inSpare, 2);
-                 l.dispatcher->addEventListener(l.inSpare, 1);
-             };
-         },
+         [](Listeners& l) { l.replaceHeardListener({2, 1}); },
          {"b:1", "a:1", "new:1"},
          {"a:1", "new:1"}},
         // ASan reports a listener that still takes the deleted dispatcher for one that lists it.
