@@ -581,7 +581,8 @@ void freetype_automaton::next(int dx, int dy) {
 
 void freetype_automaton::handleEvent(Facet::Event* event) {
     if (done || !app::cor || event->getDispatcher() != app::cor->getInput()) return;
-    Facet::InputEvent* input = static_cast<Facet::InputEvent*>(event);
+    Facet::InputEvent* input = Facet::CoreInput::createEvent(event);
+    if (!input) return;
     int key = input->keyCode();
     if (event->getEventCode() == Facet::InputEvent::EVENT_KEYUP) {
         if (!isControl(key)) return;

@@ -360,7 +360,8 @@ void room_auto::handleEvent(Facet::Event* event) {
     if (done || !event) return;
     Facet::CoreInput* input = coreInput();
     if (!input || event->getDispatcher() != input) return;
-    auto* inputEvent = static_cast<Facet::InputEvent*>(event);
+    Facet::InputEvent* inputEvent = Facet::CoreInput::createEvent(event);
+    if (!inputEvent) return;
     switch (event->getEventCode()) {
     case Facet::InputEvent::EVENT_KEYDOWN:
         if (inputEvent->keyCode() == Facet::KEY_ESCAPE) {

@@ -835,7 +835,8 @@ void terminal_auto::process_entry() {
 void terminal_auto::handleEvent(Facet::Event* event) {
     if (!enabled || done || !app::cor || event->getDispatcher() != app::cor->getInput()) return;
     if (event->getEventCode() != kKeyDown) return;
-    Facet::InputEvent* input = static_cast<Facet::InputEvent*>(event);
+    Facet::InputEvent* input = Facet::CoreInput::createEvent(event);
+    if (!input) return;
     int key = static_cast<int>(input->keyCode());
     // A surrogate pair is typed by two presses in a row; any other press in between parts them.
     const char16_t high = typed_high_surrogate;

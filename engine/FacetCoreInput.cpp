@@ -14,6 +14,12 @@ CoreInput::CoreInput() : simulateTouchWithMouse(false) {
 
 CoreInput::~CoreInput() {}
 
+InputEvent* CoreInput::createEvent(Event* event) {
+    static const String kInputEventType("InputEvent");
+    if (!event || event->getEventType() != kInputEventType) return nullptr;
+    return static_cast<InputEvent*>(event);
+}
+
 bool CoreInput::getKeyState(FacetKEY keyCode) {
     unsigned int index = static_cast<unsigned int>(keyCode);
     return index < MAX_KEYS && keyboardState[index];

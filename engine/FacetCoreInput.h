@@ -69,8 +69,9 @@ public:
     // Releases every key and mouse button without events.
     void clearInput();
 
-    // The same event viewed as an input event; nothing is copied.
-    static InputEvent* createEvent(Event* event) { return static_cast<InputEvent*>(event); }
+    // The same event viewed as an input event, nothing copied; null for an event of another class (a
+    // script may dispatch a plain Event with an input code), which has no input fields to read.
+    static InputEvent* createEvent(Event* event);
 
     // When set, the left button and moves with it held also produce touch events with touch id 0.
     bool simulateTouchWithMouse;

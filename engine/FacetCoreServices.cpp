@@ -141,6 +141,7 @@ void CoreServices::Update(int elapsed) {
 void CoreServices::handleEvent(Event* event) {
     if (!core || event->getDispatcher() != core->getInput()) return;
     InputEvent* inputEvent = CoreInput::createEvent(event);
+    if (!inputEvent) return;
     InputEvent* copy;
     switch (event->getEventCode()) {
     case InputEvent::EVENT_KEYDOWN:

@@ -21,9 +21,6 @@ namespace Facet {
 
 namespace {
 
-// Where a texture file that does not load takes its pixels from instead.
-const char* const kDefaultTexturePath = "default/default.png";
-
 // Render target sides beyond any texture size a GL gives; larger requests are cut to it.
 constexpr double kLargestTargetSide = 16384;
 
@@ -66,7 +63,7 @@ Texture* MaterialManager::createTextureFromFile(const String& fileName, bool cla
     if (!image->isLoaded()) {
         Logger::log("Error loading image, using default texture.\n");
         delete image;
-        return getTextureByResourcePath(kDefaultTexturePath);
+        return getTextureByResourcePath(DEFAULT_TEXTURE_PATH);
     }
     if (premultiplyAlphaOnLoad) image->premultiplyAlpha();
     Texture* texture =

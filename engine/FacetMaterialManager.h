@@ -21,6 +21,9 @@ class Shader;
 
 class MaterialManager {
 public:
+    // The file of the default texture, which stands in for a texture that cannot be loaded or found.
+    static constexpr const char* DEFAULT_TEXTURE_PATH = "default/default.png";
+
     MaterialManager();
     ~MaterialManager();
 

@@ -24,8 +24,6 @@ namespace Facet {
 
 namespace {
 
-const char* const kDefaultTextureName = "default/default.png";
-
 // Visits every file of the folder in listing order, entering each sub-folder where it is listed when
 // recursive. relativeFolder is the path of the current folder below the scanned one, "/" between
 // parts, starting from the caller's base ("" names files by their bare name). A folder is entered
@@ -108,6 +106,7 @@ void ResourceManager::addResource(Resource* resource) {
 }
 
 Resource* ResourceManager::getResource(int resourceType, const String& resourceName) const {
+    static const String kDefaultTexture(MaterialManager::DEFAULT_TEXTURE_PATH);
     Logger::log("requested %s\n", resourceName.c_str());
     for (const Watched<Resource>& registered : resources) {
         Resource* resource = registered.get();
@@ -115,12 +114,20 @@ Resource* ResourceManager::getResource(int resourceType, const String& resourceN
             resource->getResourceType() == resourceType)
             return resource;
     }
-    if (resourceType != Resource::RESOURCE_TEXTURE || resourceName == kDefaultTextureName) {
+    const bool defaultTexture = resourceType == Resource::RESOURCE_TEXTURE && resourceName == kDefaultTexture;
+    // The default texture answers to its file as well as to its name: the scan of the folder "default"
+    // registers it under the name "default.png".
+    if (defaultTexture) {
+        if (Texture* loaded = CoreServices::getInstance()->getMaterialManager()->getTextureByResourcePath(
+                kDefaultTexture))
+            return loaded;
+    }
+    if (resourceType != Resource::RESOURCE_TEXTURE || defaultTexture) {
         Logger::log("return NULL\n");
         return nullptr;
     }
     Logger::log("Texture not found, using default\n");
-    return getResource(Resource::RESOURCE_TEXTURE, kDefaultTextureName);
+    return getResource(Resource::RESOURCE_TEXTURE, kDefaultTexture);
 }
 
 std::vector<Resource*> ResourceManager::getResources(int resourceType) {

@@ -1,7 +1,7 @@
 // Starts and stops the archive search path, mounts archives and folders on it, keeps the registry of
-// resources by type and name (with the texture "default/default.png" standing in for missing
-// textures) and scans folders to create and register the resources found in them. The core services
-// own the one resource manager; the application mounts its archives and scans its folders through it.
+// resources by type and name (with the default texture standing in for missing textures) and scans
+// folders to create and register the resources found in them. The core services own the one resource
+// manager; the application mounts its archives and scans its folders through it.
 // A script may still delete a registered resource itself: the registry then forgets it.
 #pragma once
 
@@ -29,8 +29,9 @@ public:
     // Registers the resource; the registry takes ownership.
     void addResource(Resource* resource);
     // The first registered resource of the type with exactly this name, passing over those deleted
-    // since; a missing texture is replaced by the texture named "default/default.png". Null when
-    // nothing is found.
+    // since; a missing texture is replaced by the default texture: the one registered under the name
+    // "default/default.png", else the material manager's texture of that file (which the scan of the
+    // folder "default" registers as "default.png"). Null when nothing is found.
     Resource* getResource(int resourceType, const String& resourceName) const;
     // Every registered resource of the type that is not deleted, in registration order.
     std::vector<Resource*> getResources(int resourceType);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FacetCoreInput.h"
 #include "FacetCoreServices.h"
 #include "FacetInputEvent.h"
 #include "FacetRenderer.h"
@@ -31,8 +32,10 @@ void ScreenManager::removeScreen(Screen* screen) {
 }
 
 void ScreenManager::handleEvent(Event* event) {
+    InputEvent* inputEvent = CoreInput::createEvent(event);
+    if (!inputEvent) return;
     for (ListWalk walk(screenWalks, 0); walk.position < screens.size();)
-        screens[walk.position++]->handleInputEvent(static_cast<InputEvent*>(event));
+        screens[walk.position++]->handleInputEvent(inputEvent);
 }
 
 void ScreenManager::Update() {

@@ -28,8 +28,9 @@ public:
     static void screenDestroyed(Screen* screen);
 
     // Offers an input event to every screen in list order, enabled or not; the event stays the
-    // caller's. A handler may make, remove or delete screens: the walk goes on with the screen after
-    // the one offered the event, as the list then stands.
+    // caller's. An event of another class (a script's dispatch) is offered to none. A handler may make,
+    // remove or delete screens: the walk goes on with the screen after the one offered the event, as
+    // the list then stands.
     void handleEvent(Event* event) override;
     // Draws every enabled screen in list order: the orthographic projection in pixels, or
     // yCoordinateSize units high with normalized coordinates, then the screen or its filter chain.

@@ -42,3 +42,90 @@ int Facetcore_Logger_log(lua_State* L) {
     Logger::log("%s", static_cast<const char*>(lua_topointer(L, 1)));
     return 0;
 }
+
+// The engine takes some objects for one of a derived class that only the engine makes (the renderer's
+// cube maps and vertex buffers, input events, the resources of a type code): a script's plain object
+// in their place would be read past its end. These bodies make the derived object instead, or refuse
+// the plain one with an error that names the class needed.
+
+// Cubemap(six textures): the renderer's cube map of the faces, as Renderer_createCubemap makes it.
+int Facetcore_Cubemap(lua_State* L) {
+    const char* key = "Cubemap";
+    for (int index = 1; index <= 6; index++) luaCheckAddress(L, index, key);
+    Texture* faces[6];
+    for (int face = 0; face < 6; face++)
+        faces[face] = static_cast<Texture*>(const_cast<void*>(lua_topointer(L, face + 1)));
+    Renderer* renderer = CoreServices::getInstance()->getRenderer();
+    if (!renderer) return luaEngineError(L, key, "there is no renderer to make the cube map");
+    try {
+        luaPushObject(L, renderer->createCubemap(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]));
+    } catch (const std::exception& e) {
+        return luaEngineError(L, key, e.what());
+    }
+    return 1;
+}
+
+// VertexBuffer(): refused. A vertex buffer is the renderer's copy of a mesh in graphics memory, and the
+// renderer draws any buffer it is given as one of its own.
+int Facetcore_VertexBuffer(lua_State* L) {
+    return luaEngineError(L, "VertexBuffer",
+                          "only the renderer makes a VertexBuffer, for a mesh (Renderer_createVertexBufferForMesh)");
+}
+
+// Resource(type): a resource of a type no engine class has. A registered resource of the type of a
+// texture, material, shader, program or cube map is looked up as an object of that class, so a plain
+// one of those types is refused.
+int Facetcore_Resource(lua_State* L) {
+    const char* key = "Resource";
+    const int32_t type = luaNumberToInt32(luaNumberArg(L, 1, key));
+    static const struct {
+        int type;
+        const char* className;
+    } kTypesOfClasses[] = {{Resource::RESOURCE_TEXTURE, "Texture"},
+                           {Resource::RESOURCE_MATERIAL, "Material"},
+                           {Resource::RESOURCE_SHADER, "Shader"},
+                           {Resource::RESOURCE_PROGRAM, "GLSLProgram"},
+                           {Resource::RESOURCE_CUBEMAP, "Cubemap"}};
+    for (const auto& owned : kTypesOfClasses) {
+        if (owned.type != type) continue;
+        lua_pushfstring(L, "type %d is that of a %s, which only its own class makes", type, owned.className);
+        return luaEngineError(L, key, lua_tostring(L, -1));
+    }
+    try {
+        lua_pushlightuserdata(L, new Resource(type));
+    } catch (const std::exception& e) {
+        return luaEngineError(L, key, e.what());
+    }
+    return 1;
+}
+
+// CoreInput_createEvent(event): the same event as an input event; an event of another class has no
+// input fields and is refused.
+int Facetcore_CoreInput_createEvent(lua_State* L) {
+    const char* key = "CoreInput_createEvent";
+    luaCheckAddress(L, 1, key);
+    InputEvent* event = CoreInput::createEvent(static_cast<Event*>(const_cast<void*>(lua_topointer(L, 1))));
+    if (!event) return luaEngineError(L, key, "the event is not an InputEvent");
+    luaPushObject(L, event);
+    return 1;
+}
+
+// Material_addShader(shader, binding): the renderer draws a fixed shader with its binding's diffuse
+// texture, which only a FixedShaderBinding keeps; a fixed shader with a binding of another class is
+// refused. Not a drawing path: the class is asked of the binding itself.
+int Facetcore_Material_addShader(lua_State* L) {
+    const char* key = "Material_addShader";
+    Material* self = luaSelf<Material>(L, 1, key);
+    luaCheckAddress(L, 2, key);
+    luaCheckAddress(L, 3, key);
+    auto* shader = static_cast<Shader*>(const_cast<void*>(lua_topointer(L, 2)));
+    auto* binding = static_cast<ShaderBinding*>(const_cast<void*>(lua_topointer(L, 3)));
+    if (shader->getType() == Shader::FIXED_SHADER && !dynamic_cast<FixedShaderBinding*>(binding))
+        return luaEngineError(L, key, "a fixed shader needs a FixedShaderBinding (Shader_createBinding makes one)");
+    try {
+        self->addShader(shader, binding);
+    } catch (const std::exception& e) {
+        return luaEngineError(L, key, e.what());
+    }
+    return 0;
+}

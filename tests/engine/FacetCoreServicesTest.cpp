@@ -178,9 +178,11 @@ TEST(FacetCoreServicesTest, InputEventsArePassedOnAsCopiesCarryingTheirCodesFiel
     EXPECT_EQ(recorder.received[4].touches.size(), 2u);
     EXPECT_EQ(recorder.received[4].touch.id, 0) << "the copy of a touch event keeps only the list";
 
-    // An event from any other dispatcher is dropped.
+    // An event from any other dispatcher is dropped, and so is a plain Event that a script dispatches
+    // on the input with an input code.
     Facet::EventDispatcher stranger;
     stranger.addEventListener(services, 2);
     stranger.dispatchEvent(new InputEvent(Facet::Vector2(1, 1), 9), 2);
+    input->dispatchEvent(new Event(), InputEvent::EVENT_KEYDOWN);
     EXPECT_EQ(recorder.received.size(), 5u);
 }

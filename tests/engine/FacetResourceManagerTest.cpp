@@ -259,6 +259,13 @@ TEST_F(FacetResourceManagerTest, LookupsMatchTypeAndNameAndMissingTexturesFallBa
                                                       "requested nope.png\nTexture not found, using default\n"
                                                       "requested default/default.png\nreturn NULL\n");
 
+    // The default texture as the scan of the folder "default" registers it, named "default.png", stands
+    // in while no texture is named "default/default.png".
+    folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
+    resources->parseTextures("default", false, "");
+    Resource* scanned = resources->getResource(Resource::RESOURCE_TEXTURE, "default.png");
+    ASSERT_NE(scanned, nullptr);
+    EXPECT_EQ(resources->getResource(Resource::RESOURCE_TEXTURE, "nope.png"), scanned);
     Resource* fallback = add(Resource::RESOURCE_TEXTURE, "default/default.png");
     EXPECT_EQ(resources->getResource(Resource::RESOURCE_TEXTURE, "nope.png"), fallback);
     EXPECT_EQ(resources->getResource(Resource::RESOURCE_CUBEMAP, "nope.png"), nullptr);

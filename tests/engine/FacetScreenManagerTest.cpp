@@ -131,18 +131,22 @@ TEST_F(ScreenManagerTest, EveryInputEventIsOfferedToEveryScreenInListOrder) {
     struct Case {
         int code;
         std::vector<std::string> log;
+        // A plain Event with the code, as a script may dispatch: it carries no input to offer.
+        bool plain = false;
     };
     const Case cases[] = {
         {InputEvent::EVENT_MOUSEDOWN, {"first", "second"}},
         {InputEvent::EVENT_KEYDOWN, {"first key", "second key"}},
         {InputEvent::EVENT_TOUCHES_MOVED, {}},
         {InputEvent::EVENT_TOUCHES_ENDED, {}},
+        {InputEvent::EVENT_KEYDOWN, {}, true},
     };
     for (const Case& c : cases) {
         log.clear();
         // Through the services' dispatcher, where the manager listens; the event stays the dispatcher's.
-        core.getServices()->dispatchEvent(new InputEvent(Facet::Vector2(0, 0), 0), c.code);
-        EXPECT_EQ(log, c.log) << "code " << c.code;
+        Facet::Event* event = c.plain ? new Facet::Event() : new InputEvent(Facet::Vector2(0, 0), 0);
+        core.getServices()->dispatchEvent(event, c.code);
+        EXPECT_EQ(log, c.log) << "code " << c.code << (c.plain ? ", a plain event" : "");
     }
 }
 

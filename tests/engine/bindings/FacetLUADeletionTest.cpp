@@ -165,10 +165,12 @@ TEST_F(FacetLUADeletionTest, HoldersForgetWhatAScriptDeletedAndGoOnWithout) {
         {"the resource manager's default texture, shown for a missing picture",
          R"(F.ResourceManager_addDirResource(resources, "default", true)
             image = F.ScreenImage("missing.png"); gone = F.ScreenMesh_getTexture(image)
+            assert(F.ResourceManager_getResource(resources, 0, "no_such.png") == gone, "not the default texture")
             box = F.ScenePrimitive(0, 1, 1, 1))",
          "F.delete_Texture(gone)",
          R"(F.SceneMesh_setMaterialByName(box, "Lit"); F.MaterialManager_reloadPrograms(materials))", "",
-         R"(F.ResourceManager_getResource(resources, 0, "default.png") == nil and F.ScreenMesh_getTexture(image) == nil)",
+         R"(F.ResourceManager_getResource(resources, 0, "default.png") == nil and F.ScreenMesh_getTexture(image) == nil
+            and F.ResourceManager_getResource(resources, 0, "no_such.png") == nil)",
          "F.delete_ScreenImage(image); F.delete_ScenePrimitive(box)", nullptr},
         {"the resource manager's material",
          R"(gone, shader = fixedMaterial("Lit"); F.ResourceManager_addResource(resources, gone)

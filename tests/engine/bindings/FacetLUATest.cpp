@@ -3,6 +3,8 @@
 // handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +24,7 @@
 #include "FacetTween.h"
 #include "FacetTweenManager.h"
 #include "FacetVector3.h"
+#include "FacetVertexBuffer.h"
 #include "LuaLibraryTest.h"
 
 namespace {
@@ -170,6 +173,12 @@ void* makeInstance(lua_State* L, const std::string& className, std::vector<std::
         cleanup.push_back([texture] { delete texture; });
         return texture;
     }
+    if (className == "VertexBuffer") {
+        // Scripts get one only from the renderer, which the recording renderer does not make.
+        auto* buffer = new VertexBuffer();
+        cleanup.push_back([buffer] { delete buffer; });
+        return buffer;
+    }
     if (className == "ScreenMesh") {
         // Its script constructor takes over the mesh it is given; this one makes its own.
         auto* mesh = new ScreenMesh(0);
@@ -287,6 +296,59 @@ TEST_F(FacetLUATest, EveryFieldSetterRoundTripsThroughItsGetter) {
     }
     for (auto it = cleanup.rbegin(); it != cleanup.rend(); ++it) (*it)();
     EXPECT_GT(tried, 50);
+}
+
+// Objects the engine takes for ones of a derived class that only it makes: the library makes the
+// engine's own, or refuses a plain one with an error naming the class needed. Each script does the
+// allowed thing first, then what is refused (error is what the refusal says; "" when none is).
+TEST_F(FacetLUATest, PlainObjectsWhereTheEngineNeedsItsOwnClassAreMadeRightOrRefused) {
+    ASSERT_EQ("", run(R"(F = Facetcore
+        materials = F.CoreServices_getMaterialManager(F.CoreServices_getInstance())
+        face = F.MaterialManager_createNewTexture(materials, 1, 1)
+        fixed = F.FixedShader(); material = F.Material("m"))"));
+    auto madeByRenderer = [&](const char* name) {
+        return std::count_if(renderer.calls.begin(), renderer.calls.end(),
+                             [&](const FacetTest::RendererCall& call) { return call.name == name; });
+    };
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* error;
+        std::function<bool()> check;
+    } cases[] = {
+        {"a cube map, made by the renderer",
+         "F.delete_Cubemap(F.Cubemap(face, face, face, face, face, face))", "",
+         [&] { return madeByRenderer("createCubemap") == 1; }},
+        {"a vertex buffer, made by the renderer only",
+         "F.Renderer_drawVertexBuffer(F.CoreServices_getRenderer(F.CoreServices_getInstance()), F.VertexBuffer(), false)",
+         "VertexBuffer: only the renderer makes a VertexBuffer", [&] { return madeByRenderer("drawVertexBuffer") == 0; }},
+        {"a resource of a type no class has, and of a material's",
+         "F.delete_Resource(F.Resource(4)); F.Resource(1)", "Resource: type 1 is that of a Material", nullptr},
+        {"an event viewed as an input event",
+         "local e = F.InputEvent(); assert(F.CoreInput_createEvent(e) == e); F.delete_InputEvent(e)\n"
+         "plain = F.Event(); F.CoreInput_createEvent(plain)",
+         "CoreInput_createEvent: the event is not an InputEvent", nullptr},
+        {"a fixed shader's binding",
+         "F.Material_addShader(material, fixed, F.Shader_createBinding(fixed))\n"
+         "plainBinding = F.ShaderBinding(fixed); F.Material_addShader(material, fixed, plainBinding)",
+         "Material_addShader: a fixed shader needs a FixedShaderBinding",
+         [&] { return number("F.Material_getNumShaders(material)") == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.clearCalls();
+        const std::string message = run(c.script);
+        if (*c.error) {
+            EXPECT_NE(std::string::npos, message.find(c.error)) << message;
+        } else {
+            EXPECT_EQ("", message);
+        }
+        if (c.check) {
+            EXPECT_TRUE(c.check());
+        }
+    }
+    EXPECT_EQ("", run("F.delete_Event(plain); F.delete_ShaderBinding(plainBinding); F.delete_Material(material)\n"
+                      "F.delete_FixedShader(fixed); F.MaterialManager_deleteTexture(materials, face)"));
 }
 
 // The script event handler: deliveries reach EventHandler.__handleEvent with the script object;
