@@ -307,6 +307,50 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
                  run("F.SceneMesh_renderMeshLocally(far); F.delete_SceneMesh(far); F.delete_SceneMesh(near); "
                      "F.delete_Skeleton(nearSkeleton); F.delete_Skeleton(farSkeleton)"));
          }},
+        {"a shape parented with setParentEntity, its parent deleted",
+         R"(screen = F.Screen()
+            anchor = F.ScreenShape(1, 20, 20, 0, 0)
+            shape = F.ScreenShape(1, 10, 10, 0, 0)
+            F.Screen_addChild(screen, anchor)
+            F.Screen_addChild(screen, shape)
+            F.Entity_setParentEntity(shape, anchor))",
+         "F.delete_ScreenShape(anchor); reused = F.ScreenShape(1, 20, 20, 0, 0)",
+         R"(frame()
+            assert(F.Entity_getParentEntity(shape) == nil, 'the shape gives its deleted parent')
+            F.delete_ScreenShape(shape)
+            F.delete_ScreenShape(reused)
+            F.delete_Screen(screen))",
+         nullptr},
+        {"an item taken off its parent and put on a screen, the old parent deleted",
+         R"(screen = F.Screen()
+            player = F.ScreenShape(1, 20, 20, 0, 0)
+            item = F.ScreenShape(1, 10, 10, 0, 0)
+            F.Screen_addChild(screen, player)
+            F.Entity_addChild(player, item)
+            frame()
+            F.Entity_removeChild(player, item)
+            F.Screen_addChild(screen, item))",
+         "F.delete_ScreenShape(player); reused = F.ScreenShape(1, 20, 20, 0, 0)",
+         R"(frame()
+            assert(F.Entity_getParentEntity(item) == nil, 'the item gives its deleted parent')
+            F.delete_ScreenShape(item)
+            F.delete_ScreenShape(reused)
+            F.delete_Screen(screen))",
+         nullptr},
+        {"a light in a scene, the entity it was parented to deleted",
+         R"(scene = F.Scene()
+            anchor = F.ScenePrimitive(0, 1, 1, 1)
+            light = F.SceneLight(0, scene, 1, 1, 0, 0)
+            F.Scene_addEntity(scene, anchor)
+            F.Scene_addLight(scene, light)
+            F.Entity_setParentEntity(light, anchor))",
+         "F.delete_ScenePrimitive(anchor); reused = F.ScenePrimitive(0, 1, 1, 1)",
+         R"(frame()
+            assert(F.Entity_getParentEntity(light) == nil, 'the light gives its deleted parent')
+            F.delete_SceneLight(light)
+            F.delete_ScenePrimitive(reused)
+            F.delete_Scene(scene))",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
