@@ -307,34 +307,22 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
                  run("F.SceneMesh_renderMeshLocally(far); F.delete_SceneMesh(far); F.delete_SceneMesh(near); "
                      "F.delete_Skeleton(nearSkeleton); F.delete_Skeleton(farSkeleton)"));
          }},
-        {"a shape parented with setParentEntity, its parent deleted",
+        {"shapes on a screen, their parents deleted: one linked with setParentEntity, one taken off its parent",
          R"(screen = F.Screen()
-            anchor = F.ScreenShape(1, 20, 20, 0, 0)
-            shape = F.ScreenShape(1, 10, 10, 0, 0)
-            F.Screen_addChild(screen, anchor)
-            F.Screen_addChild(screen, shape)
-            F.Entity_setParentEntity(shape, anchor))",
-         "F.delete_ScreenShape(anchor); reused = F.ScreenShape(1, 20, 20, 0, 0)",
-         R"(frame()
-            assert(F.Entity_getParentEntity(shape) == nil, 'the shape gives its deleted parent')
-            F.delete_ScreenShape(shape)
-            F.delete_ScreenShape(reused)
-            F.delete_Screen(screen))",
-         nullptr},
-        {"an item taken off its parent and put on a screen, the old parent deleted",
-         R"(screen = F.Screen()
-            player = F.ScreenShape(1, 20, 20, 0, 0)
-            item = F.ScreenShape(1, 10, 10, 0, 0)
-            F.Screen_addChild(screen, player)
+            anchor, shape = F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 10, 10, 0, 0)
+            player, item = F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 10, 10, 0, 0)
+            for _, each in ipairs({anchor, shape, player}) do F.Screen_addChild(screen, each) end
+            F.Entity_setParentEntity(shape, anchor)
             F.Entity_addChild(player, item)
             frame()
             F.Entity_removeChild(player, item)
             F.Screen_addChild(screen, item))",
-         "F.delete_ScreenShape(player); reused = F.ScreenShape(1, 20, 20, 0, 0)",
+         R"(F.delete_ScreenShape(anchor); F.delete_ScreenShape(player)
+            reused = {F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 20, 20, 0, 0)})",
          R"(frame()
+            assert(F.Entity_getParentEntity(shape) == nil, 'the shape gives its deleted parent')
             assert(F.Entity_getParentEntity(item) == nil, 'the item gives its deleted parent')
-            F.delete_ScreenShape(item)
-            F.delete_ScreenShape(reused)
+            for _, each in ipairs({shape, item, reused[1], reused[2]}) do F.delete_ScreenShape(each) end
             F.delete_Screen(screen))",
          nullptr},
         {"a light in a scene, the entity it was parented to deleted",
