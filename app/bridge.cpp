@@ -713,8 +713,7 @@ void project_bridge::room_remove_scene(Facet::SceneEntity* entity) {
 void project_bridge::load_room(const Facet::String& files) {
     room_auto* current = room_auto::singleton();
     terminal_auto::singleton()->reset();
-    if (current) current->die();
-    (new room_auto(files.getSTLString(), false))->insert();
+    room_auto::enter(current, files.getSTLString(), false);
 }
 
 void project_bridge::load_room_txt(const Facet::String& path) {

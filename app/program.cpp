@@ -342,18 +342,39 @@ void room_auto::tick() {
 
 void room_auto::die() {
     if (done) return;
+    automaton::die();
+    closing = true;
     if (terminal_auto* lua = terminal_auto::singleton())
         for (size_t i = 0; i < onClose.size(); i++) lua->execute(std::string(onClose[i]));
-    automaton::die();
+    closing = false;
     if (Facet::CoreInput* input = coreInput()) input->removeAllHandlers();
     if (terminal_auto* lua = terminal_auto::singleton()) lua->setup_events();
     freetype_automaton::setup_all_events();
+    // Entered only now, so that it keeps the listeners it registers.
+    if (entered_on_close) {
+        const std::pair<std::string, bool> next = std::move(*entered_on_close);
+        entered_on_close.reset();
+        (new room_auto(next.first, next.second))->insert();
+    }
+}
+
+void room_auto::enter(room_auto* current, const std::string& files, bool fake) {
+    if (current && current->closing) {
+        current->entered_on_close.emplace(files, fake);
+        return;
+    }
+    if (current) {
+        room_auto* const before = _singleton;
+        current->die();
+        // Its onClose code entered a room, which is current now.
+        if (_singleton != before) return;
+    }
+    (new room_auto(files, fake))->insert();
 }
 
 void room_auto::rebirth(bool newFake) {
     Facet::CoreServices::getInstance()->getMaterialManager()->reloadProgramsAndTextures();
-    die();
-    (new room_auto(files, newFake))->insert();
+    enter(this, files, newFake);
 }
 
 void room_auto::handleEvent(Facet::Event* event) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,11 +88,18 @@ public:
     void tick() override;
     // Leaving the room empties the core input's listeners, which ends every delivery in progress on
     // it: a room made during an input event (ESC, a click, a console line) leaves that event to the
-    // room before it, and answers every later one.
+    // room before it, and answers every later one. The room is dead before its onClose code runs, so
+    // that the code runs once; a room that the code enters is made current once this room has left
+    // the input (see enter).
     void die() override;
     void insert() override;
 
     static room_auto* singleton() { return _singleton; }
+    // Makes a new room of the room list current (fake: it loads nothing), in place of current, which
+    // dies first when given. A room entered while current's onClose code runs takes the place of the
+    // one being entered, and of several such, the last: the room a script entered last is the room
+    // it is in.
+    static void enter(room_auto* current, const std::string& files, bool fake);
 
     // Reloads textures and shader programs, kills this room and makes the same room list current anew.
     void rebirth(bool fake);
@@ -155,6 +163,9 @@ private:
     void report_item(const std::string& text);
     static constexpr int kItemsReported = 20;
     bool loading_list = false;
+    // While the onClose code runs: the room list and fake flag of the last room it entered.
+    bool closing = false;
+    std::optional<std::pair<std::string, bool>> entered_on_close;
     int items_reported = 0;
     int items_unreported = 0;
 

@@ -14,8 +14,7 @@ Entity::Entity()
       renderWireframe(false), enabled(true), visible(true), depthWrite(true), depthTest(true),
       blendingMode(0), colorAffectsChildren(true), visibilityAffectsChildren(true), depthOnly(false),
       ignoreParentMatrix(false), enableScissor(false), scale(1, 1, 1), userData(nullptr), bBoxRadius(0),
-      lastScale(0, 0, 0), matrixDirty(true), positionMultiplier(1.0), parentEntity(nullptr),
-      renderer(nullptr) {}
+      lastScale(0, 0, 0), matrixDirty(true), positionMultiplier(1.0), renderer(nullptr) {}
 
 Entity::~Entity() {
     beginDeletion();
@@ -42,7 +41,7 @@ Entity::~Entity() {
         deleteOwned(ownChildren);
     } else {
         for (Entity* child : ownChildren) {
-            if (child && child->parentEntity == this) child->parentEntity = nullptr;
+            if (child && child->getParentEntity() == this) child->parentEntity.reset();
         }
     }
 }
@@ -80,8 +79,9 @@ void Entity::transformAndRender() {
     }
 
     renderer->pushMatrix();
-    if (ignoreParentMatrix && parentEntity) {
-        const Matrix4 inverse = parentEntity->getConcatenatedMatrix().inverse();
+    Entity* parent = ignoreParentMatrix ? getParentEntity() : nullptr;
+    if (parent) {
+        const Matrix4 inverse = parent->getConcatenatedMatrix().inverse();
         renderer->multModelviewMatrix(inverse);
         renderer->setCurrentModelMatrix(inverse);
     } else {
@@ -128,7 +128,7 @@ void Entity::addEntity(Entity* newChild) {
         return;
     }
     newChild->setRenderer(renderer);
-    newChild->parentEntity = this;
+    newChild->parentEntity.reset(this);
     children.push_back(newChild);
     newChild->listedBy.push_back(this);
 }
@@ -265,7 +265,7 @@ void Entity::addChild(Entity* newChild) {
 }
 
 bool Entity::isSelfOrAncestor(const Entity* entity) const {
-    for (const Entity* ancestor = this; ancestor; ancestor = ancestor->parentEntity) {
+    for (const Entity* ancestor = this; ancestor; ancestor = ancestor->getParentEntity()) {
         if (ancestor == entity) return true;
     }
     return false;
@@ -313,34 +313,40 @@ String Entity::getEntityProp(const String& propName) const {
 }
 
 Vector3 Entity::getCombinedPosition() const {
-    if (!parentEntity) return position;
-    return position + parentEntity->getCombinedPosition();
+    const Entity* parent = getParentEntity();
+    if (!parent) return position;
+    return position + parent->getCombinedPosition();
 }
 
 Vector3 Entity::getCompoundScale() const {
-    if (!parentEntity) return scale;
-    const Vector3 parentScale = parentEntity->getCompoundScale();
+    const Entity* parent = getParentEntity();
+    if (!parent) return scale;
+    const Vector3 parentScale = parent->getCompoundScale();
     return Vector3(scale.x * parentScale.x, scale.y * parentScale.y, scale.z * parentScale.z);
 }
 
 double Entity::getCombinedPitch() const {
-    if (!parentEntity) return rotation.pitch;
-    return rotation.pitch + parentEntity->getCombinedPitch();
+    const Entity* parent = getParentEntity();
+    if (!parent) return rotation.pitch;
+    return rotation.pitch + parent->getCombinedPitch();
 }
 
 double Entity::getCombinedYaw() const {
-    if (!parentEntity) return rotation.yaw;
-    return rotation.yaw + parentEntity->getCombinedYaw();
+    const Entity* parent = getParentEntity();
+    if (!parent) return rotation.yaw;
+    return rotation.yaw + parent->getCombinedYaw();
 }
 
 double Entity::getCombinedRoll() const {
-    if (!parentEntity) return rotation.roll;
-    return rotation.roll + parentEntity->getCombinedRoll();
+    const Entity* parent = getParentEntity();
+    if (!parent) return rotation.roll;
+    return rotation.roll + parent->getCombinedRoll();
 }
 
 Color Entity::getCombinedColor() const {
-    if (!parentEntity || !parentEntity->colorAffectsChildren) return color;
-    const Color parentColor = parentEntity->getCombinedColor();
+    const Entity* parent = getParentEntity();
+    if (!parent || !parent->colorAffectsChildren) return color;
+    const Color parentColor = parent->getCombinedColor();
     return Color(color.r * parentColor.r, color.g * parentColor.g, color.b * parentColor.b,
                  color.a * parentColor.a);
 }
@@ -411,16 +417,18 @@ void Entity::updateEntityMatrix() {
 Matrix4 Entity::getConcatenatedMatrix() {
     checkTransformSetters();
     if (matrixDirty) rebuildTransformMatrix();
-    if (!parentEntity) return transformMatrix;
-    return transformMatrix * parentEntity->getConcatenatedMatrix();
+    Entity* parent = getParentEntity();
+    if (!parent) return transformMatrix;
+    return transformMatrix * parent->getConcatenatedMatrix();
 }
 
 Matrix4 Entity::getConcatenatedRollMatrix() const {
     Quaternion roll;
     roll.createFromAxisAngle(0, 0, 1, lastRotation.roll * positionMultiplier);
     const Matrix4 rollMatrix = roll.createMatrix();
-    if (!parentEntity) return rollMatrix;
-    return rollMatrix * parentEntity->getConcatenatedRollMatrix();
+    const Entity* parent = getParentEntity();
+    if (!parent) return rollMatrix;
+    return rollMatrix * parent->getConcatenatedRollMatrix();
 }
 
 void Entity::setTransformByMatrix(const Matrix4& matrix) {
@@ -438,7 +446,7 @@ void Entity::setTransformByMatrix(const Matrix4& matrix) {
 Matrix4 Entity::getLookAtMatrix(const Vector3& target, const Vector3& upVector) {
     rebuildTransformMatrix();
     Vector3 worldPosition = position;
-    if (parentEntity) worldPosition = parentEntity->getConcatenatedMatrix() * position;
+    if (Entity* parent = getParentEntity()) worldPosition = parent->getConcatenatedMatrix() * position;
 
     Vector3 back = worldPosition - target;
     back.Normalize();
@@ -470,7 +478,7 @@ void Entity::lookAt(const Vector3& target, const Vector3& upVector) {
 
 void Entity::lookAtEntity(Entity* entity, const Vector3& upVector) {
     Vector3 target = entity->position;
-    if (entity->parentEntity) target = entity->parentEntity->getConcatenatedMatrix() * target;
+    if (Entity* parent = entity->getParentEntity()) target = parent->getConcatenatedMatrix() * target;
     lookAt(target, upVector);
 }
 

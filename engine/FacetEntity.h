@@ -7,7 +7,8 @@
 // values its matrix was built from and compares against it before every use of the matrix.
 //
 // Ownership: the child list borrows its children unless ownsChildren is set, in which case destroying
-// the entity deletes them. The parent and the renderer are borrowed.
+// the entity deletes them. The parent and the renderer are borrowed; the parent is watched, so that
+// the link reads null once the parent is deleted, however the link was made.
 #pragma once
 
 #include <memory>
@@ -138,11 +139,12 @@ public:
     // binding notes the part of each class whose field addresses it hands a script (TargetNote).
     bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
     void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
-    // Erases every occurrence; the child is not deleted and keeps its parentEntity.
+    // Erases every occurrence; the child is not deleted and keeps its parent link.
     void removeChild(Entity* entityToRemove);
     // Stores the link only; no child list changes.
-    void setParentEntity(Entity* entity) { parentEntity = entity; }
-    Entity* getParentEntity() const { return parentEntity; }
+    void setParentEntity(Entity* entity) { parentEntity.reset(entity); }
+    // The parent link; null when there is none or the parent was deleted since.
+    Entity* getParentEntity() const { return parentEntity.get(); }
     unsigned int getNumChildren() const { return static_cast<unsigned int>(children.size()); }
     // Null when index is not below the count.
     Entity* getChildAtIndex(unsigned int index) const;
@@ -237,8 +239,6 @@ public:
     // Factor on the position and on the concatenated roll; nothing in the engine changes it.
     double positionMultiplier;
     // Borrowed.
-    Entity* parentEntity;
-    // Borrowed.
     Renderer* renderer;
 
 protected:
@@ -254,6 +254,9 @@ protected:
     void beginDeletion();
 
 private:
+    // Borrowed, and watched: a parent that does not list this entity as its child (a link made with
+    // setParentEntity, or kept by removeChild) may be deleted at any time.
+    Watched<Entity> parentEntity;
     // The entities whose child lists hold this one (normally just the parent), once per occurrence,
     // so that the destructor can take it out of every list that still holds it, and a dying parent can
     // tell its remaining children.

@@ -44,7 +44,6 @@ ScreenEntity::ScreenEntity()
     backfaceCulled = false;
     depthWrite = false;
     depthTest = false;
-    parentEntity = nullptr;
 }
 
 ScreenEntity::~ScreenEntity() {
@@ -138,7 +137,7 @@ void ScreenEntity::setHitbox(double w, double h, double left, double top) {
 
 Vector2 ScreenEntity::getScreenPosition() const {
     Vector2 sum(position.x, position.y);
-    for (const Entity* ancestor = parentEntity; ancestor; ancestor = ancestor->parentEntity) {
+    for (const Entity* ancestor = getParentEntity(); ancestor; ancestor = ancestor->getParentEntity()) {
         sum.x += ancestor->position.x;
         sum.y += ancestor->position.y;
     }
@@ -152,7 +151,7 @@ Matrix4 ScreenEntity::getScreenConcatenatedMatrix() const {
         matrix.m[3][1] += height * 0.5;
         matrix.m[3][2] = 0;
     }
-    if (const ScreenEntity* parent = dynamic_cast<const ScreenEntity*>(parentEntity)) {
+    if (const ScreenEntity* parent = dynamic_cast<const ScreenEntity*>(getParentEntity())) {
         return matrix * parent->getScreenConcatenatedMatrix();
     }
     return matrix;
@@ -342,7 +341,7 @@ void ScreenEntity::_onMouseWheelDown(double x, double y, int timestamp, Vector2 
 void ScreenEntity::_onMouseMove(double x, double y, int timestamp, Vector2 parentAdjust) {
     if (dragging) {
         Vector3 pointer(x + 2 * parentAdjust.x, y + 2 * parentAdjust.y, 0);
-        if (const ScreenEntity* parent = dynamic_cast<const ScreenEntity*>(parentEntity)) {
+        if (const ScreenEntity* parent = dynamic_cast<const ScreenEntity*>(getParentEntity())) {
             pointer = parent->getScreenConcatenatedMatrix().inverse() * pointer;
         }
         position.x = pointer.x - dragOffset.x;

@@ -307,6 +307,38 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
                  run("F.SceneMesh_renderMeshLocally(far); F.delete_SceneMesh(far); F.delete_SceneMesh(near); "
                      "F.delete_Skeleton(nearSkeleton); F.delete_Skeleton(farSkeleton)"));
          }},
+        {"shapes on a screen, their parents deleted: one linked with setParentEntity, one taken off its parent",
+         R"(screen = F.Screen()
+            anchor, shape = F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 10, 10, 0, 0)
+            player, item = F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 10, 10, 0, 0)
+            for _, each in ipairs({anchor, shape, player}) do F.Screen_addChild(screen, each) end
+            F.Entity_setParentEntity(shape, anchor)
+            F.Entity_addChild(player, item)
+            frame()
+            F.Entity_removeChild(player, item)
+            F.Screen_addChild(screen, item))",
+         R"(F.delete_ScreenShape(anchor); F.delete_ScreenShape(player)
+            reused = {F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 20, 20, 0, 0)})",
+         R"(frame()
+            assert(F.Entity_getParentEntity(shape) == nil, 'the shape gives its deleted parent')
+            assert(F.Entity_getParentEntity(item) == nil, 'the item gives its deleted parent')
+            for _, each in ipairs({shape, item, reused[1], reused[2]}) do F.delete_ScreenShape(each) end
+            F.delete_Screen(screen))",
+         nullptr},
+        {"a light in a scene, the entity it was parented to deleted",
+         R"(scene = F.Scene()
+            anchor = F.ScenePrimitive(0, 1, 1, 1)
+            light = F.SceneLight(0, scene, 1, 1, 0, 0)
+            F.Scene_addEntity(scene, anchor)
+            F.Scene_addLight(scene, light)
+            F.Entity_setParentEntity(light, anchor))",
+         "F.delete_ScenePrimitive(anchor); reused = F.ScenePrimitive(0, 1, 1, 1)",
+         R"(frame()
+            assert(F.Entity_getParentEntity(light) == nil, 'the light gives its deleted parent')
+            F.delete_SceneLight(light)
+            F.delete_ScenePrimitive(reused)
+            F.delete_Scene(scene))",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

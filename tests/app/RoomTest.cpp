@@ -52,11 +52,10 @@ int set_click(lua_State* L) {
     return 0;
 }
 
-// load_room(files): kills the current room and makes a new one current, as a script's room change does.
+// load_room(files): kills the current room and makes a new one current, through the bridge as a
+// script's room change does.
 int load_room(lua_State* L) {
-    std::string files = luaL_checkstring(L, 1);
-    room_auto::singleton()->die();
-    (new room_auto(files, false))->insert();
+    project_bridge().load_room(luaL_checkstring(L, 1));
     return 0;
 }
 
@@ -328,6 +327,32 @@ TEST_F(RoomTest, EscapeInDebugModeReloadsTheRoomOnce) {
     run_automata();
     escape();
     EXPECT_EQ(records, (std::vector<std::string>{"load", "close", "load", "close", "load"}));
+}
+
+// A room whose onClose code enters another room while a door's code leaves it for a third: the code
+// runs once, and the room it entered, asked for last, is the one that runs and hears its keys; the
+// room the door entered is never made.
+TEST_F(RoomTest, ARoomEnteredByOnCloseCodeReplacesTheRoomBeingEntered) {
+    app::debugMode = true;
+    folder.writeFile("a.svg", drawing("", "facet:onClose=\"record('a closed') "
+                                          "if not left then left = true load_room('c.svg') end\""));
+    for (const char* name : {"b", "c"}) {
+        const std::string room = name;
+        folder.writeFile(room + ".svg",
+                         drawing("", "facet:onLoad=\"record('" + room + " loaded')\" facet:onUpdate=\"record('" +
+                                         room + " update')\" facet:onClose=\"record('" + room + " closed')\""));
+    }
+    room_auto* first = makeRoom("a.svg");
+    ASSERT_TRUE(lua->execute("load_room('b.svg')"));
+    EXPECT_EQ(records, (std::vector<std::string>{"a closed", "c loaded"}));
+    EXPECT_TRUE(first->done);
+    int running = 0;
+    for (automaton* a : app::automata) running += a && !a->done;
+    EXPECT_EQ(running, 1);
+    records.clear();
+    run_automata();
+    escape();
+    EXPECT_EQ(records, (std::vector<std::string>{"c update", "c closed", "c loaded"}));
 }
 
 // A room made by an event answers the next events of the same frame, also ones made at the address of
