@@ -1,7 +1,8 @@
 // Cost of one Facetcore call from a Lua loop, beside a bare C function registered the same way that
 // does the same work without the library's checks. Each benchmark runs a Lua loop of 1,000,000 calls;
 // the reported time is per call, the empty loop's time not taken off. Beside them, a game's frame that
-// reads the x of 3,000 entities' positions four times through the field getter, without allocating.
+// reads the x of 3,000 entities' positions four times through the field getter, without allocating,
+// and a script that deletes 10,000 shapes, with and without tweens running on some of them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -151,6 +152,53 @@ void BM_ReadPositionsFrame(benchmark::State& state) {
     lua_close(L);
 }
 
+// A script deletes 10,000 shapes with delete_ScreenShape, with the argument's count of tweens running
+// on the positions of shapes spread among them; the shapes and the tweens are made untimed.
+void BM_DeleteShapes(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaopen_Facet(L);
+    lua_pop(L, 1);
+    const char* code = R"(
+        local F = Facetcore
+        local shapes, tweens = {}, {}
+        function make(count, tweened)
+            for i = 1, count do shapes[i] = F.ScreenShape(1, 10, 10) end
+            for i = 1, tweened do
+                tweens[i] = F.Tween(F.Entity_get_position(shapes[i * math.floor(count / tweened)]), 0, 0, 100, 10)
+            end
+        end
+        function drop()
+            local delete = F.delete_ScreenShape
+            for i = 1, #shapes do delete(shapes[i]) end
+        end
+        function clear()
+            for i = 1, #tweens do F.delete_Tween(tweens[i]) end
+            shapes, tweens = {}, {}
+        end
+    )";
+    if (luaL_dostring(L, code) != 0) std::abort();
+    constexpr int kShapes = 10000;
+    auto call = [L](const char* function, std::initializer_list<lua_Number> arguments) {
+        lua_getglobal(L, function);
+        for (lua_Number argument : arguments) lua_pushnumber(L, argument);
+        if (lua_pcall(L, static_cast<int>(arguments.size()), 0, 0) != 0) std::abort();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        call("make", {kShapes, static_cast<lua_Number>(state.range(0))});
+        state.ResumeTiming();
+        call("drop", {});
+        state.PauseTiming();
+        call("clear", {});
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_delete"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kShapes,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    lua_close(L);
+}
+
 BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vector3_set)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_set)->Unit(benchmark::kMillisecond);
@@ -162,5 +210,6 @@ BENCHMARK(BM_Entity_getPosition_and_delete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Entity_get_visible)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Entity_get_position)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPositionsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteShapes)->ArgName("tweens")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

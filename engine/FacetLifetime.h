@@ -28,6 +28,9 @@
 //   of its fields keeps a TargetNote: the first time the binding hands out the address of a field of
 //   one of its classes, it notes the bytes of that class's part of the object with the object's
 //   lifetime (Tween::noteTargetOwner), once and not on every call.
+// - An object a script deletes, of whatever class, goes through its class's delete_ function in the
+//   binding, which tells the tweens its bytes are gone (tellTweensDeleted): a tween that writes among
+//   them, or reads its path there, writes nothing more.
 #pragma once
 
 #include <algorithm>
@@ -180,6 +183,11 @@ public:
 private:
     uint16_t noted = 0;
 };
+
+// The bytes [begin, begin + bytes) are about to be freed: a script deletes the object there. Every tween
+// whose target, or whose path curve, lies among them writes nothing from now on (defined with the
+// tweens). Costs one lookup among the tweens' targets, and nothing more when there are no tweens.
+void tellTweensDeleted(const void* begin, size_t bytes);
 
 template <class Gone> class BasicListWalk;
 

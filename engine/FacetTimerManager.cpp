@@ -1,7 +1,5 @@
 #include "FacetTimerManager.h"
 
-#include <algorithm>
-
 #include "FacetCore.h"
 #include "FacetCoreServices.h"
 #include "FacetLifetime.h"
@@ -14,6 +12,7 @@ TimerManager::TimerManager() {
 }
 
 TimerManager::~TimerManager() {
+    lifeMarks.objectDeleted();
     LiveObjects<TimerManager>::leave(this);
 }
 
@@ -26,14 +25,18 @@ void TimerManager::addTimer(Timer* timer) {
 }
 
 void TimerManager::removeTimer(Timer* timer) {
-    timers.erase(std::remove(timers.begin(), timers.end(), timer), timers.end());
+    timerWalks.eraseAll(timers, timer);
 }
 
 void TimerManager::Update() {
     Core* core = CoreServices::getInstance()->getCore();
     if (!core) return;
     unsigned int ticks = core->getTicks();
-    for (size_t i = 0; i < timers.size(); i++) timers[i]->Update(ticks);
+    LifeMark self(this);
+    for (ListWalk walk(timerWalks, 0); walk.position < timers.size();) {
+        timers[walk.position++]->Update(ticks);
+        if (!self.alive) return;
+    }
 }
 
 } // namespace Facet

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "FacetLifetime.h"
+
 namespace Facet {
 
 class Timer;
@@ -19,11 +21,20 @@ public:
     void removeTimer(Timer* timer);
     // Called by a timer's destructor: every live timer manager removes every entry of the timer.
     static void timerDestroyed(Timer* timer);
-    // A timer added during the pass is updated in the same pass.
+    // Updates every timer in list order. A timer's listeners may add, remove or delete timers: the walk
+    // goes on with the timer after the one updated, as the list then stands, so a timer added during
+    // the pass is updated in the same pass and none still listed is skipped. A listener may delete the
+    // manager: the pass ends there.
     void Update();
 
 private:
+    // Taken out of only through timerWalks.
     std::vector<Timer*> timers;
+    // The walks over timers in progress.
+    ListWalks timerWalks;
+    // The updates in progress; ended first thing in the destructor.
+    friend class LifeMark;
+    LifeMarks lifeMarks;
 };
 
 } // namespace Facet

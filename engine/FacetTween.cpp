@@ -60,6 +60,24 @@ TargetOwners& targetOwners() {
     return owners;
 }
 
+// The bytes outside themselves that the tweens write or read, by their first byte, each with its end
+// and its tween, so that the deletion of an object finds the tweens among its bytes with one lookup.
+struct TweenUses {
+    struct Use {
+        uintptr_t end;
+        Tween* tween;
+    };
+    std::multimap<uintptr_t, Use> byStart;
+    // The most bytes of any use: none that starts further below an object reaches into it.
+    uintptr_t widest = 0;
+};
+
+// Never destroyed: a tween may be destroyed after any other static at exit.
+TweenUses& tweenUses() {
+    static auto* uses = new TweenUses();
+    return *uses;
+}
+
 bool sameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
@@ -115,26 +133,52 @@ void TargetNote::note(const void* owner, const void* part, size_t bytes, std::we
     if (part == owner && bytes <= UINT16_MAX) noted = std::max(noted, static_cast<uint16_t>(bytes));
 }
 
-void Tween::followTargetOwner(const void* target) {
-    if (!target) return;
-    TargetOwners& owners = targetOwners();
-    const uintptr_t address = reinterpret_cast<uintptr_t>(target);
+void tellTweensDeleted(const void* begin, size_t bytes) {
+    TweenUses& uses = tweenUses();
+    if (uses.byStart.empty()) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t end = start + bytes;
+    auto use = uses.byStart.upper_bound(start >= uses.widest ? start - uses.widest : 0);
+    for (; use != uses.byStart.end() && use->first < end; ++use) {
+        if (use->second.end > start) use->second.tween->usedDeleted = true;
+    }
+}
+
+void Tween::follow(const void* address, size_t bytes) {
+    if (!address) return;
+    Used* slot = std::find_if(std::begin(used), std::end(used), [](const Used& u) { return !u.address; });
+    if (slot == std::end(used)) return;
+    slot->address = address;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(address);
+    TweenUses& uses = tweenUses();
+    uses.byStart.insert({start, {start + bytes, this}});
+    uses.widest = std::max<uintptr_t>(uses.widest, bytes);
+
     // The part that holds the address is the nearest below it that reaches it and whose object lives;
     // a part whose object is gone says nothing of whatever lives at the address now.
-    auto part = owners.byStart.upper_bound(address);
+    TargetOwners& owners = targetOwners();
+    auto part = owners.byStart.upper_bound(start);
     while (part != owners.byStart.begin()) {
         --part;
-        if (address - part->first >= owners.widest) return;
+        if (start - part->first >= owners.widest) return;
         if (part->second.owner.expired()) {
             part = owners.byStart.erase(part);
             continue;
         }
-        if (address < part->second.end) {
-            targetOwner = part->second.owner;
-            followsTargetOwner = true;
+        if (start < part->second.end) {
+            slot->owner = part->second.owner;
+            slot->followsOwner = true;
             return;
         }
     }
+}
+
+bool Tween::usedAlive() const {
+    if (usedDeleted) return false;
+    for (const Used& u : used) {
+        if (u.followsOwner && u.owner.expired()) return false;
+    }
+    return true;
 }
 
 Tween::Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat,
@@ -142,7 +186,7 @@ Tween::Tween(double* target, int easeType, double startVal, double endVal, doubl
     : repeat(repeat), deleteOnComplete(deleteOnComplete), easeType(easeType), complete(false), endVal(endVal),
       cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time),
       targetVal(firstNumberAt(target)), localTargetVal(startVal), tweenTime(0) {
-    followTargetOwner(targetVal);
+    follow(targetVal, sizeof(double));
     if (targetVal) *targetVal = startVal;
     tweenTimer = new Timer(true, 1);
     tweenTimer->addEventListener(this, Timer::EVENT_TRIGGER);
@@ -150,6 +194,17 @@ Tween::Tween(double* target, int easeType, double startVal, double endVal, doubl
 }
 
 Tween::~Tween() {
+    TweenUses& uses = tweenUses();
+    for (const Used& u : used) {
+        if (!u.address) continue;
+        auto [first, last] = uses.byStart.equal_range(reinterpret_cast<uintptr_t>(u.address));
+        for (auto use = first; use != last; ++use) {
+            if (use->second.tween == this) {
+                uses.byStart.erase(use);
+                break;
+            }
+        }
+    }
     tweenTimer->removeEventListener(this, Timer::EVENT_TRIGGER);
     delete tweenTimer;
     // Being deleted already: the managers must only take the tween out of their lists.
@@ -160,7 +215,7 @@ Tween::~Tween() {
 void Tween::handleEvent(Event* event) {
     (void)event;
     // The object that held the target was deleted: from now on the tween has no target.
-    if (targetVal && !targetOwnerAlive()) targetVal = nullptr;
+    if (targetVal && !usedAlive()) targetVal = nullptr;
     if (tweenTime >= endTime) {
         if (!repeat) {
             if (targetVal) *targetVal = endVal;
@@ -289,7 +344,7 @@ QuaternionTween::QuaternionTween(Quaternion* target, BezierCurve* wCurve, Bezier
     : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), quatTarget(firstNumberAt(target)) {
     targetVal = &pathValue;
     quatCurve = new QuaternionCurve(wCurve, xCurve, yCurve, zCurve);
-    followTargetOwner(quatTarget);
+    follow(quatTarget, sizeof(Quaternion));
 }
 
 QuaternionTween::~QuaternionTween() {
@@ -297,7 +352,7 @@ QuaternionTween::~QuaternionTween() {
 }
 
 void QuaternionTween::updateCustomTween() {
-    if (quatTarget && !targetOwnerAlive()) quatTarget = nullptr;
+    if (quatTarget && !usedAlive()) quatTarget = nullptr;
     if (quatTarget) *quatTarget = quatCurve->interpolate(pathValue, true);
 }
 
@@ -305,13 +360,18 @@ BezierPathTween::BezierPathTween(Vector3* target, BezierCurve* curve, int easeTy
     : Tween(nullptr, easeType, 0, 1, time, repeat, false), pathValue(0), curve(curve),
       vecTarget(firstNumberAt(target)) {
     targetVal = &pathValue;
-    followTargetOwner(vecTarget);
+    follow(vecTarget, sizeof(Vector3));
+    follow(curve, sizeof(BezierCurve));
 }
 
 BezierPathTween::~BezierPathTween() {}
 
 void BezierPathTween::updateCustomTween() {
-    if (vecTarget && !targetOwnerAlive()) vecTarget = nullptr;
+    // The target or the curve was deleted: the tween touches neither from now on.
+    if (vecTarget && !usedAlive()) {
+        vecTarget = nullptr;
+        curve = nullptr;
+    }
     if (vecTarget && curve) *vecTarget = curve->getPointAt(pathValue);
 }
 

@@ -4,12 +4,14 @@
 // the core services' tween manager, which announces completion (event code 0). Skeleton animations
 // and scripts create them.
 //
-// A tween does not own its target. A script's target is mostly a field of an entity
-// (Entity_get_position gives the address of the entity's position), and the entity may be deleted
-// while the tween runs: the binding notes the part of each object whose field addresses it hands out,
-// with the lifetime of the object (noteTargetOwner, once per object and class), and a tween made on an
-// address inside a part noted for a living object follows that object. Once the object is deleted the
-// tween's target is null: it goes on advancing and completing, and writes nothing.
+// A tween does not own its target, nor a path tween its curve, and either may be deleted while the
+// tween runs. A script's target is mostly a field of an entity (Entity_get_position gives the address
+// of the entity's position): the binding notes the part of each object whose field addresses it hands
+// out, with the lifetime of the object (noteTargetOwner, once per object and class), and a tween made
+// on an address inside a part noted for a living object follows that object. Any other object a script
+// deletes, of whatever class, is reported by the binding's delete_ function (tellTweensDeleted), and
+// the tweens whose target or curve lies in it hear of it. Once either is gone the tween's targets are
+// null: it goes on advancing and completing, and writes nothing.
 //
 // A script's address has no type. A tween's target is the first number at the address: for a colour
 // (Entity_get_color) that is its r, not the header in front of it; a Bezier curve has no such number
@@ -60,9 +62,9 @@ public:
     static constexpr int EASE_INOUTBOUNCE = 24;
 
     // Writes startVal to the target at once; the target (may be null) is not owned. A target that is a
-    // field of an entity (Entity_get_position) is written only while that entity lives. A Color's
-    // address targets its r; a BezierCurve's is refused (std::invalid_argument). The duration is in
-    // seconds.
+    // field of an entity (Entity_get_position) is written only while that entity lives, and one in an
+    // object deleted through tellTweensDeleted no more. A Color's address targets its r; a
+    // BezierCurve's is refused (std::invalid_argument). The duration is in seconds.
     Tween(double* target, int easeType, double startVal, double endVal, double time, bool repeat = false,
           bool deleteOnComplete = false);
     virtual ~Tween();
@@ -106,18 +108,29 @@ protected:
     double tweenTime;
     Timer* tweenTimer;
 
-    // Follows the object noted for the target's address, when that object lives.
-    void followTargetOwner(const void* target);
-    // False once the object that holds the target is deleted; the targets are then dropped.
-    bool targetOwnerAlive() const { return !followsTargetOwner || !targetOwner.expired(); }
+    // Follows the bytes [address, address + bytes) outside the tween that it writes or reads (its
+    // target, a path tween's curve): the object noted for the address, when that object lives, and
+    // the deletion of any object among whose bytes they lie (tellTweensDeleted). At most kUsed.
+    void follow(const void* address, size_t bytes);
+    // False once anything the tween follows is deleted; the targets are then dropped.
+    bool usedAlive() const;
 
 private:
-    std::weak_ptr<const void> targetOwner;
-    bool followsTargetOwner = false;
+    friend void tellTweensDeleted(const void* begin, size_t bytes);
+    static constexpr int kUsed = 2;
+    struct Used {
+        const void* address = nullptr;
+        std::weak_ptr<const void> owner;
+        bool followsOwner = false;
+    };
+    Used used[kUsed];
+    // Set by tellTweensDeleted.
+    bool usedDeleted = false;
 };
 
-// Turns the target rotation along a quaternion curve built from four Bezier curves (w, x, y, z). The
-// target is taken and followed as the base tween's is.
+// Turns the target rotation along a quaternion curve built from four Bezier curves (w, x, y, z), read
+// once when the tween is made: they may be deleted afterwards. The target is taken and followed as the
+// base tween's is.
 class QuaternionTween : public Tween {
 public:
     QuaternionTween(Quaternion* target, BezierCurve* wCurve, BezierCurve* xCurve, BezierCurve* yCurve,
@@ -134,7 +147,7 @@ protected:
 };
 
 // Moves the target point along a Bezier curve that stays the caller's. The target is taken and
-// followed as the base tween's is.
+// followed as the base tween's is, and so is the curve: once it is deleted the tween writes nothing.
 class BezierPathTween : public Tween {
 public:
     BezierPathTween(Vector3* target, BezierCurve* curve, int easeType, double time, bool repeat = false);

@@ -12,6 +12,7 @@ TweenManager::TweenManager() : completingTween(nullptr) {
 }
 
 TweenManager::~TweenManager() {
+    lifeMarks.objectDeleted();
     LiveObjects<TweenManager>::leave(this);
 }
 
@@ -39,7 +40,9 @@ void TweenManager::Update() {
         }
         tweens.erase(tweens.begin() + static_cast<std::ptrdiff_t>(i));
         completingTween = tween;
+        LifeMark self(this);
         tween->doOnComplete();
+        if (!self.alive) return;
         // A listener may have deleted or removed the tween; then it is no longer ours to delete.
         bool stillOurs = completingTween == tween;
         completingTween = nullptr;

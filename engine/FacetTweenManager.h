@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "FacetLifetime.h"
+
 namespace Facet {
 
 class Tween;
@@ -20,7 +22,9 @@ public:
     void removeTween(Tween* tween);
     // Called by a tween's destructor: every live tween manager removes every entry of the tween.
     static void tweenDestroyed(Tween* tween);
-    // Handles at most one completed tween per call; others wait for later frames.
+    // Handles at most one completed tween per call; others wait for later frames. A completion
+    // listener may delete the manager: the update ends there, and the tween it announced is left as
+    // the listener left it.
     void Update();
 
 private:
@@ -28,6 +32,9 @@ private:
     // The tween whose completion is being announced; cleared when that tween leaves during the
     // announcement, so that it is deleted only once.
     Tween* completingTween;
+    // The updates in progress; ended first thing in the destructor.
+    friend class LifeMark;
+    LifeMarks lifeMarks;
 };
 
 } // namespace Facet

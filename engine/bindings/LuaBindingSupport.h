@@ -13,6 +13,7 @@
 
 #include <lua.hpp>
 
+#include "FacetLifetime.h"
 #include "FacetString.h"
 
 namespace Facet {

@@ -368,8 +368,11 @@ def body(entry):
     e = entry
     cpp = e.cls.cpp
     if e.family == "delete":
+        # Whatever the class, a tween that writes into the object, or follows a path it is, stops first.
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
-                "    delete static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % cpp,
+                "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
+                "    tellTweensDeleted(object, sizeof(%s));" % cpp,
+                "    delete object;",
                 "    return 0;"]
     if e.family == "getter":
         lines = checks(e, True)

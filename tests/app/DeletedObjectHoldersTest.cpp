@@ -278,6 +278,38 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
                  run("F.delete_Timer(reused); F.delete_TimerManager(timers); F.delete_SceneManager(scenes); "
                      "F.delete_ScreenManager(screens); F.delete_TweenManager(tweens); F.delete_Vector3(target)"));
          }},
+        {"managers a script made, deleted by a listener during their update",
+         R"(timers, tweens = F.TimerManager(), F.TweenManager()
+            ticking, next = F.Timer(true, 0), F.Timer(true, 0)
+            F.TimerManager_addTimer(timers, ticking)
+            F.TimerManager_addTimer(timers, next)
+            target = F.Vector3(0, 0, 0)
+            tween = F.Tween(target, 0, 0, 1, 0.001)
+            F.TweenManager_addTween(tweens, tween)
+            F.TweenManager_removeTween(F.CoreServices_getTweenManager(F.CoreServices_getInstance()), tween)
+            EventHandler = {__handleEvent = function(who, event)
+                if who == 'timers' and timers then F.delete_TimerManager(timers); timers = nil end
+                if who == 'tweens' and tweens then F.delete_TweenManager(tweens); tweens = nil end
+            end}
+            timerDeleter, tweenDeleter = F.EventHandler('timers'), F.EventHandler('tweens')
+            F.EventDispatcher_addEventListener(ticking, timerDeleter, 0)
+            F.EventDispatcher_addEventListener(tween, tweenDeleter, 0))",
+         "-- each manager's listener deletes it during its update",
+         R"(F.TimerManager_Update(timers)
+            frame()
+            F.TimerManager_Update(timers)
+            assert(timers == nil, 'the timer did not fire')
+            for step = 1, 3 do frame() end
+            assert(F.Tween_isComplete(tween), 'the tween did not complete')
+            F.TweenManager_Update(tweens)
+            assert(tweens == nil, 'the tween manager did not announce the completion')
+            F.delete_Tween(tween)
+            F.delete_Vector3(target)
+            F.delete_Timer(ticking)
+            F.delete_Timer(next)
+            F.delete_EventHandler(timerDeleter)
+            F.delete_EventHandler(tweenDeleter))",
+         nullptr},
         {"the character display, its scene deleted",
          R"(display = P.type_automaton()
             P.type_automaton_insert(display))",

@@ -80,3 +80,23 @@ TEST(FacetTimerTest, ManagerFeedsEveryTimerOneTickReading) {
     EXPECT_EQ(firstLog.ticks, (std::vector<unsigned int>{1006}));
     EXPECT_EQ(secondLog.ticks, (std::vector<unsigned int>{1006}));
 }
+
+// A listener that deletes its own timer during the manager's pass: every timer still listed is updated
+// once in that pass, the one after it included.
+TEST(FacetTimerTest, ManagerUpdatesEveryTimerStillListedWhenOneLeavesDuringThePass) {
+    FacetTest::TestCore core;
+    class Deleter : public Facet::EventHandler {
+    public:
+        void handleEvent(Facet::Event* event) override { delete event->getDispatcher(); }
+    } deleter;
+    auto* first = new Timer(true, 5);
+    first->addEventListener(&deleter, Timer::EVENT_TRIGGER);
+    Timer second(true, 5), third(true, 5);
+    TriggerLog secondLog(second), thirdLog(third);
+    core.ticks = 1000;
+    core.updateCore();
+    core.ticks = 1006;
+    core.updateCore();
+    EXPECT_EQ(secondLog.ticks, (std::vector<unsigned int>{1006}));
+    EXPECT_EQ(thirdLog.ticks, (std::vector<unsigned int>{1006}));
+}

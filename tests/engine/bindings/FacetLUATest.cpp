@@ -632,4 +632,111 @@ TEST_F(TweenTargetTest, ATweenOnAColourMovesItsRedAndACurveIsRefused) {
     )"));
 }
 
+// A tween on an object the script deletes with its delete_ function, whatever its class, writes
+// nothing more, into it or into the object made next in its place (in the normal build the allocator
+// hands the freed place to one of the next objects of its size); nor does a path tween whose curve is
+// deleted, by the script or with its owner, read the curve or move its target. A rotation tween read
+// its curves when it was made, and turns on as one whose curves live.
+TEST_F(TweenTargetTest, ATweenTouchesNothingOfAnObjectTheScriptDeleted) {
+    ASSERT_EQ("", run(R"(
+        F = Facetcore
+        v = F.Vector3(0, 0, 0)
+        function curve(from, to)
+            local c = F.BezierCurve()
+            F.BezierCurve_addControlPoint2d(c, 0, from)
+            F.BezierCurve_addControlPoint2d(c, 1, to)
+            return c
+        end
+        path = curve(1, 2)
+        w, x, y, z = curve(1, 0), curve(0, 1), curve(0, 0), curve(0, 0)
+        -- make(...) until it gives the place of gone, or the last try; the others are kept in spares,
+        -- which is made at its full size so that keeping them takes no room of the interpreter's.
+        spares = {}
+        for i = 1, 32 do spares[i] = false end
+        function takePlace(make, ...)
+            for i = 1, #spares - 1 do
+                local o = make(...)
+                if o == gone then return o end
+                spares[i] = o
+            end
+            return make(...)
+        end
+        function dropSpares(remove)
+            for i = 1, #spares do if spares[i] then remove(spares[i]) spares[i] = false end end
+        end
+        function position(o) local p = F.Entity_get_position(o) return F.Vector3_get_x(p), F.Vector3_get_y(p) end
+        function sevens(...) for _, n in ipairs({...}) do if n ~= 7 then return false end end return true end
+        function vector(p) return F.Vector3_get_x(p), F.Vector3_get_y(p), F.Vector3_get_z(p) end
+        function quaternion(q) return F.Quaternion_get_w(q), F.Quaternion_get_x(q), F.Quaternion_get_y(q),
+                                      F.Quaternion_get_z(q) end
+        function same(p, q) for i = 1, 4 do if p[i] ~= q[i] then return false end end return true end
+    )"));
+    struct Row {
+        const char* name;
+        // Sets gone to what drop deletes; drop may set reused to an object made in its place.
+        const char* make;
+        const char* drop;
+        const char* holds;
+        const char* done;
+    };
+    const Row rows[] = {
+        {"a number tween on a vector", "gone = F.Vector3(1, 2, 3); tween = F.Tween(gone, 0, 0, 500, 0.5)",
+         "F.delete_Vector3(gone); reused = takePlace(F.Vector3, 7, 7, 7)", "sevens(vector(reused))",
+         "F.delete_Tween(tween); F.delete_Vector3(reused); dropSpares(F.delete_Vector3)"},
+        {"a path tween on a vector", "gone = F.Vector3(1, 2, 3); tween = F.BezierPathTween(gone, path, 0, 0.5)",
+         "F.delete_Vector3(gone); reused = takePlace(F.Vector3, 7, 7, 7)", "sevens(vector(reused))",
+         "F.delete_BezierPathTween(tween); F.delete_Vector3(reused); dropSpares(F.delete_Vector3)"},
+        {"a rotation tween on a quaternion",
+         "gone = F.Quaternion(1, 0, 0, 0); tween = F.QuaternionTween(gone, w, x, y, z, 0, 0.5)",
+         "F.delete_Quaternion(gone); reused = takePlace(F.Quaternion, 7, 7, 7, 7)", "sevens(quaternion(reused))",
+         "F.delete_QuaternionTween(tween); F.delete_Quaternion(reused); dropSpares(F.delete_Quaternion)"},
+        {"a number tween on a colour", "gone = F.Color(); tween = F.Tween(gone, 0, 0, 500, 0.5)",
+         "F.delete_Color(gone); reused = takePlace(F.Color); F.Color_setColor(reused, 7, 7, 7, 7)",
+         "F.Color_get_r(reused) == 7", "F.delete_Tween(tween); F.delete_Color(reused); dropSpares(F.delete_Color)"},
+        {"a path tween, its curve deleted",
+         "shape = F.ScreenShape(1, 10, 10); gone = curve(1, 2) "
+         "tween = F.BezierPathTween(F.Entity_get_position(shape), gone, 0, 0.5)",
+         "F.delete_BezierCurve(gone); reused = curve(50, 60); F.ScreenEntity_setPosition(shape, 7, 7)",
+         "sevens(position(shape))",
+         "F.delete_BezierPathTween(tween); F.delete_BezierCurve(reused); F.delete_ScreenShape(shape)"},
+        {"a path tween along a particle emitter's curve, the emitter deleted with its parent",
+         "shape = F.ScreenShape(1, 10, 10); screen = F.Screen() "
+         "holder = F.ScreenEntity(); F.Entity_set_ownsChildren(holder, true) "
+         "emitter = F.ScreenParticleEmitter('missing.png', screen, 0, 0, 1, 3, v, v, v, v) "
+         "F.Entity_addChild(holder, emitter) "
+         "gone = F.ParticleEmitter_get_scaleCurve(F.ScreenParticleEmitter_getEmitter(emitter)) "
+         "F.BezierCurve_addControlPoint2d(gone, 0, 1); F.BezierCurve_addControlPoint2d(gone, 1, 2) "
+         "tween = F.BezierPathTween(F.Entity_get_position(shape), gone, 0, 0.5)",
+         "F.delete_ScreenEntity(holder); F.ScreenEntity_setPosition(shape, 7, 7)", "sevens(position(shape))",
+         "F.delete_BezierPathTween(tween); F.delete_ScreenShape(shape); F.delete_Screen(screen)"},
+        {"a rotation tween, its curves deleted",
+         "a, b, c, d = curve(1, 0), curve(0, 1), curve(0, 0), curve(0, 0); gone = d "
+         "turned, control = F.Quaternion(1, 0, 0, 0), F.Quaternion(1, 0, 0, 0) "
+         "tween = F.QuaternionTween(turned, a, b, c, d, 0, 0.5) "
+         "other = F.QuaternionTween(control, w, x, y, z, 0, 0.5)",
+         "for _, k in ipairs({a, b, c, d}) do F.delete_BezierCurve(k) end "
+         "reused, a, b, c = curve(7, 7), curve(7, 7), curve(7, 7), curve(7, 7)",
+         "F.Quaternion_get_w(turned) < 1 and same({quaternion(turned)}, {quaternion(control)})",
+         "F.delete_QuaternionTween(tween); F.delete_QuaternionTween(other) "
+         "for _, k in ipairs({reused, a, b, c}) do F.delete_BezierCurve(k) end "
+         "F.delete_Quaternion(turned); F.delete_Quaternion(control)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // reused is a global already, so that setting it takes no room of the interpreter's.
+        ASSERT_EQ("", run("gone, reused = nil, false"));
+        ASSERT_EQ("", run(row.make));
+        frames(2);
+        ASSERT_EQ("", run(row.drop));
+        frames(10);
+        EXPECT_EQ(1, number(std::string("(") + row.holds + ") and 1 or 0"));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed memory from reuse for a while; a touch of it is its report.
+        EXPECT_EQ(1, number("(not reused or reused == gone) and 1 or 0")) << "the test needs the place taken again";
+#endif
+        ASSERT_EQ("", run(row.done));
+    }
+    ASSERT_EQ("", run("for _, k in ipairs({path, w, x, y, z}) do F.delete_BezierCurve(k) end F.delete_Vector3(v)"));
+}
+
 } // namespace
