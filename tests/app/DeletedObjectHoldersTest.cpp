@@ -220,6 +220,32 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             F.delete_EventHandler(reader)
             F.delete_ScreenShape(ground))",
          nullptr},
+        {"events, their dispatchers deleted: after a delivery, given by the script, and by a listener",
+         R"(delivered, given, heard = F.Event(), F.Event(), F.Event()
+            dispatcher = F.EventDispatcher()
+            F.EventDispatcher_dispatchEventNoDelete(dispatcher, delivered, 1)
+            F.Event_setDispatcher(given, dispatcher)
+            asked = {}
+            EventHandler = {__handleEvent = function(_, event)
+                F.delete_EventDispatcher(F.Event_getDispatcher(event))
+                asked[#asked + 1] = F.Event_getDispatcher(event) or false
+            end}
+            listener = F.EventHandler({})
+            doomed, doomedKeeping = F.EventDispatcher(), F.EventDispatcher()
+            F.EventDispatcher_addEventListener(doomed, listener, 1)
+            F.EventDispatcher_addEventListener(doomedKeeping, listener, 1))",
+         R"(F.delete_EventDispatcher(dispatcher); reused = F.EventDispatcher()
+            F.EventDispatcher_dispatchEvent(doomed, F.Event(), 1)
+            F.EventDispatcher_dispatchEventNoDelete(doomedKeeping, heard, 1))",
+         R"(assert(F.Event_getDispatcher(delivered) == nil, 'a delivered event gives its deleted dispatcher')
+            assert(F.Event_getDispatcher(given) == nil, 'an event gives the deleted dispatcher it was given')
+            assert(#asked == 2 and not asked[1] and not asked[2], 'a listener is given the dispatcher it deleted')
+            assert(F.Event_getDispatcher(heard) == nil, 'an event gives the dispatcher a listener deleted')
+            F.EventDispatcher_dispatchEventNoDelete(reused, delivered, 2)
+            assert(F.Event_getDispatcher(delivered) == reused, 'a delivery names its dispatcher')
+            F.delete_Event(delivered); F.delete_Event(given); F.delete_Event(heard)
+            F.delete_EventDispatcher(reused); F.delete_EventHandler(listener))",
+         nullptr},
         {"collision and physics records a script made, their entities deleted",
          R"(local size = F.Vector3(10, 10, 10)
             world = P3.CollisionScene(size, false, false)
