@@ -2,6 +2,7 @@
 // type name that subclasses set ("InputEvent", "ScreenEvent", ...).
 #pragma once
 
+#include "FacetLifetime.h"
 #include "FacetString.h"
 
 namespace Facet {
@@ -12,21 +13,37 @@ class Event {
 public:
     Event();
     explicit Event(int eventCode);
+    // A copy names the dispatcher the original names now, and is in no delivery.
+    Event(const Event& other);
+    Event& operator=(const Event& other);
     virtual ~Event();
 
     const String& getEventType() const { return eventType; }
     int getEventCode() const { return eventCode; }
-    EventDispatcher* getDispatcher() const { return dispatcher; }
+    // The dispatcher delivering the event, or else the last one that delivered it or the one set
+    // since; null once that dispatcher is deleted, a listener's deletion of it included.
+    EventDispatcher* getDispatcher() const {
+        if (delivery) return delivery->alive ? deliverer : nullptr;
+        return dispatcher.get();
+    }
     void setEventCode(int code) { eventCode = code; }
-    void setDispatcher(EventDispatcher* newDispatcher) { dispatcher = newDispatcher; }
+    void setDispatcher(EventDispatcher* newDispatcher);
 
     // Read by the core's delivery of events queued by threaded objects; dispatchEvent ignores it.
     bool deleteOnDispatch;
 
 protected:
     String eventType;
-    EventDispatcher* dispatcher;
     int eventCode;
+
+private:
+    friend class EventDispatcher;
+    Watched<EventDispatcher> dispatcher;
+    // While a dispatcher delivers the event: that dispatcher and the mark of its delivery, which reads
+    // not alive once a listener deletes it. Delivering costs no more than two stores this way; an
+    // event that outlives its delivery watches the dispatcher from then on.
+    EventDispatcher* deliverer;
+    const LifeMark* delivery;
 };
 
 } // namespace Facet

@@ -274,7 +274,26 @@ void EventDispatcher::settleListings(Delivery& outermost) {
 }
 
 void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
-    event->setDispatcher(this);
+    deliverKept(event, eventCode);
+}
+
+void EventDispatcher::deliverKept(Event* event, int eventCode) {
+    // However the delivery ends, the event watches this dispatcher from then on, or names none once
+    // a listener deleted it; unless a listener set another meanwhile (which ended the naming).
+    struct Watch {
+        EventDispatcher* self;
+        Event* event;
+        LifeMark alive;
+        ~Watch() {
+            if (!event->delivery) return;
+            event->delivery = nullptr;
+            event->dispatcher.reset(alive.alive ? self : nullptr);
+        }
+    } watch{this, event, LifeMark(deliveries)};
+    deliver(event, eventCode);
+}
+
+void EventDispatcher::deliver(Event* event, int eventCode) {
     event->setEventCode(eventCode);
     // Listeners may add or remove registrations while the event is being delivered, and those
     // changes apply at once: the walk goes on with the registration after the one delivered to, as
@@ -284,6 +303,9 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
     // list ends the walk. A listener may delete this dispatcher (a tween deleted by its own
     // completion listener) or itself; the marks tell which of the two is gone.
     LifeMark dispatcher(deliveries);
+    // The event names this dispatcher through the mark while it is delivered.
+    event->deliverer = this;
+    event->delivery = &dispatcher;
     Delivery delivery(deliveryWalks, handlerEntries.size(), eventCode);
     // However the outermost delivery ends, the handlers it kept listed without registrations leave.
     struct Settle {
@@ -315,11 +337,12 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
 }
 
 void EventDispatcher::dispatchEventNoDelete(Event* event, int eventCode) {
-    __dispatchEvent(event, eventCode);
+    deliverKept(event, eventCode);
 }
 
 void EventDispatcher::dispatchEvent(Event* event, int eventCode) {
-    __dispatchEvent(event, eventCode);
+    // The event goes with the delivery: it needs no watch of this dispatcher afterwards.
+    deliver(event, eventCode);
     delete event;
 }
 

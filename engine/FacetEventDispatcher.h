@@ -2,6 +2,7 @@
 // order. The core, input, timers, tweens, screens, scenes and entities are dispatchers.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "FacetEvent.h"
@@ -49,6 +50,11 @@ public:
     virtual void dispatchEventNoDelete(Event* event, int eventCode);
     void __dispatchEvent(Event* event, int eventCode);
 
+    // A token that expires when the dispatcher is destroyed, for whoever keeps a pointer to one it
+    // does not own: an event that outlives its delivery, a particle emitter its screen, a render
+    // texture its scene.
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+
     // Changed only through the operations above, which keep the listeners' records of this
     // dispatcher and the deliveries in progress up to date.
     std::vector<EventEntry> handlerEntries;
@@ -79,6 +85,12 @@ private:
     // Delivers the event to one listener; false once the listener deleted this dispatcher (whose
     // delivery mark is dispatcher).
     static bool deliverTo(EventHandler* handler, Event* event, const LifeMark& dispatcher);
+    // The delivery of every dispatch. While it is in progress, the event names this dispatcher
+    // through the delivery's mark.
+    void deliver(Event* event, int eventCode);
+    // The delivery of an event that outlives it (the caller keeps it), which watches this dispatcher
+    // afterwards.
+    void deliverKept(Event* event, int eventCode);
     // Calls visit(delivery) on every delivery in progress, innermost first.
     template <class Visit> void forEachDelivery(Visit visit);
     Delivery& outermostDelivery();
@@ -88,6 +100,7 @@ private:
 
     // The deliveries in progress over handlerEntries (each a Delivery).
     ListWalks deliveryWalks;
+    Lifetime lifetime;
 };
 
 } // namespace Facet

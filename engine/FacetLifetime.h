@@ -11,7 +11,8 @@
 //   that holds it, so no list is ever walked past a deleted member.
 // - An event dispatcher's registrations are such a list: a deleted listener (every EventHandler,
 //   scripts' handlers included) leaves every dispatcher that lists it, and a deleted dispatcher
-//   tells its listeners it lists them no more (FacetEventDispatcher.h).
+//   tells its listeners it lists them no more (FacetEventDispatcher.h). An event names the dispatcher
+//   delivering it through the delivery's LifeMark, and watches it once the delivery is over.
 // - Code that calls out of itself (an Update, an input listener, a script handler) while the object
 //   it works on may be deleted by that call holds a LifeMark on the object for the call, and touches
 //   nothing of the object once the mark reads not alive. LifeMark is the tool for "still alive after

@@ -131,9 +131,6 @@ public:
     // The entity's position (x, y, z) and rotation quaternion (w, x, y, z) as seven 64-bit floats.
     void writeEntityMatrix(SceneEntity* entity, OSFILE* outFile);
 
-    // A token that expires when the scene is destroyed, for whoever keeps a pointer to a scene it
-    // does not own (a render texture).
-    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
     // Whether the bytes [part, part + bytes) of this scene are noted for tweens, and noting them
     // (TargetNote): scripts tween its colours by address.
     bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
@@ -193,7 +190,6 @@ private:
     // there (the bodies of a particle emitter, taken out together) costs no walk over the list.
     std::unordered_map<const SceneEntity*, size_t> listings;
 
-    Lifetime lifetime;
     TargetNote targetNote;
     // The walks over entities in progress (Render's updates).
     BasicListWalks<Watched<SceneEntity>> entityWalks;

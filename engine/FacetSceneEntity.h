@@ -12,6 +12,10 @@ namespace Facet {
 
 class SceneEntity : public Entity, public EventDispatcher {
 public:
+    // Watchers of the entity follow the entity's token; an event it delivered follows the
+    // dispatcher's.
+    using Entity::getLifetime;
+
     SceneEntity();
     // Every live scene forgets the entity (Scene::entityDestroyed).
     virtual ~SceneEntity();

@@ -107,10 +107,6 @@ public:
     // When drawing the screen deletes it, the framebuffer is unbound and nothing else is drawn.
     void drawFilter();
 
-    // A token that expires when the screen is destroyed, for whoever keeps a pointer to a screen it
-    // does not own (a particle emitter).
-    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
-
     bool enabled;
     bool processTouchEventsAsMouse;
     bool ownsChildren;
@@ -176,7 +172,6 @@ private:
     // the numbers. numberedAt holds ZIndex's outside write count at the numbering.
     bool numbered;
     unsigned long numberedAt;
-    Lifetime lifetime;
     // The calls in progress on this screen (its walks, contact reports); ended first thing in the
     // destructor.
     friend class LifeMark;

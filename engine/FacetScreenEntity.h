@@ -47,6 +47,10 @@ private:
 
 class ScreenEntity : public Entity, public EventDispatcher {
 public:
+    // Watchers of the entity follow the entity's token; an event it delivered follows the
+    // dispatcher's.
+    using Entity::getLifetime;
+
     // What the position names.
     static constexpr int POSITION_TOPLEFT = 0;
     static constexpr int POSITION_CENTER = 1;

@@ -26,9 +26,8 @@ CollisionScene::~CollisionScene() {
     std::vector<CollisionSceneEntity*> children;
     children.swap(collisionChildren);
     for (CollisionSceneEntity* child : children) {
-        if (world && child->getWorldObject() && child->getWorldObject()->getBroadphaseHandle())
-            world->removeCollisionObject(child->getWorldObject());
-        delete child;
+        CollisionScene::leaveWorld(child);
+        deleteUnlisted(child);
     }
     delete world;
     delete axisSweep;
@@ -85,8 +84,27 @@ CollisionSceneEntity* CollisionScene::trackCollision(SceneEntity* newEntity, int
         return nullptr;
     }
     world->addCollisionObject(child->collisionObject, static_cast<int16_t>(group), -1);
-    collisionChildren.push_back(child);
+    list(child);
     return child;
+}
+
+void CollisionScene::list(CollisionSceneEntity* child) {
+    collisionChildren.push_back(child);
+    child->scene = this;
+}
+
+bool CollisionScene::unlist(CollisionSceneEntity* child) {
+    if (child->scene != this) return false;
+    child->scene = nullptr;
+    collisionChildren.erase(std::remove(collisionChildren.begin(), collisionChildren.end(), child),
+                            collisionChildren.end());
+    leaveWorld(child);
+    return true;
+}
+
+void CollisionScene::deleteUnlisted(CollisionSceneEntity* child) {
+    child->scene = nullptr;
+    delete child;
 }
 
 void CollisionScene::leaveWorld(CollisionSceneEntity* child) {
@@ -99,8 +117,7 @@ void CollisionScene::removeCollision(SceneEntity* entity) {
                            [entity](CollisionSceneEntity* c) { return c->getSceneEntity() == entity; });
     if (it == collisionChildren.end()) return;
     CollisionSceneEntity* child = *it;
-    collisionChildren.erase(it);
-    leaveWorld(child);
+    unlist(child);
     delete child;
 }
 

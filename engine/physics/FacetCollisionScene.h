@@ -73,6 +73,15 @@ public:
     btCollisionWorld* getCollisionWorld() const { return world; }
 
 protected:
+    friend class CollisionSceneEntity;
+    // Appends the record to collisionChildren as this scene's.
+    void list(CollisionSceneEntity* child);
+    // The record leaves collisionChildren and the world (leaveWorld) and is this scene's no more;
+    // false, doing nothing, for a record this scene does not list. A record a script deletes calls it
+    // first thing.
+    bool unlist(CollisionSceneEntity* child);
+    // Deletes a record the scene's destructor took out of the lists and the world already.
+    static void deleteUnlisted(CollisionSceneEntity* child);
     // Every record following the entity leaves the world and is deleted, then the scene's own lists
     // forget it: no later update, test, ray or contact reaches the deleted entity.
     void entityGone(SceneEntity* entity) override;

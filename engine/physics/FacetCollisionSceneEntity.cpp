@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FacetCollisionScene.h"
 #include "FacetLogger.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
@@ -41,7 +42,7 @@ Matrix4 matrixFromBulletTransform(const btTransform& transform) {
 
 CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int type, bool compound)
     : collisionObject(nullptr), lastPosition(entity->getPosition()), enabled(true), shape(nullptr),
-      convexShape(nullptr), type(type), sceneEntity(entity), worldObject(nullptr) {
+      convexShape(nullptr), type(type), sceneEntity(entity), worldObject(nullptr), scene(nullptr) {
     collisionObject = new btCollisionObject();
     collisionObject->getWorldTransform().setBasis(btMatrix3x3::getIdentity());
     worldObject = collisionObject;
@@ -72,6 +73,7 @@ CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int type, bool c
 }
 
 CollisionSceneEntity::~CollisionSceneEntity() {
+    leaveScene();
     if (auto* compoundShape = dynamic_cast<btCompoundShape*>(shape)) {
         for (int i = compoundShape->getNumChildShapes() - 1; i >= 0; i--) {
             btCollisionShape* child = compoundShape->getChildShape(i);
@@ -133,6 +135,10 @@ btCollisionShape* CollisionSceneEntity::createCollisionShape(SceneEntity* entity
     default:
         return nullptr;
     }
+}
+
+void CollisionSceneEntity::leaveScene() {
+    if (CollisionScene* listing = scene) listing->unlist(this);
 }
 
 void CollisionSceneEntity::Update() {

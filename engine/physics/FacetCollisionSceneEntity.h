@@ -3,7 +3,10 @@
 // update of the scene that keeps it. The physics records derive from it.
 //
 // The entity is borrowed. A scene deletes the records of an entity that is deleted; a record a script
-// made itself outlives its entity, and from then on follows none (getSceneEntity gives null).
+// made itself outlives its entity, and from then on follows none (getSceneEntity gives null). A record
+// a script deletes while a scene lists it leaves the scene first, and the world with everything it
+// put there (its constraints, a vehicle's wheels), as if the scene had removed it; its entity stays
+// in the scene.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -14,6 +17,7 @@
 
 namespace Facet {
 
+class CollisionScene;
 class SceneEntity;
 
 // An engine matrix (row-vector convention, translation in elements 12 to 14) read as the column-major
@@ -36,8 +40,8 @@ public:
     // compound form gathers the entity's children, each by its own collisionShapeType (children
     // whose code gives no shape are left out, logged).
     CollisionSceneEntity(SceneEntity* entity, int type, bool compound);
-    // Deletes the shape (a compound with its child shapes) and the collision object; the scene takes
-    // the object out of its world first.
+    // Leaves the scene that lists it, then deletes the shape (a compound with its child shapes) and
+    // the collision object.
     virtual ~CollisionSceneEntity();
     CollisionSceneEntity(const CollisionSceneEntity&) = delete;
     CollisionSceneEntity& operator=(const CollisionSceneEntity&) = delete;
@@ -63,11 +67,20 @@ public:
     bool enabled;
 
 protected:
+    // First thing in the destructor of every class of record, while the record is still whole: the
+    // scene that lists it (if one does) forgets it and takes what it put into the world back out.
+    void leaveScene();
+
     btCollisionShape* shape;
     btConvexShape* convexShape;
     int type;
     Watched<SceneEntity> sceneEntity;
     btCollisionObject* worldObject;
+
+private:
+    friend class CollisionScene;
+    // The scene that lists the record; null for one no scene lists.
+    CollisionScene* scene;
 };
 
 } // namespace Facet

@@ -85,7 +85,7 @@ PhysicsScene::~PhysicsScene() {
             takeOutOfWorld(record);
         else
             CollisionScene::leaveWorld(child);
-        delete child;
+        deleteUnlisted(child);
     }
     dropConstraints(nullptr);
     auto parts = std::make_unique<WorldParts>();
@@ -303,22 +303,12 @@ void PhysicsScene::entityGone(SceneEntity* entity) {
 }
 
 void PhysicsScene::removeCharacterChild(PhysicsCharacter* character) {
-    if (!character) return;
-    leftWorld(character->getWorldObject());
-    physicsWorld->removeAction(character->controller);
-    if (inWorld(character->ghostObject)) physicsWorld->removeCollisionObject(character->ghostObject);
-    forget(character);
-    eraseAll(collisionChildren, character);
+    if (character) unlist(character);
 }
 
 void PhysicsScene::removePhysicsChild(SceneEntity* entity) {
     if (PhysicsSceneEntity* child = getPhysicsEntityBySceneEntity(entity)) {
-        if (auto* character = dynamic_cast<PhysicsCharacter*>(child)) {
-            removeCharacterChild(character);
-        } else {
-            leaveWorld(child);
-            eraseAll(collisionChildren, child);
-        }
+        unlist(child);
         delete child;
     }
     CollisionScene::removeEntity(entity);
@@ -350,7 +340,7 @@ PhysicsSceneEntity* PhysicsScene::recordOf(const btCollisionObject* body) const 
 
 void PhysicsScene::keep(PhysicsSceneEntity* child) {
     physicsChildren.push_back(child);
-    collisionChildren.push_back(child);
+    list(child);
     if (child->rigidBody) recordOfBody.emplace(child->rigidBody, child);
 }
 

@@ -97,7 +97,8 @@ public:
     // Takes the record out of the world and the lists and deletes it, then the entity out of the
     // collision scene.
     void removePhysicsChild(SceneEntity* entity);
-    // Takes the character out of the world and the lists; the caller owns it from then on.
+    // Takes the character out of the world and the lists; the caller owns it from then on. A
+    // character this scene does not list: nothing.
     void removeCharacterChild(PhysicsCharacter* character);
     void removeEntity(SceneEntity* entity) override;
 

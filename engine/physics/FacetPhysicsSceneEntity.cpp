@@ -36,6 +36,7 @@ PhysicsSceneEntity::PhysicsSceneEntity(SceneEntity* entity, int type, double mas
 }
 
 PhysicsSceneEntity::~PhysicsSceneEntity() {
+    leaveScene();
     delete rigidBody;
     delete motionState;
 }
@@ -94,6 +95,7 @@ PhysicsCharacter::PhysicsCharacter(SceneEntity* entity, double mass, double fric
 }
 
 PhysicsCharacter::~PhysicsCharacter() {
+    leaveScene();
     delete controller;
     delete ghostObject;
 }
@@ -148,6 +150,7 @@ PhysicsVehicle::PhysicsVehicle(SceneEntity* entity, double mass, double friction
 }
 
 PhysicsVehicle::~PhysicsVehicle() {
+    leaveScene();
     delete rayCaster;
     delete vehicle;
     for (PhysicsVehicleWheelInfo& wheel : wheels) delete wheel.wheelEntity;

@@ -1,7 +1,8 @@
 // The records that tie a scene entity to a body of a physics scene's dynamics world and carry the
 // simulated pose back to the entity: a rigid body, a kinematic character on a ghost object, and a
 // raycast vehicle whose wheels are shown by scene entities of their own. The records add nothing to a
-// world themselves; the physics scene does that and takes it out again before deleting them.
+// world themselves; the physics scene does that and takes it out again before deleting them, or first
+// thing when a script deletes one it lists (CollisionSceneEntity).
 #pragma once
 
 #include <vector>

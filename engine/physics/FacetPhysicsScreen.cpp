@@ -62,7 +62,10 @@ PhysicsScreen::~PhysicsScreen() {
         activeStep->world.reset(world);
         world = nullptr;
     }
-    for (PhysicsScreenEntity* record : physicsChildren) delete record;
+    for (PhysicsScreenEntity* record : physicsChildren) {
+        record->screen = nullptr;
+        delete record;
+    }
     physicsChildren.clear();
     contacts.clear();
     delete world;
@@ -114,6 +117,7 @@ PhysicsScreenEntity* PhysicsScreen::trackPhysicsChild(ScreenEntity* newEntity, i
                                            restitution, isSensor, fixedRotation);
     physicsChildren.push_back(record);
     recordsOf[newEntity].push_back(record);
+    record->screen = this;
     if (record->body) record->body->SetAwake(true);
     if (record->awaitsBody()) bodiesAwaited = true;
     return record;
@@ -138,23 +142,37 @@ PhysicsScreenEntity* PhysicsScreen::addCollisionChild(ScreenEntity* newEntity, i
     return trackCollisionChild(newEntity, entType);
 }
 
+b2Body* PhysicsScreen::unlist(PhysicsScreenEntity* record, const ScreenEntity* entity) {
+    auto tracked = recordsOf.find(entity);
+    if (tracked != recordsOf.end()) {
+        std::vector<PhysicsScreenEntity*>& records = tracked->second;
+        records.erase(std::remove(records.begin(), records.end(), record), records.end());
+        if (records.empty()) recordsOf.erase(tracked);
+    }
+    departedRecords.push_back(record);
+    record->screen = nullptr;
+    b2Body* body = record->body;
+    record->releaseBody();
+    return body;
+}
+
 void PhysicsScreen::removePhysicsChild(ScreenEntity* entityToRemove) {
     auto tracked = recordsOf.find(entityToRemove);
     if (tracked == recordsOf.end()) return;
-    PhysicsScreenEntity* record = tracked->second.front();
-    tracked->second.erase(tracked->second.begin());
-    if (tracked->second.empty()) recordsOf.erase(tracked);
     // The record is the caller's from here on, before any listener runs: a listener that deletes
     // this screen must not delete it too. It lets go of its body, which the screen takes out.
-    dropDepartedRecords();
-    physicsChildren.erase(std::find(physicsChildren.begin(), physicsChildren.end(), record));
-    b2Body* body = record->body;
-    record->releaseBody();
+    b2Body* body = unlist(tracked->second.front(), entityToRemove);
     // A listener of the end reports may delete the screen, or the entity.
-    LifeMark self(this);
     Watched<ScreenEntity> entity(entityToRemove);
     if (body && !retireBody(body, entityToRemove)) return;
     if (entity.get()) Screen::removeChild(entityToRemove);
+    settleWorld();
+}
+
+void PhysicsScreen::recordDeleted(PhysicsScreenEntity* record) {
+    ScreenEntity* entity = record->getScreenEntity();
+    b2Body* body = unlist(record, entity);
+    if (body && !retireBody(body, entity)) return;
     settleWorld();
 }
 
@@ -170,11 +188,8 @@ void PhysicsScreen::entityGone(ScreenEntity* entity) {
     // Each record is listed as departed, so that no lookup finds it, and deleted before the end
     // reports of its contacts name null in place of the entity. A listener of those reports may
     // delete this screen, which deletes the records still listed.
-    LifeMark self(this);
     for (PhysicsScreenEntity* record : records) {
-        departedRecords.push_back(record);
-        b2Body* body = record->body;
-        record->releaseBody();
+        b2Body* body = unlist(record, entity);
         delete record;
         if (body && !retireBody(body, nullptr)) return;
     }

@@ -56,9 +56,9 @@ public:
     PhysicsScreenEntity* trackCollisionChild(ScreenEntity* newEntity, int entType);
     PhysicsScreenEntity* addCollisionChild(ScreenEntity* newEntity, int entType);
     // Takes the entity's body out of the world and its record out of the list (the record is not
-    // deleted and forgets its body), then the entity off the screen. The end reports of its touching
-    // contacts name the entity. Called while the world steps, the body leaves right after the step.
-    // An untracked entity: nothing.
+    // deleted and forgets its body; it is the caller's from then on), then the entity off the screen.
+    // The end reports of its touching contacts name the entity. Called while the world steps, the
+    // body leaves right after the step. An untracked entity: nothing.
     void removePhysicsChild(ScreenEntity* entityToRemove);
     ScreenEntity* removeChild(ScreenEntity* entityToRemove) override;
 
@@ -125,9 +125,16 @@ protected:
     int iterations;
 
 private:
-    // Takes out of physicsChildren the records deleted with their entities since the last call:
-    // deleting n tracked entities one by one then costs one pass instead of n.
+    friend class PhysicsScreenEntity;
+    // Takes out of physicsChildren the records that left since the last call: deleting n tracked
+    // entities one by one then costs one pass instead of n.
     void dropDepartedRecords();
+    // The record leaves the lists (physicsChildren at the next dropDepartedRecords) and is no longer
+    // this screen's; it lets go of its body, which is returned for retireBody.
+    b2Body* unlist(PhysicsScreenEntity* record, const ScreenEntity* entity);
+    // A record this screen lists is being deleted (by a script): it leaves as removePhysicsChild takes
+    // it off, and its entity stays on the screen.
+    void recordDeleted(PhysicsScreenEntity* record);
     // A body whose record has left (the record no longer holds it): its touching contacts end at
     // once, each reported with the leaving entity (while it lives; null for one being deleted), and
     // Box2D's reports about it are no longer dispatched. It leaves the world at the next settleWorld.
@@ -185,7 +192,7 @@ private:
     // Each tracked entity's records, in tracking order, so that a deleted entity's records are found
     // without walking the list.
     std::unordered_map<const ScreenEntity*, std::vector<PhysicsScreenEntity*>> recordsOf;
-    // Records deleted with their entities and still in physicsChildren (compared by address only).
+    // Records that left and are still in physicsChildren (compared by address only).
     std::vector<const PhysicsScreenEntity*> departedRecords;
     // Set when destruction begins: contact reports are no longer dispatched.
     bool destroying;

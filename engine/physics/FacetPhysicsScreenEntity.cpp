@@ -6,6 +6,7 @@
 #include "FacetLogger.h"
 #include "FacetMatrix4.h"
 #include "FacetMesh.h"
+#include "FacetPhysicsScreen.h"
 #include "FacetPolygon.h"
 #include "FacetScreenEntity.h"
 #include "FacetScreenMesh.h"
@@ -56,7 +57,7 @@ PhysicsScreenEntity::PhysicsScreenEntity(ScreenEntity* entity, b2World* world, d
                                          bool isStatic, double friction, double density, double restitution,
                                          bool isSensor, bool fixedRotation)
     : fixture(nullptr), body(nullptr), shape(nullptr), collisionOnly(false), worldScale(worldScale),
-      screenEntity(entity), world(world), entType(entType), isStatic(isStatic), friction(friction),
+      screenEntity(entity), screen(nullptr), world(world), entType(entType), isStatic(isStatic), friction(friction),
       density(density), restitution(restitution), isSensor(isSensor), fixedRotation(fixedRotation),
       bodyAwaited(false) {
     if (!entity || !world) {
@@ -78,7 +79,8 @@ bool PhysicsScreenEntity::makeAwaitedBody() {
 }
 
 void PhysicsScreenEntity::makeBody() {
-    ScreenEntity* entity = screenEntity;
+    ScreenEntity* entity = screenEntity.get();
+    if (!entity) return;
     Vector3 scale = entity->getCompoundScale();
     Vector3 position = entity->getPosition();
 
@@ -166,6 +168,7 @@ void PhysicsScreenEntity::makeBody() {
 }
 
 PhysicsScreenEntity::~PhysicsScreenEntity() {
+    if (screen) screen->recordDeleted(this);
     if (body) {
         b2World* world = body->GetWorld();
         if (world->IsLocked()) {
@@ -186,18 +189,19 @@ void PhysicsScreenEntity::releaseBody() {
 }
 
 void PhysicsScreenEntity::Update() {
-    if (!body || !screenEntity) return;
+    ScreenEntity* entity = screenEntity.get();
+    if (!body || !entity) return;
     if (!collisionOnly) {
-        screenEntity->setRotation(body->GetAngle() * kRadiansToDegrees);
+        entity->setRotation(body->GetAngle() * kRadiansToDegrees);
         b2Vec2 position = body->GetPosition();
-        screenEntity->setPosition(position.x * worldScale, position.y * worldScale);
-        screenEntity->rebuildTransformMatrix();
+        entity->setPosition(position.x * worldScale, position.y * worldScale);
+        entity->rebuildTransformMatrix();
         return;
     }
     // The body takes the entity's world pose. An entity turned by r degrees has M[0][1] = sin r times
     // its x scale, so atan2(M[0][1], M[0][0]) is its turn with the same sign as its rotation, as the
     // bodies of ordinary records show theirs.
-    Matrix4 matrix = screenEntity->getConcatenatedMatrix();
+    Matrix4 matrix = entity->getConcatenatedMatrix();
     double angle = std::atan2(static_cast<float>(matrix.m[0][1]), static_cast<float>(matrix.m[0][0]));
     body->SetAwake(true);
     if (body->GetWorld()->IsLocked()) {

@@ -3,6 +3,12 @@
 // joint. Screen units go to Box2D divided by the record's worldScale and come back multiplied by it;
 // angles are degrees on the entity and radians on the body; forces, impulses and velocities pass
 // unscaled.
+//
+// A record borrows its entity. A screen lists the records it makes and deletes them with itself or
+// with their entities; one it takes off (removePhysicsChild) is the caller's, and from then on follows
+// its entity only while the entity lives (getScreenEntity gives null once it is deleted). A record a
+// script deletes while its screen lists it leaves the screen first, and its body the world, as if the
+// screen had taken it off; its entity stays on the screen.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +21,7 @@
 
 namespace Facet {
 
+class PhysicsScreen;
 class ScreenEntity;
 
 class PhysicsScreenEntity {
@@ -26,10 +33,12 @@ public:
     PhysicsScreenEntity(ScreenEntity* entity, b2World* world, double worldScale, int entType, bool isStatic,
                         double friction, double density, double restitution, bool isSensor,
                         bool fixedRotation);
-    // Destroys the fixture and the body it still holds (unless the world is stepping), then the shape.
+    // Leaves the screen that lists it, then destroys the fixture and the body it still holds (unless
+    // the world is stepping), then the shape.
     virtual ~PhysicsScreenEntity();
 
-    ScreenEntity* getScreenEntity() const { return screenEntity; }
+    // Null once the entity is deleted.
+    ScreenEntity* getScreenEntity() const { return screenEntity.get(); }
 
     // Once per step, before the world steps: the entity follows the body, or for a collision-only
     // record the body follows the entity's world pose.
@@ -56,10 +65,14 @@ public:
     double worldScale;
 
 protected:
-    ScreenEntity* screenEntity;
+    Watched<ScreenEntity> screenEntity;
 
 private:
+    friend class PhysicsScreen;
     void makeBody();
+
+    // The screen that lists the record; null for one no screen lists.
+    PhysicsScreen* screen;
 
     // The constructor's settings, for a body made later.
     b2World* world;

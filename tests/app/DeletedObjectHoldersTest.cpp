@@ -21,6 +21,8 @@
 #include "ProjectLUA.h"
 #include "SkeletonFileWriter.h"
 #include "SvgTestSupport.h"
+#include "physics/FacetPhysicsScene.h"
+#include "physics/FacetPhysicsScreen.h"
 
 extern "C" int luaopen_Facet(lua_State* L);
 
@@ -220,6 +222,106 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             F.delete_EventHandler(reader)
             F.delete_ScreenShape(ground))",
          nullptr},
+        {"events, their dispatchers deleted: after a delivery, given by the script, and by a listener",
+         R"(delivered, given, heard = F.Event(), F.Event(), F.Event()
+            dispatcher = F.EventDispatcher()
+            F.EventDispatcher_dispatchEventNoDelete(dispatcher, delivered, 1)
+            F.Event_setDispatcher(given, dispatcher)
+            asked = {}
+            EventHandler = {__handleEvent = function(_, event)
+                F.delete_EventDispatcher(F.Event_getDispatcher(event))
+                asked[#asked + 1] = F.Event_getDispatcher(event) or false
+            end}
+            listener = F.EventHandler({})
+            doomed, doomedKeeping = F.EventDispatcher(), F.EventDispatcher()
+            F.EventDispatcher_addEventListener(doomed, listener, 1)
+            F.EventDispatcher_addEventListener(doomedKeeping, listener, 1))",
+         R"(F.delete_EventDispatcher(dispatcher); reused = F.EventDispatcher()
+            F.EventDispatcher_dispatchEvent(doomed, F.Event(), 1)
+            F.EventDispatcher_dispatchEventNoDelete(doomedKeeping, heard, 1))",
+         R"(assert(F.Event_getDispatcher(delivered) == nil, 'a delivered event gives its deleted dispatcher')
+            assert(F.Event_getDispatcher(given) == nil, 'an event gives the deleted dispatcher it was given')
+            assert(#asked == 2 and not asked[1] and not asked[2], 'a listener is given the dispatcher it deleted')
+            assert(F.Event_getDispatcher(heard) == nil, 'an event gives the dispatcher a listener deleted')
+            F.EventDispatcher_dispatchEventNoDelete(reused, delivered, 2)
+            assert(F.Event_getDispatcher(delivered) == reused, 'a delivery names its dispatcher')
+            F.delete_Event(delivered); F.delete_Event(given); F.delete_Event(heard)
+            F.delete_EventDispatcher(reused); F.delete_EventHandler(listener))",
+         nullptr},
+        {"a 2D record taken off its screen, its entity deleted",
+         R"(screen = P2.PhysicsScreen(10, 60)
+            crate = F.ScreenShape(1, 20, 20, 0, 0)
+            record = P2.PhysicsScreen_addPhysicsChild(screen, crate, 1, false)
+            P2.PhysicsScreen_removePhysicsChild(screen, crate))",
+         "F.delete_ScreenShape(crate); reused = F.ScreenShape(1, 20, 20, 0, 0)",
+         R"(assert(P2.PhysicsScreenEntity_getScreenEntity(record) == nil, 'the record gives its deleted entity')
+            P2.PhysicsScreenEntity_Update(record)
+            P2.delete_PhysicsScreenEntity(record)
+            P2.delete_PhysicsScreen(screen)
+            F.delete_ScreenShape(reused))",
+         nullptr},
+        {"records their screen or scene lists, deleted by the script",
+         R"(screen = P2.PhysicsScreen(10, 60)
+            ground = F.ScreenShape(1, 200, 20, 0, 0)
+            F.ScreenEntity_setPosition(ground, 100, 100)
+            P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
+            crate = F.ScreenShape(1, 20, 20, 0, 0)
+            F.ScreenEntity_setPosition(crate, 100, 89)
+            crateRecord = P2.PhysicsScreen_addPhysicsChild(screen, crate, 1, false)
+            joint = P2.PhysicsScreen_createDistanceJoint(screen, ground, crate, false)
+            P2.PhysicsScreen_Update(screen)
+            shown = F.Screen_getNumChildren(screen)
+            local size = F.Vector3(50, 50, 50)
+            collisions, scene = P3.CollisionScene(size, false, false), P3.PhysicsScene(0, size, false)
+            F.delete_Vector3(size)
+            box = F.ScenePrimitive(0, 1, 1, 1)
+            boxRecord = P3.CollisionScene_addCollisionChild(collisions, box, 0)
+            floor, body = F.ScenePrimitive(0, 1, 1, 1), F.ScenePrimitive(0, 1, 1, 1)
+            walker, car = F.ScenePrimitive(0, 1, 1, 1), F.ScenePrimitive(0, 1, 1, 1)
+            P3.PhysicsScene_addPhysicsChild(scene, floor)
+            bodyRecord = P3.PhysicsScene_addPhysicsChild(scene, body, 0, 1)
+            local zero, up = F.Vector3(0, 0, 0), F.Vector3(0, 1, 0)
+            hinge = P3.PhysicsScene_createHingeJoint(scene, floor, body, zero, up, zero, up, -1, 1)
+            character = P3.PhysicsScene_addCharacterChild(scene, walker, 1, 1, 0.5)
+            vehicle = P3.PhysicsScene_addVehicleChild(scene, car, 1, 1)
+            P3.PhysicsVehicle_addWheel(vehicle, F.ScenePrimitive(0, 1, 1, 1), zero, up, up, 0.5, 0.5, true)
+            F.delete_Vector3(zero); F.delete_Vector3(up))",
+         R"(P2.delete_PhysicsScreenEntity(crateRecord)
+            P3.delete_CollisionSceneEntity(boxRecord)
+            P3.delete_PhysicsSceneEntity(bodyRecord)
+            P3.delete_PhysicsCharacter(character)
+            P3.delete_PhysicsVehicle(vehicle))",
+         R"(for i = 1, 3 do
+                P2.PhysicsScreen_Update(screen)
+                P3.CollisionScene_Update(collisions)
+                P3.PhysicsScene_Update(scene)
+                frame()
+            end
+            assert(P2.PhysicsScreen_getPhysicsByScreenEntity(screen, crate) == nil, 'the screen tracks the crate')
+            assert(F.Screen_getNumChildren(screen) == shown, 'the crate left the screen')
+            assert(P3.CollisionScene_getCollisionByScreenEntity(collisions, box) == nil, 'the scene tracks the box')
+            for _, e in ipairs({body, walker, car}) do
+                assert(P3.PhysicsScene_getPhysicsEntityBySceneEntity(scene, e) == nil, 'the scene tracks an entity')
+            end
+            assert(P3.PhysicsHingeConstraint_getAngle(hinge) == 0, 'the hinge holds a body that left')
+            P2.PhysicsScreen_destroyJoint(screen, joint))",
+         [&] {
+             auto* screen = global<Facet::PhysicsScreen>("screen");
+             EXPECT_EQ(screen->getNumPhysicsChildren(), 1);
+             EXPECT_EQ(screen->getWorld()->GetBodyCount(), 1) << "the crate's body stays in the world";
+             EXPECT_EQ(screen->getWorld()->GetJointCount(), 0);
+             EXPECT_EQ(global<Facet::CollisionScene>("collisions")->getNumCollisionChildren(), 0);
+             auto* scene = global<Facet::PhysicsScene>("scene");
+             EXPECT_EQ(scene->getNumPhysicsChildren(), 1);
+             EXPECT_EQ(scene->getNumCollisionChildren(), 1);
+             EXPECT_EQ(scene->getNumConstraints(), 0);
+             EXPECT_EQ(scene->getPhysicsWorld()->getNumCollisionObjects(), 1) << "only the floor's body";
+             EXPECT_EQ("", run("P2.delete_PhysicsJoint(joint); P3.delete_PhysicsHingeConstraint(hinge)\n"
+                               "P2.delete_PhysicsScreen(screen); P3.delete_CollisionScene(collisions)\n"
+                               "P3.delete_PhysicsScene(scene)\n"
+                               "for _, e in ipairs({ground, crate}) do F.delete_ScreenShape(e) end\n"
+                               "for _, e in ipairs({box, floor, body, walker, car}) do F.delete_ScenePrimitive(e) end"));
+         }},
         {"collision and physics records a script made, their entities deleted",
          R"(local size = F.Vector3(10, 10, 10)
             world = P3.CollisionScene(size, false, false)

@@ -229,10 +229,11 @@ public:
 class ContactListenerTest : public InGameFolder<SteppingCore> {};
 
 // A crate is destroyed when it first touches the ground: the 2D screen's contact listener deletes it,
-// or takes it off first, and the next crate is dropped a frame later or by the listener itself. The
-// crate's body leaves the world right after the step, so the next crate comes to rest on the ground
-// (its centre at 640) and not on an unseen body; after the crate left no report names it or nil; the
-// next crate's body is made after the step it was dropped in; nothing is refused.
+// or takes it off first, or deletes only its record, and the next crate is dropped a frame later or
+// by the listener itself. The crate's body leaves the world right after the step, so the next crate
+// comes to rest on the ground (its centre at 640) and not on an unseen body; after the crate left no
+// report names it or nil; the next crate's body is made after the step it was dropped in; nothing is
+// refused.
 TEST_F(ContactListenerTest, A2DContactListenerMayRemoveOrDeleteItsEntity) {
     struct Case {
         const char* name;
@@ -252,6 +253,7 @@ TEST_F(ContactListenerTest, A2DContactListenerMayRemoveOrDeleteItsEntity) {
          "P2.PhysicsScreen_removePhysicsChild(screen, crate); P2.delete_PhysicsScreenEntity(record); "
          "kept = crate",
          true},
+        {"its record deleted, the crate kept", "P2.delete_PhysicsScreenEntity(record); kept = crate", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +315,9 @@ TEST_F(ContactListenerTest, A2DContactListenerMayRemoveOrDeleteItsEntity) {
 }
 
 // The same in a 3D physics scene, whose steps report every penetrating contact point: the listener
-// deletes the crate, or removes it first, at its first point. The rest of that step's points about
-// the crate are not reported, and a crate dropped later comes to rest on the ground.
+// deletes the crate, or removes it first, or deletes only its record, at its first point. The rest of
+// that step's points about the crate are not reported, and a crate dropped later comes to rest on the
+// ground.
 TEST_F(ContactListenerTest, A3DContactListenerMayRemoveOrDeleteItsEntity) {
     struct Case {
         const char* name;
@@ -323,6 +326,8 @@ TEST_F(ContactListenerTest, A3DContactListenerMayRemoveOrDeleteItsEntity) {
         {"deleted", "F.delete_SceneEntity(crate)"},
         {"removed, then deleted",
          "P3.PhysicsScene_removePhysicsChild(scene, crate); F.delete_SceneEntity(crate)"},
+        {"its record deleted, the crate kept",
+         "P3.delete_PhysicsSceneEntity(P3.PhysicsScene_getPhysicsEntityBySceneEntity(scene, crate)); kept = crate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +348,7 @@ TEST_F(ContactListenerTest, A3DContactListenerMayRemoveOrDeleteItsEntity) {
             P3.PhysicsScene_addPhysicsChild(scene, ground)
             crate = entity(1, 1, 1, 0, 3, 0)
             P3.PhysicsScene_addPhysicsChild(scene, crate, 0, 1)
-            nextCrate, gone, late = nil, false, 0
+            nextCrate, kept, gone, late = nil, nil, false, 0
             EventHandler = {}
             function EventHandler.__handleEvent(_, event)
                 if gone and not nextCrate then late = late + 1 end
@@ -375,7 +380,8 @@ TEST_F(ContactListenerTest, A3DContactListenerMayRemoveOrDeleteItsEntity) {
         EXPECT_NEAR(1.5, number("top"), 0.05) << "the next crate rests on the ground";
         EXPECT_EQ(std::string::npos, log.find("refused")) << log;
         ASSERT_EQ("", run("P3.delete_PhysicsScene(scene); F.delete_EventHandler(listener); "
-                          "F.delete_SceneEntity(ground); F.delete_SceneEntity(nextCrate)"));
+                          "F.delete_SceneEntity(ground); F.delete_SceneEntity(nextCrate); "
+                          "if kept then F.delete_SceneEntity(kept) end"));
     }
 }
 

@@ -220,6 +220,33 @@ TEST(FacetEventDispatcher, ListenerMayDeleteTheDispatcherDeliveringToIt) {
     EXPECT_EQ(dispatcher, nullptr);
 }
 
+// An event never names a deleted dispatcher: not while it is delivered, once a listener deleted the
+// dispatcher, nor after the delivery, nor a copy made during it.
+TEST(FacetEvent, NamesNoDeletedDispatcher) {
+    std::vector<std::string> log;
+    Recorder deleter("deleter", log), copier("copier", log);
+    Event kept;
+    std::unique_ptr<Event> copy;
+    auto* first = new EventDispatcher();
+    auto* second = new EventDispatcher();
+    deleter.action = [&](Event* event) {
+        delete first;
+        EXPECT_EQ(event->getDispatcher(), nullptr);
+    };
+    copier.action = [&](Event* event) { copy = std::make_unique<Event>(*event); };
+    first->addEventListener(&deleter, 1);
+    second->addEventListener(&copier, 1);
+    first->dispatchEventNoDelete(&kept, 1);
+    EXPECT_EQ(kept.getDispatcher(), nullptr);
+    second->dispatchEventNoDelete(&kept, 1);
+    EXPECT_EQ(kept.getDispatcher(), second);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getDispatcher(), second);
+    delete second;
+    EXPECT_EQ(kept.getDispatcher(), nullptr);
+    EXPECT_EQ(copy->getDispatcher(), nullptr);
+}
+
 // A listener or a dispatcher may be deleted at any time, in either order: a deleted listener leaves
 // every dispatcher that lists it (the others keep their order), and a deleted dispatcher leaves its
 // listeners nothing to report to.
