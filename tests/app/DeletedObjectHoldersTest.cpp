@@ -398,7 +398,10 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             F.EventDispatcher_addEventListener(tween, tweenDeleter, 0))",
          "-- each manager's listener deletes it during its update",
          R"(F.TimerManager_Update(timers)
-            frame()
+            -- The core sleeps out the rest of every other frame only, and its clock moves only then.
+            local core = F.CoreServices_getCore(F.CoreServices_getInstance())
+            local before = F.Core_getTicksFloat(core)
+            repeat frame() until F.Core_getTicksFloat(core) > before
             F.TimerManager_Update(timers)
             assert(timers == nil, 'the timer did not fire')
             for step = 1, 3 do frame() end
