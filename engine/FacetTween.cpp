@@ -202,11 +202,12 @@ Tween::Tween(double* target, int easeType, double startVal, double endVal, doubl
     : repeat(repeat), deleteOnComplete(deleteOnComplete), easeType(easeType), complete(false), endVal(endVal),
       cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time),
       targetVal(firstNumberAt(target)), localTargetVal(startVal), tweenTime(0) {
-    follow(targetVal, sizeof(double));
     if (targetVal) *targetVal = startVal;
     tweenTimer = new Timer(true, 1);
     tweenTimer->addEventListener(this, Timer::EVENT_TRIGGER);
     CoreServices::getInstance()->getTweenManager()->addTween(this);
+    // Last: should anything before throw, no destructor would take the tween out of the uses.
+    follow(targetVal, sizeof(double));
 }
 
 Tween::~Tween() {
