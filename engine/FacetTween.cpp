@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "FacetBezierCurve.h"
 #include "FacetColor.h"
@@ -60,16 +61,31 @@ TargetOwners& targetOwners() {
     return owners;
 }
 
-// The bytes outside themselves that the tweens write or read, by their first byte, each with its end
-// and its tween, so that the deletion of an object finds the tweens among its bytes with one lookup.
+// The bytes outside themselves that the tweens write or read, each with its tween, ordered by their
+// first byte, so that the deletion of an object finds the tweens among its bytes with one binary
+// search over contiguous memory.
 struct TweenUses {
     struct Use {
+        uintptr_t start;
         uintptr_t end;
         Tween* tween;
     };
-    std::multimap<uintptr_t, Use> byStart;
+    std::vector<Use> byStart;
     // The most bytes of any use: none that starts further below an object reaches into it.
     uintptr_t widest = 0;
+
+    // The first use that starts after address. A binary search without branches on the comparisons,
+    // whose outcomes no predictor could guess: every deletion a script makes runs one.
+    std::vector<Use>::iterator after(uintptr_t address) {
+        if (byStart.empty()) return byStart.end();
+        const Use* base = byStart.data();
+        for (size_t count = byStart.size(); count > 1;) {
+            const size_t half = count / 2;
+            base = base[half].start <= address ? base + half : base;
+            count -= half;
+        }
+        return byStart.begin() + ((base - byStart.data()) + (base->start <= address ? 1 : 0));
+    }
 };
 
 // Never destroyed: a tween may be destroyed after any other static at exit.
@@ -138,9 +154,9 @@ void tellTweensDeleted(const void* begin, size_t bytes) {
     if (uses.byStart.empty()) return;
     const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
     const uintptr_t end = start + bytes;
-    auto use = uses.byStart.upper_bound(start >= uses.widest ? start - uses.widest : 0);
-    for (; use != uses.byStart.end() && use->first < end; ++use) {
-        if (use->second.end > start) use->second.tween->usedDeleted = true;
+    for (auto use = uses.after(start >= uses.widest ? start - uses.widest : 0);
+         use != uses.byStart.end() && use->start < end; ++use) {
+        if (use->end > start) use->tween->usedDeleted = true;
     }
 }
 
@@ -151,7 +167,7 @@ void Tween::follow(const void* address, size_t bytes) {
     slot->address = address;
     const uintptr_t start = reinterpret_cast<uintptr_t>(address);
     TweenUses& uses = tweenUses();
-    uses.byStart.insert({start, {start + bytes, this}});
+    uses.byStart.insert(uses.after(start), {start, start + bytes, this});
     uses.widest = std::max<uintptr_t>(uses.widest, bytes);
 
     // The part that holds the address is the nearest below it that reaches it and whose object lives;
@@ -186,20 +202,22 @@ Tween::Tween(double* target, int easeType, double startVal, double endVal, doubl
     : repeat(repeat), deleteOnComplete(deleteOnComplete), easeType(easeType), complete(false), endVal(endVal),
       cVal(endVal - startVal), startVal(startVal), baseEndTime(time), endTime(time),
       targetVal(firstNumberAt(target)), localTargetVal(startVal), tweenTime(0) {
-    follow(targetVal, sizeof(double));
     if (targetVal) *targetVal = startVal;
     tweenTimer = new Timer(true, 1);
     tweenTimer->addEventListener(this, Timer::EVENT_TRIGGER);
     CoreServices::getInstance()->getTweenManager()->addTween(this);
+    // Last: should anything before throw, no destructor would take the tween out of the uses.
+    follow(targetVal, sizeof(double));
 }
 
 Tween::~Tween() {
     TweenUses& uses = tweenUses();
     for (const Used& u : used) {
         if (!u.address) continue;
-        auto [first, last] = uses.byStart.equal_range(reinterpret_cast<uintptr_t>(u.address));
-        for (auto use = first; use != last; ++use) {
-            if (use->second.tween == this) {
+        // This tween's among the uses that start at the same byte.
+        const uintptr_t start = reinterpret_cast<uintptr_t>(u.address);
+        for (auto use = uses.after(start); use != uses.byStart.begin() && (--use)->start == start;) {
+            if (use->tween == this) {
                 uses.byStart.erase(use);
                 break;
             }
