@@ -300,7 +300,7 @@ recipes.SceneManager = {
     end,
 }
 
--- The engine's own services: a script uses them and never deletes them.
+-- The engine's own services: a script uses them and never deletes them (no reverse rows).
 local function service(get)
     return { make = function() return get(services) end, delete = function() end, service = true, use = frames }
 end
@@ -376,36 +376,22 @@ recipes.PhysicsSceneEntity = {
     make = function(row) return P3.PhysicsSceneEntity(row:make("SceneEntity"), 0, 1, 1, 0) end,
     use = function(row, record) P3.PhysicsSceneEntity_Update(record) end,
 }
+-- A vehicle belongs to the physics scene that makes it, which deletes it.
+recipes.PhysicsVehicle = {
+    make = function(row)
+        local scene = row:make("PhysicsScene")
+        return P3.PhysicsScene_addVehicleChild(scene, row:make("SceneEntity"), 1, 1)
+    end,
+    delete = function() end,
+    use = function(row, vehicle)
+        P3.PhysicsVehicle_Update(vehicle)
+        frames()
+    end,
+}
 recipes.PhysicsCharacter = {
     make = function(row) return P3.PhysicsCharacter(row:make("SceneEntity"), 1, 1, 0.5) end,
     use = function(row, record) P3.PhysicsCharacter_Update(record) end,
 }
-
--- Rows and classes skipped, each with its reason.
-local skips = {
-    Core = "the engine's own core: a script that deletes it ends the engine",
-    CoreServices = "the engine's own services: a script that deletes them ends the engine",
-    FacetModule = "the engine's own shader module: a script that deletes it ends the engine's shading",
-    OSBasics_read = "reads into a raw buffer",
-    OSBasics_write = "writes from a raw buffer",
-    OSBasics_close = "closes and deletes the file itself: there is nothing left to delete or use",
-    EventDispatcher_dispatchEvent = "deletes the event itself once delivered: there is nothing left to delete or use",
-    MaterialManager_deleteTexture = "deletes the texture itself: there is nothing left to delete or use",
-    Renderer_destroyTexture = "deletes the texture itself: there is nothing left to delete or use",
-    PhysicsScreenEntity = "nothing bound hands out the Box2D world that the record needs",
-    PhysicsVehicle = "nothing bound makes the Bullet raycaster that the vehicle needs",
-}
--- The engine's renderer taken as an argument: the script would hand over the engine's own service.
-for _, key in ipairs({ "CoreServices_setRenderer", "Entity_setRenderer", "Screen_setRenderer" }) do
-    skips[key] = "takes the engine's own renderer, which a script never deletes"
-end
-
--- Functions whose holder deletes the argument with itself, and forgets it when a script deletes it
--- first: there is no argument left to use once the holder is deleted.
-local holderDeletesIt = {}
-for _, key in ipairs({ "SceneManager_addScene", "SceneMesh_SceneMeshFromMesh", "ResourceManager_addResource" }) do
-    holderDeletesIt[key] = "the holder deletes the argument with itself and forgets it once a script deletes it"
-end
 
 -- Calls that the generic call cannot make: arguments of kinds no recipe gives.
 local calls = {}
@@ -571,9 +557,6 @@ local function run(key, position, reverse)
     local kind = kinds[position]
     local argumentClass = classOf(kind)
     local owned = kind:match(" owned") ~= nil
-    local reason = skips[key] or skips[argumentClass] or skips[entry.className]
-    if reason then return "skip: " .. reason end
-    if reverse and holderDeletesIt[key] then return "skip: " .. holderDeletesIt[key] end
     local row = setmetatable({ helpers = {} }, Row)
 
     local holder, holderClass
@@ -587,10 +570,6 @@ local function run(key, position, reverse)
         holder, holderClass = result, entry.className
     elseif entry.isStatic and result ~= nil and result ~= argument and classTree.results[key] then
         holder, holderClass = result, classTree.results[key][1]
-    end
-    if reverse and entry.isStatic and result == argument then
-        deleteAs(argumentClass, argument)
-        return "skip: the function gives back its argument itself, which keeps nothing"
     end
     local service = holderClass and recipeOf(holderClass).service
 
@@ -609,7 +588,7 @@ local function run(key, position, reverse)
         end
     else
         if holder == nil then error("the function made nothing to delete first", 0) end
-        if service then return "skip: the holder is the engine's own service, which a script never deletes" end
+        if service then error("the holder is the engine's own service, which a script never deletes", 0) end
         deleteAs(holderClass, holder)
         use(row, argumentClass, argument)
         callGetters(argumentClass, argument, holder)
@@ -619,7 +598,6 @@ local function run(key, position, reverse)
     for i = #row.helpers, 1, -1 do
         deleteAs(row.helpers[i].class, row.helpers[i].object)
     end
-    return ""
 end
 
 return run

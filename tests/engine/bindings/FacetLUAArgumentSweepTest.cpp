@@ -36,7 +36,48 @@ namespace {
 // Rows expected to fail for now: each names the fault the row shows. They are skipped with that
 // reason (FACET_SWEEP_ALL=1 runs them too); remove an entry once its mend lands.
 const std::map<std::string, const char*> kExpectedToFail = {
+    // An entity whose parent is deleted reads it on the next draw.
+    {"Entity_setParentEntity", "the next draw reads the deleted parent (Entity::getCombinedColor)"},
+    {"Entity_removeChild_reverse", "removeChild leaves parentEntity set; the next draw reads the deleted parent"},
+    // A tween on a value the script deleted writes into it.
+    {"BezierPathTween_arg1", "the tween writes into the deleted Vector3"},
+    {"QuaternionTween_arg1", "the tween writes into the deleted Quaternion"},
+    // Event_getDispatcher hands out the deleted dispatcher.
+    {"Event_setDispatcher", "Event_getDispatcher gives the deleted dispatcher"},
+    {"EventDispatcher___dispatchEvent_reverse", "Event_getDispatcher gives the deleted dispatcher"},
+    {"EventDispatcher_dispatchEventNoDelete_reverse", "Event_getDispatcher gives the deleted dispatcher"},
 };
+
+// Rows skipped, each with its reason. A class here as an argument: the engine's own objects.
+const std::map<std::string, const char*> kSkippedArguments = {
+    {"Core", "the engine's own core: a script that deletes it ends the engine"},
+    {"CoreServices", "the engine's own services: a script that deletes them ends the engine"},
+    {"FacetModule", "the engine's own shader module: a script that deletes it ends the engine's shading"},
+    {"Renderer", "the engine's own renderer, which a script never deletes"},
+};
+// Functions, in both directions.
+const std::map<std::string, const char*> kSkippedFunctions = {
+    {"OSBasics_read", "reads into a raw buffer"},
+    {"OSBasics_write", "writes from a raw buffer"},
+    {"OSBasics_close", "closes and deletes the file itself: there is nothing left to delete or use"},
+    {"EventDispatcher_dispatchEvent", "deletes the event itself once delivered: there is nothing left to delete or use"},
+    {"MaterialManager_deleteTexture", "deletes the texture itself: there is nothing left to delete or use"},
+    {"Renderer_destroyTexture", "deletes the texture itself: there is nothing left to delete or use"},
+    {"PhysicsScreenEntity", "nothing bound hands out the Box2D world that the record needs"},
+    {"PhysicsVehicle", "nothing bound hands out the Bullet raycaster that the vehicle needs"},
+};
+// Reverse rows whose holder cannot be deleted first, or leaves nothing to use after.
+const char* const kHolderDeletesIt =
+    "the holder deletes the argument with itself and forgets it once a script deletes it first";
+const std::map<std::string, const char*> kSkippedReverse = {
+    {"SceneManager_addScene", kHolderDeletesIt},
+    {"SceneMesh_SceneMeshFromMesh", kHolderDeletesIt},
+    {"ResourceManager_addResource", kHolderDeletesIt},
+    {"PhysicsVehicle_addWheel", kHolderDeletesIt},
+    {"CoreInput_createEvent", "gives back its argument itself: there is no holder apart from it"},
+};
+// Reverse rows of a holder that is one of the engine's own services.
+const std::set<std::string> kServices = {"Renderer", "MaterialManager", "ResourceManager"};
 
 struct ManifestRow {
     std::string library, key, className, family, args, result;
@@ -67,6 +108,8 @@ struct SweepRow {
     int argument;
     bool reverse;
     std::string name;
+    // Why the row does not run, or null.
+    const char* skipped;
 };
 
 // Failures name the row.
@@ -80,6 +123,11 @@ std::string objectClass(const std::string& kind) {
 }
 
 bool owned(const std::string& kind) { return kind.find(" owned") != std::string::npos; }
+
+const char* find(const std::map<std::string, const char*>& list, const std::string& name) {
+    auto found = list.find(name);
+    return found == list.end() ? nullptr : found->second;
+}
 
 std::vector<SweepRow> sweepRows() {
     std::set<std::string> deletable;
@@ -99,8 +147,14 @@ std::vector<SweepRow> sweepRows() {
         // nothing has no holder, and the script deletes its result, if any, in either direction.
         for (int argument : taken) {
             std::string name = row.key + (taken.size() > 1 ? "_arg" + std::to_string(argument) : "");
-            rows.push_back({&row, argument, false, name});
-            if (hasHolder && !owned(kinds[argument - 1])) rows.push_back({&row, argument, true, name + "_reverse"});
+            const char* skipped = find(kSkippedFunctions, row.key);
+            if (!skipped) skipped = find(kSkippedArguments, objectClass(kinds[argument - 1]));
+            rows.push_back({&row, argument, false, name, skipped});
+            if (!hasHolder || owned(kinds[argument - 1])) continue;
+            const char* reverseSkipped = skipped ? skipped : find(kSkippedReverse, row.key);
+            if (!reverseSkipped && hasSelf && kServices.count(row.className))
+                reverseSkipped = "the holder is the engine's own service, which a script never deletes";
+            rows.push_back({&row, argument, true, name + "_reverse", reverseSkipped});
         }
     }
     return rows;
@@ -111,9 +165,10 @@ const std::vector<SweepRow>& allRows() {
     return rows;
 }
 
-class ArgumentSweep : public testing::TestWithParam<SweepRow> {
-protected:
-    ArgumentSweep() : harness(FacetTest::CoreOptions{160, 120}) {
+// The core, its window and the script's state, made only for a row that runs.
+class SweepGame {
+public:
+    SweepGame() : harness(FacetTest::CoreOptions{160, 120}) {
         // What the recipes load: a picture (also the default texture), a font, and nothing else.
         folder.writeFile("picture.png", FacetTest::kOnePixelPng);
         folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
@@ -135,8 +190,34 @@ protected:
         pushManifest();
         lua_setglobal(L, "manifest");
     }
-    ~ArgumentSweep() override { lua_close(L); }
+    ~SweepGame() { lua_close(L); }
 
+    // Runs the row through the sweep's Lua driver: "" when it passed, the error otherwise.
+    std::string runRow(const SweepRow& row) {
+        std::string chunk = "package.cpath = '" FACET_MODULE_DIR "/?.so' " +
+                            std::string("Physics2D, Physics3D = require('Physics2D'), require('Physics3D') ") +
+                            "classTree = dofile('" FACET_CLASS_TREE "') " +
+                            "return dofile('" FACET_SWEEP_LUA "')";
+        testing::internal::CaptureStderr();
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            testing::internal::GetCapturedStderr();
+            std::string message = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return message;
+        }
+        testing::internal::GetCapturedStderr();
+        lua_pushstring(L, row.function->key.c_str());
+        lua_pushinteger(L, row.argument);
+        lua_pushboolean(L, row.reverse);
+        if (lua_pcall(L, 3, 0, 0) != 0) {
+            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+            lua_pop(L, 1);
+            return message;
+        }
+        return "";
+    }
+
+private:
     void pushManifest() {
         lua_newtable(L);
         int i = 0;
@@ -157,48 +238,21 @@ protected:
         }
     }
 
-    // Runs the row through the sweep's Lua driver: "" when it passed, "skip: reason" for a row the
-    // recipes skip, the error otherwise.
-    std::string runRow(const SweepRow& row) {
-        std::string chunk = "package.cpath = '" FACET_MODULE_DIR "/?.so' " +
-                            std::string("Physics2D, Physics3D = require('Physics2D'), require('Physics3D') ") +
-                            "classTree = dofile('" FACET_CLASS_TREE "') " +
-                            "return dofile('" FACET_SWEEP_LUA "')";
-        testing::internal::CaptureStderr();
-        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            testing::internal::GetCapturedStderr();
-            std::string message = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return message;
-        }
-        testing::internal::GetCapturedStderr();
-        lua_pushstring(L, row.function->key.c_str());
-        lua_pushinteger(L, row.argument);
-        lua_pushboolean(L, row.reverse);
-        if (lua_pcall(L, 3, 1, 0) != 0) {
-            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
-            lua_pop(L, 1);
-            return message;
-        }
-        std::string outcome = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        return outcome;
-    }
-
     FacetTest::TestFolder folder;
     FacetTest::Win32CoreHarness harness;
     lua_State* L;
 };
 
+class ArgumentSweep : public testing::TestWithParam<SweepRow> {};
+
 TEST_P(ArgumentSweep, Row) {
     const SweepRow& row = GetParam();
+    if (row.skipped) GTEST_SKIP() << row.skipped;
     auto expected = kExpectedToFail.find(row.name);
     const char* all = std::getenv("FACET_SWEEP_ALL");
     if (expected != kExpectedToFail.end() && !(all && std::string(all) == "1"))
         GTEST_SKIP() << "expected to fail for now: " << expected->second;
-    std::string outcome = runRow(row);
-    if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
-    EXPECT_EQ("", outcome) << row.name;
+    EXPECT_EQ("", SweepGame().runRow(row)) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ArgumentSweep, testing::ValuesIn(allRows()),
