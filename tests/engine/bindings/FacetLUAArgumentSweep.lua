@@ -45,19 +45,18 @@ local function frames()
     for _ = 1, 3 do frame() end
 end
 
--- Uses for entities: a screen entity on a screen, a scene entity in a scene, drawn for a few frames.
-local function onScreen(row, entity)
-    local screen = F.Screen()
-    F.Screen_addChild(screen, entity)
-    frames()
-    F.delete_Screen(screen)
+-- Uses for entities: a screen entity on a screen, a scene entity in a scene (a camera as its active
+-- camera, a light as its light), drawn for a few frames.
+local function drawnIn(make, add, delete)
+    return function(row, entity)
+        local container = make()
+        add(container, entity)
+        frames()
+        delete(container)
+    end
 end
-local function inScene(row, entity)
-    local scene = F.Scene()
-    F.Scene_addEntity(scene, entity)
-    frames()
-    F.delete_Scene(scene)
-end
+local onScreen = drawnIn(F.Screen, F.Screen_addChild, F.delete_Screen)
+local inScene = drawnIn(F.Scene, F.Scene_addEntity, F.delete_Scene)
 
 -- Event handlers of the script; they hear whatever they are given.
 EventHandler = { __handleEvent = function() end }
@@ -204,21 +203,11 @@ recipes.SceneLine = {
 }
 recipes.Camera = {
     make = function(row) return F.Camera(row:make("Scene")) end,
-    use = function(row, camera)
-        local scene = F.Scene()
-        F.Scene_setActiveCamera(scene, camera)
-        frames()
-        F.delete_Scene(scene)
-    end,
+    use = drawnIn(F.Scene, F.Scene_setActiveCamera, F.delete_Scene),
 }
 recipes.SceneLight = {
     make = function(row) return F.SceneLight(0, row:make("Scene"), 1) end,
-    use = function(row, light)
-        local scene = F.Scene()
-        F.Scene_addLight(scene, light)
-        frames()
-        F.delete_Scene(scene)
-    end,
+    use = drawnIn(F.Scene, F.Scene_addLight, F.delete_Scene),
 }
 recipes.Skeleton = {
     make = function() return F.Skeleton("none.skeleton") end,
@@ -393,9 +382,6 @@ recipes.PhysicsCharacter = {
     use = function(row, record) P3.PhysicsCharacter_Update(record) end,
 }
 
--- Calls that the generic call cannot make: arguments of kinds no recipe gives.
-local calls = {}
-
 -- What a row does before the call, so that the call has something to work on: a function that
 -- takes something out of its holder first has it put in, as a game does.
 local putIn = {
@@ -444,10 +430,11 @@ for _, entry in ipairs(manifest) do
     table.insert(byClass[entry.className], entry)
 end
 
+-- The recipe for the class and the class of the objects it makes.
 local function recipeOf(class)
     local recipe = recipes[class]
     if not recipe then error("no recipe for the class " .. class, 0) end
-    if recipe.like then return recipeOf(recipe.like), recipe.like end
+    if recipe.like then return recipeOf(recipe.like) end
     return recipe, class
 end
 
@@ -461,32 +448,28 @@ local function chain(class)
     return out
 end
 
--- Deletes the object as a script does: with its recipe's deletion, else its class's delete_.
+-- Deletes an object of the class (the class it was made as) as a script does: with its recipe's
+-- deletion, else its class's delete_.
 local function deleteAs(class, object)
-    local concrete = class
-    if recipes[class] then
-        local recipe
-        recipe, concrete = recipeOf(class)
-        if recipe.delete then return recipe.delete(object) end
-    end
-    local library = libraries[classTree.classes[concrete].library]
-    library["delete_" .. concrete](object)
+    if recipes[class] and recipes[class].delete then return recipes[class].delete(object) end
+    libraries[classTree.classes[class].library]["delete_" .. class](object)
 end
 
 local Row = {}
 Row.__index = Row
 
--- A live object of the class for the row's use, deleted at the row's end.
-function Row:make(class)
-    local recipe = recipeOf(class)
-    local object = recipe.make(self)
-    table.insert(self.helpers, { class = class, object = object })
-    return object
+-- A live object for a value of the class, and the class it is made as.
+local function makeObject(row, class)
+    local recipe, made = recipeOf(class)
+    local object = recipe.make(row)
+    if object == nil then error("the recipe for " .. class .. " made nothing", 0) end
+    return object, made
 end
 
-local function makeObject(row, class)
-    local object = recipeOf(class).make(row)
-    if object == nil then error("the recipe for " .. class .. " made nothing", 0) end
+-- A live object of the class for the row's use, deleted at the row's end.
+function Row:make(class)
+    local object, made = makeObject(self, class)
+    table.insert(self.helpers, { class = made, object = object })
     return object
 end
 
@@ -495,11 +478,10 @@ local function use(row, class, object)
     if recipe.use then recipe.use(row, object) end
 end
 
--- Calls every getter of the object's class and its bases that needs no argument; none may give the
--- deleted object. New copies they hand out are deleted.
+-- Calls every getter of the object's class (the class it was made as) and its bases that needs no
+-- argument; none may give the deleted object. New copies they hand out are deleted.
 local function callGetters(class, object, deleted)
-    local _, concrete = recipeOf(class)
-    for _, c in ipairs(chain(concrete)) do
+    for _, c in ipairs(chain(class)) do
         for _, entry in ipairs(byClass[c] or {}) do
             local kinds, hasSelf = kindsOf(entry)
             local getter = entry.family == "getter" or entry.family == "member" and entry.key:match("^" .. c .. "_get")
@@ -531,11 +513,10 @@ local function valueFor(row, key, index, kind)
     if plain == "integer" then return 0 end
     if plain == "boolean" then return false end
     if plain == "string" then return "" end
-    error(key .. ": no value for argument " .. index .. " (" .. kind .. "): give the row a call", 0)
+    error(key .. ": no recipe gives argument " .. index .. " (" .. kind .. ")", 0)
 end
 
 local function callFunction(row, entry, kinds, hasSelf, holder, argument, position)
-    if calls[entry.key] then return calls[entry.key](row, holder, argument) end
     local values, count = {}, 0
     if hasSelf then
         count = 1
@@ -559,27 +540,25 @@ local function run(key, position, reverse)
     local owned = kind:match(" owned") ~= nil
     local row = setmetatable({ helpers = {} }, Row)
 
+    -- Each object with the class it was made as.
     local holder, holderClass
-    if hasSelf then
-        holderClass = entry.className
-        holder = makeObject(row, holderClass)
-    end
-    local argument = makeObject(row, argumentClass)
+    if hasSelf then holder, holderClass = makeObject(row, entry.className) end
+    local argument, madeAs = makeObject(row, argumentClass)
     local result = callFunction(row, entry, kinds, hasSelf, holder, argument, position)
     if entry.family == "constructor" then
         holder, holderClass = result, entry.className
     elseif entry.isStatic and result ~= nil and result ~= argument and classTree.results[key] then
         holder, holderClass = result, classTree.results[key][1]
     end
-    local service = holderClass and recipeOf(holderClass).service
+    local service = holderClass and recipes[holderClass] and recipes[holderClass].service
 
     if not reverse then
         if owned then
-            local ok, message = pcall(deleteAs, argumentClass, argument)
+            local ok, message = pcall(deleteAs, madeAs, argument)
             if ok then error("the script deleted an argument the holder owns", 0) end
             if not tostring(message):match("delete_") then error("refused without naming the function: " .. tostring(message), 0) end
         else
-            deleteAs(argumentClass, argument)
+            deleteAs(madeAs, argument)
         end
         if holder ~= nil then
             use(row, holderClass, holder)
@@ -590,9 +569,9 @@ local function run(key, position, reverse)
         if holder == nil then error("the function made nothing to delete first", 0) end
         if service then error("the holder is the engine's own service, which a script never deletes", 0) end
         deleteAs(holderClass, holder)
-        use(row, argumentClass, argument)
-        callGetters(argumentClass, argument, holder)
-        deleteAs(argumentClass, argument)
+        use(row, madeAs, argument)
+        callGetters(madeAs, argument, holder)
+        deleteAs(madeAs, argument)
     end
     frames()
     for i = #row.helpers, 1, -1 do

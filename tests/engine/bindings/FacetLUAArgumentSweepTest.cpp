@@ -46,6 +46,11 @@ const std::map<std::string, const char*> kExpectedToFail = {
     {"Event_setDispatcher", "Event_getDispatcher gives the deleted dispatcher"},
     {"EventDispatcher___dispatchEvent_reverse", "Event_getDispatcher gives the deleted dispatcher"},
     {"EventDispatcher_dispatchEventNoDelete_reverse", "Event_getDispatcher gives the deleted dispatcher"},
+    // A curve deleted under a running tween: read every frame (BezierPathTween::updateCustomTween).
+    {"BezierPathTween_arg2", "the tween reads the deleted curve every frame"},
+    // Objects of a base class where a derived one is needed, cast down by the engine.
+    {"CoreInput_createEvent", "casts a plain Event down to an InputEvent (UBSan downcast)"},
+    {"Renderer_drawVertexBuffer", "casts a plain VertexBuffer down to the GL one (UBSan downcast)"},
 };
 
 // Rows skipped, each with its reason. A class here as an argument: the engine's own objects.
