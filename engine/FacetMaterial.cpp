@@ -1,5 +1,7 @@
 #include "FacetMaterial.h"
 
+#include <algorithm>
+
 #include "FacetCoreServices.h"
 #include "FacetLogger.h"
 #include "FacetRenderer.h"
@@ -32,6 +34,10 @@ Material::~Material() {
 
 void Material::takeShaderOwnership(Shader* shader) {
     ownedShaders.emplace_back(shader);
+}
+
+bool Material::owns(const ShaderBinding* binding) const {
+    return binding && std::find(shaderBindings.begin(), shaderBindings.end(), binding) != shaderBindings.end();
 }
 
 void Material::addShader(Shader* shader, ShaderBinding* binding) {

@@ -1,5 +1,6 @@
 #include "FacetMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -167,6 +168,10 @@ void Mesh::setDataArraysDirty() {
 void Mesh::addPolygon(Polygon* polygon) {
     polygons.push_back(polygon);
     setDataArraysDirty();
+}
+
+bool Mesh::owns(const Polygon* polygon) const {
+    return polygon && std::find(polygons.begin(), polygons.end(), polygon) != polygons.end();
 }
 
 Polygon* Mesh::getPolygon(unsigned int index) const {

@@ -43,6 +43,9 @@ public:
 
     // Takes the polygon over.
     void addPolygon(Polygon* polygon);
+    // Whether the polygon is one of the mesh's own now; the same for the vertex buffer.
+    bool owns(const Polygon* polygon) const;
+    bool owns(const VertexBuffer* buffer) const { return buffer && buffer == vertexBuffer; }
     unsigned int getPolygonCount() const { return static_cast<unsigned int>(polygons.size()); }
     // The mesh's own polygon of that index (a script must not delete it); null when the index is not
     // below the count.

@@ -34,6 +34,8 @@ public:
 
     // The mesh it draws; while ownsMesh is set a script must not delete it.
     Mesh* getMesh() const { return mesh; }
+    // Whether it owns that mesh now.
+    bool owns(const Mesh* other) const { return ownsMesh && other && other == mesh; }
     // Null once the texture was deleted elsewhere; the mesh then draws untextured.
     Texture* getTexture() const { return texture; }
     void setTexture(Texture* newTexture) { texture = newTexture; }

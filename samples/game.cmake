@@ -43,6 +43,8 @@ add_custom_command(
 # The class layer's tree (API/FacetClasses.lua) is generated from the libraries' declaration tables.
 set(class_tree ${CMAKE_BINARY_DIR}/engine/bindings/FacetClasses.lua)
 facet_lua_class_tree(${class_tree})
+# Its own target too: the tests of the bindings read it.
+add_custom_target(facet_class_tree DEPENDS ${class_tree})
 file(MAKE_DIRECTORY ${game_stage}/api)
 add_custom_command(
   OUTPUT ${BRINDLEWICK_GAME_DIR}/Internal/api.pak

@@ -124,6 +124,7 @@ int Facetcore_Material_addShader(lua_State* L) {
         return luaEngineError(L, key, "a fixed shader needs a FixedShaderBinding (Shader_createBinding makes one)");
     try {
         self->addShader(shader, binding);
+        LuaHandovers::note<ShaderBinding>(self, binding, "Material");
     } catch (const std::exception& e) {
         return luaEngineError(L, key, e.what());
     }

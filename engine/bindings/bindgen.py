@@ -66,6 +66,10 @@ class Arg:
     def __init__(self, text, line):
         text = text.strip()
         self.default = None
+        # "(owned)": the function's owner object takes the argument over and deletes it itself.
+        self.owned = text.endswith("(owned)")
+        if self.owned:
+            text = text[:-len("(owned)")].strip()
         if "=" in text:
             text, default = text.split("=", 1)
             text, self.default = text.strip(), default.strip()
@@ -78,6 +82,8 @@ class Arg:
             raise SystemExit("line %d: a value argument names its type" % line)
         if self.kind == "value" and self.default is not None:
             raise SystemExit("line %d: value arguments are always required" % line)
+        if self.owned and (self.kind != "object" or not self.cls or self.default is not None):
+            raise SystemExit("line %d: only a required object argument of a named class is owned" % line)
 
     @property
     def optional(self):
@@ -131,7 +137,7 @@ class Arg:
 
     def manifest(self):
         text = self.kind if not self.cls else "%s %s" % (self.kind, self.cls)
-        return text + ("?" if self.optional else "")
+        return text + (" owned" if self.owned else "") + ("?" if self.optional else "")
 
 
 class Entry:
@@ -167,6 +173,24 @@ class Entry:
         else:
             raise SystemExit("line %d: %s does not belong to class %s" % (line, self.key, name))
         self.has_self = self.family in ("member", "getter", "setter", "delete") and not self.static
+        if any(a.owned for a in self.args) and not self.owner_class():
+            raise SystemExit("line %d: %s has no object to own its owned argument" % (line, self.key))
+
+    def owner_class(self):
+        """The class of the object that takes over the owned arguments: self's for a member, the new
+        object's for a constructor, the result's for a static function; None when there is none. A
+        custom body notes the handover itself."""
+        if self.family == "constructor" or self.family == "member" and self.has_self:
+            return self.cls.name
+        m = re.match(r"object (\w+)$", self.result)
+        if self.static and m and m.group(1) != "new":
+            return m.group(1)
+        return None
+
+    def handovers(self, owner):
+        """Statements that note each owned argument with its new owner, after the call."""
+        return ["    LuaHandovers::note<%s>(%s, a%d, \"%s\");" % (a.cls, owner, index, self.owner_class())
+                for index, a in self.positions() if a.owned]
 
     def positions(self):
         """(Lua index, Arg) for every listed argument."""
@@ -370,6 +394,7 @@ def body(entry):
     if e.family == "delete":
         # Whatever the class, a tween that writes into the object, or follows a path it is, stops first.
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
+                "    luaRefuseHandedOver(L, \"%s\");" % e.key,
                 "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
                 "    tellTweensDeleted(object, sizeof(%s));" % cpp,
                 "    delete object;",
@@ -397,7 +422,12 @@ def body(entry):
     if e.family == "constructor":
         lines = checks(e, False)
         reads, names = read_args(e)
-        lines += guarded([r[4:] for r in reads] + ["    lua_pushlightuserdata(L, new %s(%s));" % (cpp, names)], e.key)
+        if e.handovers("made"):
+            made = ["    auto* made = new %s(%s);" % (cpp, names)] + e.handovers("made") + \
+                   ["    lua_pushlightuserdata(L, made);"]
+        else:
+            made = ["    lua_pushlightuserdata(L, new %s(%s));" % (cpp, names)]
+        lines += guarded([r[4:] for r in reads] + made, e.key)
         return lines + ["    return 1;"]
     # member
     lines = checks(e, not e.static)
@@ -408,7 +438,12 @@ def body(entry):
     else:
         target = "self->%s::%s" % (cpp, e.member)
     reads, names = read_args(e)
-    pushed, count = push(e, "%s(%s)" % (target, names))
+    if e.static and e.handovers("made"):
+        pushed, count = ["    auto* made = %s(%s);" % (target, names)] + e.handovers("made") + \
+                        ["    luaPushObject(L, made);"], 1
+    else:
+        pushed, count = push(e, "%s(%s)" % (target, names))
+        pushed += e.handovers("self")
     lines += guarded([r[4:] for r in reads] + pushed, e.key)
     return lines + ["    return %d;" % count]
 
@@ -417,7 +452,7 @@ def generate(lib, includes, entries, out_source, out_manifest):
     ns = lib.get("namespace", "Facet")
     prefix = lib["prefix"]
     src = ["// Generated from the declaration table %s.bindings by bindgen.py; do not edit." % lib["name"],
-           "#include \"LuaBindingSupport.h\"", ""]
+           "#include \"LuaBindingSupport.h\"", "#include \"LuaHandovers.h\"", ""]
     src += ["#include \"%s\"" % i for i in includes]
     src += ["", "namespace %s {" % ns, "namespace {", ""]
     if lib.get("custom"):
@@ -899,7 +934,7 @@ def doc_args(entry, decl):
         name = names[i] if i < len(names) and names[i] else "arg%d" % (i + 1)
         if entry.family == "setter" and decl:
             name = entry.member
-        kind = arg.kind + (" " + arg.cls if arg.cls else "")
+        kind = arg.kind + (" " + arg.cls if arg.cls else "") + (" (owned)" if arg.owned else "")
         out.append("%s: %s%s" % (name, kind, " = " + arg.default if arg.optional else ""))
     return ", ".join(out)
 
@@ -941,6 +976,18 @@ def doc_line(entry, decl):
     return said
 
 
+def handover_text(entry, decl):
+    """What the page says of each owned argument: whose it is from the call on."""
+    names = [p[1] for p in decl.params] if decl else []
+    out = []
+    for i, arg in enumerate(entry.args):
+        if arg.owned:
+            name = names[i] if i < len(names) and names[i] else "arg%d" % (i + 1)
+            out.append("The %s owns `%s` from then on and deletes it; `delete_%s` of it raises an error while "
+                       "the %s owns it." % (entry.owner_class(), name, arg.cls, entry.owner_class()))
+    return " ".join(out)
+
+
 def write_docs(table_path, lib, entries, headers, known, out, check):
     name = lib["name"]
     lines = ["# The %s library" % name, "",
@@ -976,7 +1023,7 @@ def write_docs(table_path, lib, entries, headers, known, out, check):
             lines += [" ".join(about), ""]
         for e in (e for e in entries if e.cls is cls):
             decl = declaration(headers, e)
-            text = doc_line(e, decl)
+            text = " ".join(t for t in (doc_line(e, decl), handover_text(e, decl)) if t)
             lines.append("- `%s(%s)`%s → %s%s" % (
                 e.key, doc_args(e, decl), ", static" if e.static else "", doc_result(e, headers, known, decl),
                 ": " + text if text else ""))

@@ -84,6 +84,25 @@ TEST_F(BindgenTest, BadArgumentsRaiseErrorsNamingTheKey) {
         EXPECT_EQ("[string \"" + std::string(c.code) + "\"]:1: " + c.message, FacetTest::runLua(L, c.code));
 }
 
+// An argument the table marks owned: the script's deletion is refused while the owner owns it, of the
+// class named or a derived one; once the owner gave it back, or deleted it with itself, a deletion at
+// that address is the script's again.
+TEST_F(BindgenTest, AnOwnedArgumentCannotBeDeletedWhileItsOwnerOwnsIt) {
+    const std::string refused = ": the object belongs to the TallyBox it was handed to, which deletes it";
+    ASSERT_EQ("", FacetTest::runLua(L, "box = Sample.TallyBox(); kept = Sample.Tally(3); "
+                                       "Sample.TallyBox_keep(box, kept); Sample.TallyBox_keep(box, named)"));
+    // The interpreter puts the calling chunk's position in front.
+    EXPECT_EQ("[string \"Sample.delete_Tally(kept)\"]:1: delete_Tally" + refused,
+              FacetTest::runLua(L, "Sample.delete_Tally(kept)"));
+    EXPECT_EQ("[string \"Sample.delete_NamedTally(named)\"]:1: delete_NamedTally" + refused,
+              FacetTest::runLua(L, "Sample.delete_NamedTally(named)"));
+    EXPECT_EQ("", FacetTest::runLua(L, "Sample.TallyBox_release(box, named); Sample.TallyBox_release(box, kept); "
+                                       "Sample.delete_Tally(kept); Sample.TallyBox_keep(box, Sample.Tally(4))"));
+    // The box deletes what it kept; the next tally may take its place, and is the script's.
+    EXPECT_EQ("", FacetTest::runLua(L, "Sample.delete_TallyBox(box); again = Sample.Tally(5); "
+                                       "Sample.delete_Tally(again)"));
+}
+
 TEST_F(BindgenTest, ManifestNamesEachRowsFamily) {
     std::string families;
     for (const auto& entry : Facet::SampleManifest)
@@ -91,7 +110,8 @@ TEST_F(BindgenTest, ManifestNamesEachRowsFamily) {
     EXPECT_EQ("Tally_get_count=getter Tally_get_label=getter Tally_set_count=setter Tally_set_label=setter "
               "Tally=constructor Tally_add=member Tally_set_mode=member Tally_getMode=member "
               "Tally_describe=member Tally_twice=member Tally_larger=member Tally_values=member "
-              "delete_Tally=delete NamedTally=constructor delete_NamedTally=delete ",
+              "delete_Tally=delete TallyBox=constructor TallyBox_keep=member TallyBox_release=member "
+              "delete_TallyBox=delete NamedTally=constructor delete_NamedTally=delete ",
               families);
 }
 

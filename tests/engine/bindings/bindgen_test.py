@@ -41,6 +41,8 @@ class Rules(unittest.TestCase):
             ("Thing_take(colour) -> none\n", "line 3: unknown argument kind"),
             ("Thing_take() -> none\nThing_take() -> none\n", ":4: Thing_take registered twice"),
             ("note Early.\n", ":3: a note before any row"),
+            ("Thing_take(number (owned)) -> none\n", "line 3: only a required object argument"),
+            ("Thing_take(object Thing (owned)), static -> none\n", "line 3: Thing_take has no object to own"),
             ("", ":2: unknown class option pending",
              "library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n"),
         ]:
@@ -113,6 +115,9 @@ class Outputs(unittest.TestCase):
                      "- `Tally_twice(self)` → new copy Tally (a copy; the script deletes it with delete_Tally): "
                      "A copy the caller deletes.",
                      "- `Tally_getMode(self)` → integer",
+                     "- `TallyBox_keep(self, tally: object Tally (owned))` → none: Keeps the tally. The TallyBox "
+                     "owns `tally` from then on and deletes it; `delete_Tally` of it raises an error while the "
+                     "TallyBox owns it.",
                      "A tally with a name of its own; its address serves Tally's functions. Header `Tally.h`; "
                      "its address also serves `Tally`."]:
             self.assertIn(line + "\n", text)

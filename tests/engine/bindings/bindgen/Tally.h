@@ -2,6 +2,11 @@
 // test calls the generated library from Lua.
 #pragma once
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "FacetLifetime.h"
 #include "FacetString.h"
 
 namespace Facet {
@@ -37,6 +42,24 @@ public:
 class NamedTally : public Tally {
 public:
     NamedTally() : Tally(1, "named") {}
+};
+
+// Owns the tallies it keeps: deletes them with itself, or gives one back.
+class TallyBox {
+public:
+    ~TallyBox() {
+        for (Tally* tally : kept) delete tally;
+    }
+    // Keeps the tally.
+    void keep(Tally* tally) { kept.push_back(tally); }
+    // Gives the tally back: the caller deletes it.
+    void release(Tally* tally) { kept.erase(std::remove(kept.begin(), kept.end(), tally), kept.end()); }
+    bool owns(const Tally* tally) const { return std::find(kept.begin(), kept.end(), tally) != kept.end(); }
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+
+private:
+    std::vector<Tally*> kept;
+    Lifetime lifetime;
 };
 
 } // namespace Facet

@@ -1,0 +1,582 @@
+-- The rows of the argument sweep (FacetLUAArgumentSweepTest.cpp) and the recipes they are made of.
+--
+-- A row is a bound function and one of its arguments of a class that has a delete_ function. The
+-- holder is what keeps the argument: the function's self; for a constructor, its result; for a static
+-- function, the object it makes, if any.
+--   forward: make the holder and the argument, call the function, delete the argument as a script
+--            does (an argument the holder owns: the deletion must be refused with a Lua error), use the
+--            holder as a game does, call each of its getters (none may give the deleted argument),
+--            delete the holder.
+--   reverse: the same call; then delete the holder, use the argument, call its getters (none may give
+--            the deleted holder), delete the argument.
+-- The row never hands a deleted object to a function.
+--
+-- A recipe says how a script makes a live object of a class (make), how a game uses one (use: on a
+-- screen or in a scene for a few frames, or through its manager) and, where it is not the class's own
+-- delete_ function, how a script deletes it. `like` takes the recipe of a class derived from it. Every
+-- object a recipe makes besides the one it returns is kept by the row and deleted at its end.
+--
+-- Globals from the test: Facetcore, Physics2D, Physics3D, frame() (one frame of the core),
+-- manifest (every function of the three tables) and classTree (the generated class tree).
+local F, P2, P3 = Facetcore, Physics2D, Physics3D
+local libraries = { Facetcore = F, Physics2D = P2, Physics3D = P3 }
+local services = F.CoreServices_getInstance()
+local renderer = F.CoreServices_getRenderer(services)
+local materials = F.CoreServices_getMaterialManager(services)
+
+-- The argument kinds after self, and whether the function takes self.
+local function kindsOf(entry)
+    local kinds = {}
+    for kind in (entry.args .. ","):gmatch("([^,]*),") do
+        if kind ~= "" then table.insert(kinds, kind) end
+    end
+    if kinds[1] == "self" then
+        table.remove(kinds, 1)
+        return kinds, true
+    end
+    return kinds, false
+end
+
+local function classOf(kind)
+    return kind:match("^object (%w+)") or kind:match("^value (%w+)")
+end
+
+local function frames()
+    for _ = 1, 3 do frame() end
+end
+
+-- Uses for entities: a screen entity on a screen, a scene entity in a scene (a camera as its active
+-- camera, a light as its light), drawn for a few frames.
+local function drawnIn(make, add, delete)
+    return function(row, entity)
+        local container = make()
+        add(container, entity)
+        frames()
+        delete(container)
+    end
+end
+local onScreen = drawnIn(F.Screen, F.Screen_addChild, F.delete_Screen)
+local inScene = drawnIn(F.Scene, F.Scene_addEntity, F.delete_Scene)
+
+-- Event handlers of the script; they hear whatever they are given.
+EventHandler = { __handleEvent = function() end }
+
+local recipes = {}
+
+-- Plain values: nothing uses them but their getters.
+recipes.Vector2 = { make = function() return F.Vector2(1, 2) end }
+recipes.Vector3 = { make = function() return F.Vector3(1, 2, 3) end }
+recipes.Quaternion = { make = function() return F.Quaternion(1, 0, 0, 0) end }
+recipes.Matrix4 = { make = function() return F.Matrix4() end }
+recipes.Color = { make = function() return F.Color() end }
+recipes.String = { make = function() return F.String() end }
+recipes.BezierCurve = {
+    make = function()
+        local curve = F.BezierCurve()
+        F.BezierCurve_addControlPoint2d(curve, 0, 0)
+        F.BezierCurve_addControlPoint2d(curve, 1, 1)
+        return curve
+    end,
+    use = function(row, curve) F.BezierCurve_rebuildBuffers(curve) end,
+}
+recipes.Polygon = {
+    make = function()
+        local polygon = F.Polygon()
+        F.Polygon_addVertex(polygon, 0, 0, 0, 0, 0)
+        F.Polygon_addVertex(polygon, 1, 0, 0, 1, 0)
+        F.Polygon_addVertex(polygon, 0, 1, 0, 0, 1)
+        return polygon
+    end,
+}
+recipes.Image = { make = function() return F.Image("picture.png") end }
+recipes.Event = { make = function() return F.Event() end }
+recipes.InputEvent = { make = function() return F.InputEvent() end }
+recipes.EventHandler = { make = function() return F.EventHandler("listener") end }
+recipes.EventDispatcher = {
+    make = function() return F.EventDispatcher() end,
+    use = function(row, dispatcher)
+        local event = F.Event()
+        F.EventDispatcher_dispatchEventNoDelete(dispatcher, event, 0)
+        F.delete_Event(event)
+    end,
+}
+recipes.OSFILE = { make = function() return F.OSBasics_open("picture.png", "rb") end }
+recipes.Font = {
+    make = function() return F.Font("mono.ttf") end,
+    use = function(row, font)
+        local label = F.Label(font, "hi", 12, 0)
+        F.Label_setText(label, "again")
+        F.delete_Label(label)
+    end,
+}
+recipes.Label = {
+    make = function(row) return F.Label(row:make("Font"), "hi", 12, 0) end,
+    use = function(row, label) F.Label_setText(label, "again") end,
+}
+
+-- Textures, shaders and materials: drawn on a shape or a box.
+recipes.Texture = {
+    make = function() return F.MaterialManager_createNewTexture(materials, 2, 2) end,
+    use = function(row, texture)
+        local shape = F.ScreenShape(1, 10, 10)
+        F.ScreenMesh_setTexture(shape, texture)
+        onScreen(row, shape)
+        F.delete_ScreenShape(shape)
+    end,
+}
+recipes.Cubemap = {
+    make = function(row)
+        local face = row:make("Texture")
+        return F.Renderer_createCubemap(renderer, face, face, face, face, face, face)
+    end,
+}
+recipes.FixedShader = { make = function() return F.FixedShader() end }
+recipes.Shader = { like = "FixedShader" }
+recipes.ShaderBinding = {
+    make = function(row) return F.Shader_createBinding(row:make("Shader")) end,
+    use = function(row, binding)
+        F.Renderer_applyMaterial(renderer, row:make("Material"), binding, 0)
+        F.Renderer_clearShader(renderer)
+    end,
+}
+recipes.FixedShaderBinding = {
+    make = function(row) return F.FixedShaderBinding(row:make("FixedShader")) end,
+    use = recipes.ShaderBinding.use,
+}
+recipes.Material = {
+    make = function(row)
+        local shader = row:make("Shader")
+        local material = F.Material("sweep")
+        F.Material_addShader(material, shader, F.Shader_createBinding(shader))
+        return material
+    end,
+    use = function(row, material)
+        local box = F.ScenePrimitive(0, 1, 1, 1)
+        F.SceneMesh_setMaterial(box, material)
+        inScene(row, box)
+        F.delete_ScenePrimitive(box)
+    end,
+}
+recipes.Resource = { like = "Material" }
+recipes.Mesh = {
+    make = function(row)
+        local mesh = F.Mesh(2)
+        F.Mesh_addPolygon(mesh, recipes.Polygon.make())
+        return mesh
+    end,
+    use = function(row, mesh)
+        local box = F.ScenePrimitive(0, 1, 1, 1)
+        local own = F.SceneMesh_getMesh(box)
+        F.SceneMesh_setMesh(box, mesh)
+        inScene(row, box)
+        F.delete_ScenePrimitive(box)
+        F.delete_Mesh(own)
+    end,
+}
+recipes.VertexBuffer = { make = function() return F.VertexBuffer() end }
+
+-- Entities.
+recipes.ScreenShape = {
+    make = function() return F.ScreenShape(1, 10, 10) end,
+    use = onScreen,
+}
+recipes.ScreenEntity = { like = "ScreenShape" }
+recipes.ScreenMesh = { like = "ScreenShape" }
+recipes.Entity = { like = "ScreenShape" }
+recipes.ScreenCurve = {
+    make = function(row) return F.ScreenCurve(row:make("BezierCurve"), 8) end,
+    use = onScreen,
+}
+recipes.ScreenLine = {
+    make = function(row) return F.ScreenLine(row:make("Vector2"), row:make("Vector2")) end,
+    use = onScreen,
+}
+recipes.ScenePrimitive = {
+    make = function() return F.ScenePrimitive(0, 1, 1, 1) end,
+    use = inScene,
+}
+recipes.SceneEntity = { like = "ScenePrimitive" }
+recipes.SceneMesh = { like = "ScenePrimitive" }
+recipes.SceneLine = {
+    make = function(row) return F.SceneLine(row:make("SceneEntity"), row:make("SceneEntity")) end,
+    use = inScene,
+}
+recipes.Camera = {
+    make = function(row) return F.Camera(row:make("Scene")) end,
+    use = drawnIn(F.Scene, F.Scene_setActiveCamera, F.delete_Scene),
+}
+recipes.SceneLight = {
+    make = function(row) return F.SceneLight(0, row:make("Scene"), 1) end,
+    use = drawnIn(F.Scene, F.Scene_addLight, F.delete_Scene),
+}
+recipes.Skeleton = {
+    make = function() return F.Skeleton("none.skeleton") end,
+    use = inScene,
+}
+recipes.Bone = { make = function() return F.Bone("bone") end }
+recipes.BoneTrack = {
+    make = function(row) return F.BoneTrack(row:make("Bone"), 1) end,
+    use = function(row, track)
+        local animation = F.SkeletonAnimation("walk", 1)
+        F.SkeletonAnimation_addBoneTrack(animation, track)
+        F.SkeletonAnimation_Play(animation, false)
+        F.SkeletonAnimation_Update(animation)
+        F.delete_SkeletonAnimation(animation)
+    end,
+}
+recipes.SkeletonAnimation = {
+    make = function() return F.SkeletonAnimation("walk", 1) end,
+    use = function(row, animation)
+        F.SkeletonAnimation_Play(animation, false)
+        F.SkeletonAnimation_Update(animation)
+        F.SkeletonAnimation_Stop(animation)
+    end,
+}
+
+-- Screens and scenes: the core draws every one that exists.
+recipes.Screen = { make = function() return F.Screen() end, use = frames }
+recipes.Scene = { make = function() return F.Scene() end, use = frames }
+recipes.SceneRenderTexture = {
+    make = function(row)
+        local scene = row:make("Scene")
+        return F.SceneRenderTexture(scene, F.Scene_getDefaultCamera(scene), 8, 8)
+    end,
+    use = function(row, monitor)
+        local scenes = F.CoreServices_getSceneManager(services)
+        F.SceneManager_registerRenderTexture(scenes, monitor)
+        frames()
+        F.SceneManager_unregisterRenderTexture(scenes, monitor)
+    end,
+}
+
+-- Timers and tweens: the core's managers update each one that exists.
+recipes.Timer = { make = function() return F.Timer(false, 0) end, use = frames }
+recipes.Tween = {
+    make = function(row) return F.Tween(row:make("Vector3"), 0, 0, 1, 5) end,
+    use = frames,
+}
+recipes.BezierPathTween = {
+    make = function(row) return F.BezierPathTween(row:make("Vector3"), row:make("BezierCurve"), 0, 1) end,
+    use = frames,
+}
+recipes.QuaternionTween = {
+    make = function(row)
+        return F.QuaternionTween(row:make("Quaternion"), row:make("BezierCurve"), row:make("BezierCurve"),
+            row:make("BezierCurve"), row:make("BezierCurve"), 0, 1)
+    end,
+    use = frames,
+}
+recipes.QuaternionCurve = {
+    make = function(row)
+        return F.QuaternionCurve(row:make("BezierCurve"), row:make("BezierCurve"), row:make("BezierCurve"),
+            row:make("BezierCurve"))
+    end,
+    use = function(row, curve)
+        F.QuaternionCurve_recalcTangents(curve)
+        F.delete_Quaternion(F.QuaternionCurve_interpolate(curve, 0.5, false))
+    end,
+}
+
+-- Managers a script makes, updated by the script.
+recipes.TimerManager = { make = function() return F.TimerManager() end, use = function(row, m) F.TimerManager_Update(m) end }
+recipes.TweenManager = { make = function() return F.TweenManager() end, use = function(row, m) F.TweenManager_Update(m) end }
+recipes.ScreenManager = { make = function() return F.ScreenManager() end, use = function(row, m) F.ScreenManager_Update(m) end }
+recipes.SceneManager = {
+    make = function() return F.SceneManager() end,
+    use = function(row, m)
+        F.SceneManager_UpdateVirtual(m)
+        F.SceneManager_Update(m)
+    end,
+}
+
+-- The engine's own services: a script uses them and never deletes them (no reverse rows).
+local function service(get)
+    return { make = function() return get(services) end, delete = function() end, service = true, use = frames }
+end
+recipes.Renderer = service(F.CoreServices_getRenderer)
+recipes.MaterialManager = service(F.CoreServices_getMaterialManager)
+recipes.ResourceManager = service(F.CoreServices_getResourceManager)
+
+-- Particles.
+local function vectors(row)
+    return row:make("Vector3"), row:make("Vector3"), row:make("Vector3"), row:make("Vector3")
+end
+recipes.ScreenParticleEmitter = {
+    make = function(row)
+        return F.ScreenParticleEmitter("picture.png", row:make("Screen"), 0, 0, 1, 10, vectors(row))
+    end,
+    use = frames,
+}
+recipes.SceneParticleEmitter = {
+    make = function(row)
+        return F.SceneParticleEmitter("none", row:make("Scene"), 0, 0, 1, 10, vectors(row))
+    end,
+    use = frames,
+}
+recipes.ParticleEmitter = {
+    make = function(row)
+        return F.ParticleEmitter("picture.png", row:make("Mesh"), 0, 0, 1, 10, vectors(row))
+    end,
+    use = function(row, emitter) F.ParticleEmitter_updateEmitter(emitter) end,
+}
+recipes.Particle = {
+    make = function(row)
+        return F.Particle(0, true, row:make("Material"), row:make("Texture"), row:make("Mesh"))
+    end,
+    use = function(row, particle) F.Particle_Reset(particle, false) end,
+}
+
+-- Physics.
+recipes.PhysicsScreen = {
+    make = function() return P2.PhysicsScreen(10, 60) end,
+    use = function(row, screen)
+        P2.PhysicsScreen_Update(screen)
+        frames()
+    end,
+}
+recipes.PhysicsJoint = {
+    make = function(row)
+        local screen = row:make("PhysicsScreen")
+        local a, b = row:make("ScreenShape"), row:make("ScreenShape")
+        P2.PhysicsScreen_addPhysicsChild(screen, a, 1, false)
+        P2.PhysicsScreen_addPhysicsChild(screen, b, 1, false)
+        return P2.PhysicsScreen_createDistanceJoint(screen, a, b, false)
+    end,
+}
+recipes.CollisionScene = {
+    make = function(row) return P3.CollisionScene(row:make("Vector3")) end,
+    use = function(row, scene)
+        P3.CollisionScene_Update(scene)
+        frames()
+    end,
+}
+recipes.PhysicsScene = {
+    make = function(row) return P3.PhysicsScene(0, row:make("Vector3")) end,
+    use = function(row, scene)
+        P3.PhysicsScene_Update(scene)
+        frames()
+    end,
+}
+recipes.CollisionSceneEntity = {
+    make = function(row) return P3.CollisionSceneEntity(row:make("SceneEntity"), 0) end,
+    use = function(row, record) P3.CollisionSceneEntity_Update(record) end,
+}
+recipes.PhysicsSceneEntity = {
+    make = function(row) return P3.PhysicsSceneEntity(row:make("SceneEntity"), 0, 1, 1, 0) end,
+    use = function(row, record) P3.PhysicsSceneEntity_Update(record) end,
+}
+-- A vehicle belongs to the physics scene that makes it, which deletes it.
+recipes.PhysicsVehicle = {
+    make = function(row)
+        local scene = row:make("PhysicsScene")
+        return P3.PhysicsScene_addVehicleChild(scene, row:make("SceneEntity"), 1, 1)
+    end,
+    delete = function() end,
+    use = function(row, vehicle)
+        P3.PhysicsVehicle_Update(vehicle)
+        frames()
+    end,
+}
+recipes.PhysicsCharacter = {
+    make = function(row) return P3.PhysicsCharacter(row:make("SceneEntity"), 1, 1, 0.5) end,
+    use = function(row, record) P3.PhysicsCharacter_Update(record) end,
+}
+
+-- What a row does before the call, so that the call has something to work on: a function that
+-- takes something out of its holder first has it put in, as a game does.
+local putIn = {
+    Entity_removeChild = F.Entity_addChild,
+    EventDispatcher_removeAllHandlersForListener = function(d, h) F.EventDispatcher_addEventListener(d, h, 0) end,
+    EventDispatcher_removeEventListener = function(d, h) F.EventDispatcher_addEventListener(d, h, 0) end,
+    Scene_removeEntity = F.Scene_addEntity,
+    Scene_removeLight = F.Scene_addLight,
+    SceneManager_removeScene = F.SceneManager_addScene,
+    SceneManager_unregisterRenderTexture = F.SceneManager_registerRenderTexture,
+    Screen_removeChild = F.Screen_addChild,
+    ScreenManager_removeScreen = F.ScreenManager_addScreen,
+    TimerManager_removeTimer = F.TimerManager_addTimer,
+    TweenManager_removeTween = F.TweenManager_addTween,
+}
+-- The physics screens' and scenes' functions on entities work on their children: every entity the
+-- call is given is made one first, except by the functions that make it one themselves.
+local children = {
+    PhysicsScreen = { "ScreenEntity", function(s, e) P2.PhysicsScreen_addPhysicsChild(s, e, 1, false) end },
+    PhysicsScene = { "SceneEntity", function(s, e) P3.PhysicsScene_addPhysicsChild(s, e, 0, 1) end },
+    CollisionScene = { "SceneEntity", function(s, e) P3.CollisionScene_addCollisionChild(s, e, 0) end },
+}
+local function prepare(entry, kinds, holder, values, first)
+    if putIn[entry.key] then
+        for i, kind in ipairs(kinds) do
+            if classOf(kind) then putIn[entry.key](holder, values[first + i]) end
+        end
+        return
+    end
+    local child = children[entry.className]
+    if not child or entry.key:match("_add") or entry.key:match("_track") or entry.key:match("_create%u%l+Shape") then
+        return
+    end
+    for i, kind in ipairs(kinds) do
+        if classOf(kind) == child[1] and values[first + i] ~= nil then child[2](holder, values[first + i]) end
+    end
+end
+
+---------------------------------------------------------------------------------------------------
+-- The driver.
+
+local byKey, byClass = {}, {}
+for _, entry in ipairs(manifest) do
+    byKey[entry.key] = entry
+    byClass[entry.className] = byClass[entry.className] or {}
+    table.insert(byClass[entry.className], entry)
+end
+
+-- The recipe for the class and the class of the objects it makes.
+local function recipeOf(class)
+    local recipe = recipes[class]
+    if not recipe then error("no recipe for the class " .. class, 0) end
+    if recipe.like then return recipeOf(recipe.like) end
+    return recipe, class
+end
+
+-- The class itself and the bases whose part starts at the object's address, nearest first.
+local function chain(class)
+    local out = {}
+    while class do
+        table.insert(out, class)
+        class = classTree.classes[class] and classTree.classes[class].base
+    end
+    return out
+end
+
+-- Deletes an object of the class (the class it was made as) as a script does: with its recipe's
+-- deletion, else its class's delete_.
+local function deleteAs(class, object)
+    if recipes[class] and recipes[class].delete then return recipes[class].delete(object) end
+    libraries[classTree.classes[class].library]["delete_" .. class](object)
+end
+
+local Row = {}
+Row.__index = Row
+
+-- A live object for a value of the class, and the class it is made as.
+local function makeObject(row, class)
+    local recipe, made = recipeOf(class)
+    local object = recipe.make(row)
+    if object == nil then error("the recipe for " .. class .. " made nothing", 0) end
+    return object, made
+end
+
+-- A live object of the class for the row's use, deleted at the row's end.
+function Row:make(class)
+    local object, made = makeObject(self, class)
+    table.insert(self.helpers, { class = made, object = object })
+    return object
+end
+
+local function use(row, class, object)
+    local recipe = recipeOf(class)
+    if recipe.use then recipe.use(row, object) end
+end
+
+-- Calls every getter of the object's class (the class it was made as) and its bases that needs no
+-- argument; none may give the deleted object. New copies they hand out are deleted.
+local function callGetters(class, object, deleted)
+    for _, c in ipairs(chain(class)) do
+        for _, entry in ipairs(byClass[c] or {}) do
+            local kinds, hasSelf = kindsOf(entry)
+            local getter = entry.family == "getter" or entry.family == "member" and entry.key:match("^" .. c .. "_get")
+            local required = false
+            for _, kind in ipairs(kinds) do
+                if kind:sub(-1) ~= "?" then required = true end
+            end
+            if getter and hasSelf and not required and not entry.result:match("^new scalar") then
+                local value = libraries[entry.library][entry.key](object)
+                local copy = entry.result:match("^new copy (%w+)")
+                if copy then
+                    if value ~= nil then deleteAs(copy, value) end
+                elseif deleted ~= nil and value == deleted then
+                    error(entry.key .. " gives the deleted object", 0)
+                end
+            end
+        end
+    end
+end
+
+-- The value of an argument other than the row's: a live object of its class, or a plain value.
+local function valueFor(row, key, index, kind)
+    local class = classOf(kind)
+    -- An argument the holder owns is deleted with the holder, not by the row.
+    if class and recipes[class] and kind:match(" owned") then return makeObject(row, class) end
+    if class and recipes[class] then return row:make(class) end
+    local plain = kind:gsub("%?$", "")
+    if plain == "number" then return 1 end
+    if plain == "integer" then return 0 end
+    if plain == "boolean" then return false end
+    if plain == "string" then return "" end
+    error(key .. ": no recipe gives argument " .. index .. " (" .. kind .. ")", 0)
+end
+
+local function callFunction(row, entry, kinds, hasSelf, holder, argument, position)
+    local values, count = {}, 0
+    if hasSelf then
+        count = 1
+        values[1] = holder
+    end
+    local last = #kinds
+    while last > position and kinds[last]:sub(-1) == "?" do last = last - 1 end
+    for i = 1, last do
+        count = count + 1
+        values[count] = i == position and argument or valueFor(row, entry.key, i, kinds[i])
+    end
+    if holder ~= nil then prepare(entry, kinds, holder, values, count - last) end
+    return libraries[entry.library][entry.key](unpack(values, 1, count))
+end
+
+local function run(key, position, reverse)
+    local entry = byKey[key]
+    local kinds, hasSelf = kindsOf(entry)
+    local kind = kinds[position]
+    local argumentClass = classOf(kind)
+    local owned = kind:match(" owned") ~= nil
+    local row = setmetatable({ helpers = {} }, Row)
+
+    -- Each object with the class it was made as.
+    local holder, holderClass
+    if hasSelf then holder, holderClass = makeObject(row, entry.className) end
+    local argument, madeAs = makeObject(row, argumentClass)
+    local result = callFunction(row, entry, kinds, hasSelf, holder, argument, position)
+    if entry.family == "constructor" then
+        holder, holderClass = result, entry.className
+    elseif entry.isStatic and result ~= nil and result ~= argument and classTree.results[key] then
+        holder, holderClass = result, classTree.results[key][1]
+    end
+    local service = holderClass and recipes[holderClass] and recipes[holderClass].service
+
+    if not reverse then
+        if owned then
+            local ok, message = pcall(deleteAs, madeAs, argument)
+            if ok then error("the script deleted an argument the holder owns", 0) end
+            if not tostring(message):match("delete_") then error("refused without naming the function: " .. tostring(message), 0) end
+        else
+            deleteAs(madeAs, argument)
+        end
+        if holder ~= nil then
+            use(row, holderClass, holder)
+            callGetters(holderClass, holder, not owned and argument or nil)
+            deleteAs(holderClass, holder)
+        end
+    else
+        if holder == nil then error("the function made nothing to delete first", 0) end
+        if service then error("the holder is the engine's own service, which a script never deletes", 0) end
+        deleteAs(holderClass, holder)
+        use(row, madeAs, argument)
+        callGetters(madeAs, argument, holder)
+        deleteAs(madeAs, argument)
+    end
+    frames()
+    for i = #row.helpers, 1, -1 do
+        deleteAs(row.helpers[i].class, row.helpers[i].object)
+    end
+end
+
+return run
