@@ -69,7 +69,6 @@ recipes.Vector3 = { make = function() return F.Vector3(1, 2, 3) end }
 recipes.Quaternion = { make = function() return F.Quaternion(1, 0, 0, 0) end }
 recipes.Matrix4 = { make = function() return F.Matrix4() end }
 recipes.Color = { make = function() return F.Color() end }
-recipes.String = { make = function() return F.String() end }
 recipes.BezierCurve = {
     make = function()
         local curve = F.BezierCurve()

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -37,7 +36,7 @@ namespace {
 // reason (FACET_SWEEP_ALL=1 runs them too); remove an entry once its mend lands.
 const std::map<std::string, const char*> kExpectedToFail = {
     // An entity whose parent is deleted reads it on the next draw.
-    {"Entity_setParentEntity", "the next draw reads the deleted parent (Entity::getCombinedColor)"},
+    {"Entity_setParentEntity", "the next draw reads the deleted parent (Entity::transformAndRender)"},
     {"Entity_removeChild_reverse", "removeChild leaves parentEntity set; the next draw reads the deleted parent"},
     // A tween on a value the script deleted writes into it.
     {"BezierPathTween_arg1", "the tween writes into the deleted Vector3"},
