@@ -172,7 +172,6 @@ recipes.Mesh = {
         F.delete_Mesh(own)
     end,
 }
-recipes.VertexBuffer = { make = function() return F.VertexBuffer() end }
 
 -- Entities.
 recipes.ScreenShape = {
@@ -531,11 +530,17 @@ local function callFunction(row, entry, kinds, hasSelf, holder, argument, positi
     return libraries[entry.library][entry.key](unpack(values, 1, count))
 end
 
+-- Functions that take an object of a derived class only (a plain one is refused with a Lua error),
+-- given one of that class.
+local argumentAs = {
+    CoreInput_createEvent = "InputEvent",
+}
+
 local function run(key, position, reverse)
     local entry = byKey[key]
     local kinds, hasSelf = kindsOf(entry)
     local kind = kinds[position]
-    local argumentClass = classOf(kind)
+    local argumentClass = argumentAs[key] or classOf(kind)
     local owned = kind:match(" owned") ~= nil
     local row = setmetatable({ helpers = {} }, Row)
 

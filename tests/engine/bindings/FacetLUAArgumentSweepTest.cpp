@@ -9,7 +9,6 @@
 // program and the physics modules loaded with `require`.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -32,32 +31,13 @@ extern "C" int luaopen_Facet(lua_State* L);
 
 namespace {
 
-// Rows expected to fail for now: each names the fault the row shows. They are skipped with that
-// reason (FACET_SWEEP_ALL=1 runs them too); remove an entry once its mend lands.
-const std::map<std::string, const char*> kExpectedToFail = {
-    // An entity whose parent is deleted reads it on the next draw.
-    {"Entity_setParentEntity", "the next draw reads the deleted parent (Entity::transformAndRender)"},
-    {"Entity_removeChild_reverse", "removeChild leaves parentEntity set; the next draw reads the deleted parent"},
-    // A tween on a value the script deleted writes into it.
-    {"BezierPathTween_arg1", "the tween writes into the deleted Vector3"},
-    {"QuaternionTween_arg1", "the tween writes into the deleted Quaternion"},
-    // Event_getDispatcher hands out the deleted dispatcher.
-    {"Event_setDispatcher", "Event_getDispatcher gives the deleted dispatcher"},
-    {"EventDispatcher___dispatchEvent_reverse", "Event_getDispatcher gives the deleted dispatcher"},
-    {"EventDispatcher_dispatchEventNoDelete_reverse", "Event_getDispatcher gives the deleted dispatcher"},
-    // A curve deleted under a running tween: read every frame (BezierPathTween::updateCustomTween).
-    {"BezierPathTween_arg2", "the tween reads the deleted curve every frame"},
-    // Objects of a base class where a derived one is needed, cast down by the engine.
-    {"CoreInput_createEvent", "casts a plain Event down to an InputEvent (UBSan downcast)"},
-    {"Renderer_drawVertexBuffer", "casts a plain VertexBuffer down to the GL one (UBSan downcast)"},
-};
-
 // Rows skipped, each with its reason. A class here as an argument: the engine's own objects.
 const std::map<std::string, const char*> kSkippedArguments = {
     {"Core", "the engine's own core: a script that deletes it ends the engine"},
     {"CoreServices", "the engine's own services: a script that deletes them ends the engine"},
     {"FacetModule", "the engine's own shader module: a script that deletes it ends the engine's shading"},
     {"Renderer", "the engine's own renderer, which a script never deletes"},
+    {"VertexBuffer", "only the renderer makes one, for a mesh that owns it: a script has none of its own to hand on"},
 };
 // Functions, in both directions.
 const std::map<std::string, const char*> kSkippedFunctions = {
@@ -252,10 +232,6 @@ class ArgumentSweep : public testing::TestWithParam<SweepRow> {};
 TEST_P(ArgumentSweep, Row) {
     const SweepRow& row = GetParam();
     if (row.skipped) GTEST_SKIP() << row.skipped;
-    auto expected = kExpectedToFail.find(row.name);
-    const char* all = std::getenv("FACET_SWEEP_ALL");
-    if (expected != kExpectedToFail.end() && !(all && std::string(all) == "1"))
-        GTEST_SKIP() << "expected to fail for now: " << expected->second;
     EXPECT_EQ("", SweepGame().runRow(row)) << row.name;
 }
 
