@@ -75,6 +75,17 @@ protected:
         EXPECT_EQ("", run("package.cpath = '" BRINDLEWICK_GAME_DIR "/?.so' "
                           "F, P, P2, P3 = Facetcore, Project, require('Physics2D'), require('Physics3D') "
                           "B = P.project_bridge()"));
+        // A physics screen with a resting ground and a crate just above it, both tracked: the screen,
+        // the ground, the crate and the crate's record.
+        EXPECT_EQ("", run(R"(function crateOnGround()
+            local screen = P2.PhysicsScreen(10, 60)
+            local ground = F.ScreenShape(1, 200, 20, 0, 0)
+            F.ScreenEntity_setPosition(ground, 100, 100)
+            P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
+            local crate = F.ScreenShape(1, 20, 20, 0, 0)
+            F.ScreenEntity_setPosition(crate, 100, 85)
+            return screen, ground, crate, P2.PhysicsScreen_addPhysicsChild(screen, crate, 1, false)
+        end)"));
         testing::internal::GetCapturedStderr();
     }
     ~DeletedObjectHoldersTest() override {
@@ -191,13 +202,7 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
                                "F.delete_Bone(bone)"));
          }},
         {"a contact report, an entity a listener before deleted",
-         R"(screen = P2.PhysicsScreen(10, 60)
-            ground = F.ScreenShape(1, 200, 20, 0, 0)
-            F.ScreenEntity_setPosition(ground, 100, 100)
-            P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
-            crate = F.ScreenShape(1, 20, 20, 0, 0)
-            F.ScreenEntity_setPosition(crate, 100, 85)
-            P2.PhysicsScreen_addPhysicsChild(screen, crate, 1, false)
+         R"(screen, ground, crate = crateOnGround()
             deleted, heardAfter, named = false, 0, 0
             EventHandler = {__handleEvent = function(who, event)
                 local a = P2.PhysicsScreenEvent_getFirstEntity(event)
@@ -261,13 +266,7 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             F.delete_ScreenShape(reused))",
          nullptr},
         {"records their screen or scene lists, deleted by the script",
-         R"(screen = P2.PhysicsScreen(10, 60)
-            ground = F.ScreenShape(1, 200, 20, 0, 0)
-            F.ScreenEntity_setPosition(ground, 100, 100)
-            P2.PhysicsScreen_addPhysicsChild(screen, ground, 1, true)
-            crate = F.ScreenShape(1, 20, 20, 0, 0)
-            F.ScreenEntity_setPosition(crate, 100, 89)
-            crateRecord = P2.PhysicsScreen_addPhysicsChild(screen, crate, 1, false)
+         R"(screen, ground, crate, crateRecord = crateOnGround()
             joint = P2.PhysicsScreen_createDistanceJoint(screen, ground, crate, false)
             P2.PhysicsScreen_Update(screen)
             shown = F.Screen_getNumChildren(screen)
