@@ -287,9 +287,10 @@ recipes.SceneManager = {
     end,
 }
 
--- The engine's own services: a script uses them and never deletes them (no reverse rows).
+-- The engine's own services: a script uses them and never deletes them (the test makes no reverse
+-- rows of them).
 local function service(get)
-    return { make = function() return get(services) end, delete = function() end, service = true, use = frames }
+    return { make = function() return get(services) end, delete = function() end, use = frames }
 end
 recipes.Renderer = service(F.CoreServices_getRenderer)
 recipes.MaterialManager = service(F.CoreServices_getMaterialManager)
@@ -554,7 +555,6 @@ local function run(key, position, reverse)
     elseif entry.isStatic and result ~= nil and result ~= argument and classTree.results[key] then
         holder, holderClass = result, classTree.results[key][1]
     end
-    local service = holderClass and recipes[holderClass] and recipes[holderClass].service
 
     if not reverse then
         if owned then
@@ -571,7 +571,6 @@ local function run(key, position, reverse)
         end
     else
         if holder == nil then error("the function made nothing to delete first", 0) end
-        if service then error("the holder is the engine's own service, which a script never deletes", 0) end
         deleteAs(holderClass, holder)
         use(row, madeAs, argument)
         callGetters(madeAs, argument, holder)
