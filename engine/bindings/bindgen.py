@@ -396,6 +396,7 @@ def body(entry):
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
                 "    luaRefuseHandedOver(L, \"%s\");" % e.key,
                 "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
+                "    luaRefuseKept(L, \"%s\", object);" % e.key,
                 "    tellTweensDeleted(object, sizeof(%s));" % cpp,
                 "    delete object;",
                 "    return 0;"]
@@ -452,7 +453,8 @@ def generate(lib, includes, entries, out_source, out_manifest):
     ns = lib.get("namespace", "Facet")
     prefix = lib["prefix"]
     src = ["// Generated from the declaration table %s.bindings by bindgen.py; do not edit." % lib["name"],
-           "#include \"LuaBindingSupport.h\"", "#include \"LuaHandovers.h\"", ""]
+           "#include \"LuaBindingSupport.h\"", "#include \"LuaHandovers.h\"",
+           "#include \"LuaHolders.h\"", ""]
     src += ["#include \"%s\"" % i for i in includes]
     src += ["", "namespace %s {" % ns, "namespace {", ""]
     if lib.get("custom"):
