@@ -11,10 +11,21 @@
 --            the deleted holder), delete the argument.
 -- The row never hands a deleted object to a function.
 --
+--   second owner, same owner twice: for an argument the holder owns (marked owned), the call hands it
+--            to a second holder, or to the same holder again: the call must be refused with a Lua
+--            error naming the function, or every holder is used and deleted cleanly.
+--   result:  for a function that gives an object of a class with a delete_ function, the result is
+--            deleted with that function: a result marked owned must be refused with a Lua error, any
+--            other is deleted (or refused with a Lua error); then the holder and the function's
+--            arguments are used, the holder's getters called (none may give the deleted result) and
+--            the holder deleted.
+--
 -- A recipe says how a script makes a live object of a class (make), how a game uses one (use: on a
 -- screen or in a scene for a few frames, or through its manager) and, where it is not the class's own
--- delete_ function, how a script deletes it. `like` takes the recipe of a class derived from it. Every
--- object a recipe makes besides the one it returns is kept by the row and deleted at its end.
+-- delete_ function, how a script deletes it. For a result row, fill puts in the holder what a game
+-- does, so that its functions have a result to give: a text argument of a result row is "sweep", the
+-- name fill gives what it puts in. `like` takes the recipe of a class derived from it. Every object a
+-- recipe makes besides the one it returns is kept by the row and deleted at its end.
 --
 -- Globals from the test: Facetcore, Physics2D, Physics3D, frame() (one frame of the core),
 -- manifest (every function of the three tables) and classTree (the generated class tree).
@@ -23,6 +34,8 @@ local libraries = { Facetcore = F, Physics2D = P2, Physics3D = P3 }
 local services = F.CoreServices_getInstance()
 local renderer = F.CoreServices_getRenderer(services)
 local materials = F.CoreServices_getMaterialManager(services)
+-- The font the labels of the recipes are set in, by its name.
+F.FontManager_registerFont(F.CoreServices_getFontManager(services), "sweep", "mono.ttf")
 
 -- The argument kinds after self, and whether the function takes self.
 local function kindsOf(entry)
@@ -58,6 +71,15 @@ end
 local onScreen = drawnIn(F.Screen, F.Screen_addChild, F.delete_Screen)
 local inScene = drawnIn(F.Scene, F.Scene_addEntity, F.delete_Scene)
 
+-- A material in the resource manager by the name "sweep", as a game's material file puts one there;
+-- the row deletes it.
+local function registeredMaterial(row)
+    local material = row:make("Material")
+    F.Resource_setResourceName(material, "sweep")
+    F.ResourceManager_addResource(F.CoreServices_getResourceManager(services), material)
+    return material
+end
+
 -- Event handlers of the script; they hear whatever they are given.
 EventHandler = { __handleEvent = function() end }
 
@@ -88,8 +110,11 @@ recipes.Polygon = {
     end,
 }
 recipes.Image = { make = function() return F.Image("picture.png") end }
-recipes.Event = { make = function() return F.Event() end }
 recipes.InputEvent = { make = function() return F.InputEvent() end }
+recipes.Event = {
+    make = function() return F.Event() end,
+    fill = function(row, event) F.Event_setDispatcher(event, row:make("EventDispatcher")) end,
+}
 recipes.EventHandler = { make = function() return F.EventHandler("listener") end }
 recipes.EventDispatcher = {
     make = function() return F.EventDispatcher() end,
@@ -112,6 +137,17 @@ recipes.Label = {
     make = function(row) return F.Label(row:make("Font"), "hi", 12, 0) end,
     use = function(row, label) F.Label_setText(label, "again") end,
 }
+recipes.ObjectEntry = {
+    make = function() return F.ObjectEntry() end,
+    fill = function(row, entry) F.ObjectEntry_addChild(entry, "child") end,
+}
+recipes.Sound = {
+    make = function() return F.Sound("tone.wav") end,
+    use = function(row, sound)
+        F.Sound_Play(sound, false)
+        F.Sound_Stop(sound)
+    end,
+}
 
 -- Textures, shaders and materials: drawn on a shape or a box.
 recipes.Texture = {
@@ -133,6 +169,7 @@ recipes.FixedShader = { make = function() return F.FixedShader() end }
 recipes.Shader = { like = "FixedShader" }
 recipes.ShaderBinding = {
     make = function(row) return F.Shader_createBinding(row:make("Shader")) end,
+    fill = function(row, binding) F.ShaderBinding_addTexture(binding, "sweep", row:make("Texture")) end,
     use = function(row, binding)
         F.Renderer_applyMaterial(renderer, row:make("Material"), binding, 0)
         F.Renderer_clearShader(renderer)
@@ -140,6 +177,7 @@ recipes.ShaderBinding = {
 }
 recipes.FixedShaderBinding = {
     make = function(row) return F.FixedShaderBinding(row:make("FixedShader")) end,
+    fill = function(row, binding) F.FixedShaderBinding_addTexture(binding, "diffuse", row:make("Texture")) end,
     use = recipes.ShaderBinding.use,
 }
 recipes.Material = {
@@ -163,6 +201,7 @@ recipes.Mesh = {
         F.Mesh_addPolygon(mesh, recipes.Polygon.make())
         return mesh
     end,
+    fill = function(row, mesh) F.Renderer_createVertexBufferForMesh(renderer, mesh) end,
     use = function(row, mesh)
         local box = F.ScenePrimitive(0, 1, 1, 1)
         local own = F.SceneMesh_getMesh(box)
@@ -174,8 +213,17 @@ recipes.Mesh = {
 }
 
 -- Entities.
+-- An entity as a game builds one: in a parent, with a child.
+local function family(row, entity, class)
+    F.Entity_addChild(row:make(class), entity)
+    F.Entity_addChild(entity, row:make(class))
+end
 recipes.ScreenShape = {
     make = function() return F.ScreenShape(1, 10, 10) end,
+    fill = function(row, shape)
+        family(row, shape, "ScreenShape")
+        F.ScreenMesh_setTexture(shape, row:make("Texture"))
+    end,
     use = onScreen,
 }
 recipes.ScreenEntity = { like = "ScreenShape" }
@@ -191,6 +239,12 @@ recipes.ScreenLine = {
 }
 recipes.ScenePrimitive = {
     make = function() return F.ScenePrimitive(0, 1, 1, 1) end,
+    fill = function(row, box)
+        family(row, box, "ScenePrimitive")
+        F.SceneMesh_setMaterial(box, row:make("Material"))
+        F.SceneMesh_setTexture(box, row:make("Texture"))
+        F.SceneMesh_setSkeleton(box, row:make("Skeleton"))
+    end,
     use = inScene,
 }
 recipes.SceneEntity = { like = "ScenePrimitive" }
@@ -201,17 +255,32 @@ recipes.SceneLine = {
 }
 recipes.Camera = {
     make = function(row) return F.Camera(row:make("Scene")) end,
+    fill = function(row, camera)
+        registeredMaterial(row)
+        F.Camera_setPostFilter(camera, "sweep")
+    end,
     use = drawnIn(F.Scene, F.Scene_setActiveCamera, F.delete_Scene),
 }
 recipes.SceneLight = {
     make = function(row) return F.SceneLight(0, row:make("Scene"), 1) end,
+    fill = function(row, light) F.SceneLight_enableShadows(light, true, 64) end,
     use = drawnIn(F.Scene, F.Scene_addLight, F.delete_Scene),
 }
 recipes.Skeleton = {
-    make = function() return F.Skeleton("none.skeleton") end,
+    make = function() return F.Skeleton("bones.skeleton") end,
+    fill = function(row, skeleton)
+        F.Skeleton_addAnimation(skeleton, "sweep", "walk.anim")
+        F.Skeleton_playAnimation(skeleton, "sweep", false)
+    end,
     use = inScene,
 }
-recipes.Bone = { make = function() return F.Bone("bone") end }
+recipes.Bone = {
+    make = function() return F.Bone("bone") end,
+    fill = function(row, bone)
+        F.Bone_setParentBone(bone, row:make("Bone"))
+        F.Bone_addChildBone(bone, row:make("Bone"))
+    end,
+}
 recipes.BoneTrack = {
     make = function(row) return F.BoneTrack(row:make("Bone"), 1) end,
     use = function(row, track)
@@ -231,9 +300,43 @@ recipes.SkeletonAnimation = {
     end,
 }
 
--- Screens and scenes: the core draws every one that exists.
-recipes.Screen = { make = function() return F.Screen() end, use = frames }
-recipes.Scene = { make = function() return F.Scene() end, use = frames }
+-- Labels and sounds as entities.
+recipes.ScreenLabel = {
+    make = function() return F.ScreenLabel("hi", 12, "sweep") end,
+    use = onScreen,
+}
+recipes.SceneLabel = {
+    make = function() return F.SceneLabel("sweep", "hi", 12, 1, 0) end,
+    use = inScene,
+}
+recipes.ScreenSound = {
+    make = function() return F.ScreenSound("tone.wav", 1, 10) end,
+    use = onScreen,
+}
+recipes.SceneSound = {
+    make = function() return F.SceneSound("tone.wav", 1, 10) end,
+    use = inScene,
+}
+
+-- Screens and scenes: the core draws every one that exists. Filled, they hold an entity where a
+-- game's point at (1, 1) finds it, a light, and a screen shader.
+recipes.Screen = {
+    make = function() return F.Screen() end,
+    fill = function(row, screen)
+        F.Screen_addChild(screen, row:make("ScreenShape"))
+        registeredMaterial(row)
+        F.Screen_setScreenShader(screen, "sweep")
+    end,
+    use = frames,
+}
+recipes.Scene = {
+    make = function() return F.Scene() end,
+    fill = function(row, scene)
+        F.Scene_addEntity(scene, row:make("ScenePrimitive"))
+        F.Scene_addLight(scene, row:keep("SceneLight", F.SceneLight(0, scene, 1)))
+    end,
+    use = frames,
+}
 recipes.SceneRenderTexture = {
     make = function(row)
         local scene = row:make("Scene")
@@ -294,7 +397,16 @@ local function service(get)
 end
 recipes.Renderer = service(F.CoreServices_getRenderer)
 recipes.MaterialManager = service(F.CoreServices_getMaterialManager)
+recipes.MaterialManager.fill = function(row, manager)
+    F.MaterialManager_registerShader(manager, row:make("Shader"))
+    row:keep("Texture", F.MaterialManager_createTextureFromFile(manager, "picture.png", false, true))
+end
 recipes.ResourceManager = service(F.CoreServices_getResourceManager)
+recipes.ResourceManager.fill = registeredMaterial
+recipes.FontManager = service(F.CoreServices_getFontManager)
+recipes.CoreServices = service(function(s) return s end)
+recipes.Core = service(F.CoreServices_getCore)
+recipes.CoreInput = service(function(s) return F.Core_getInput(F.CoreServices_getCore(s)) end)
 
 -- Particles.
 local function vectors(row)
@@ -328,6 +440,7 @@ recipes.Particle = {
 -- Physics.
 recipes.PhysicsScreen = {
     make = function() return P2.PhysicsScreen(10, 60) end,
+    fill = function(row, screen) P2.PhysicsScreen_addPhysicsChild(screen, row:make("ScreenShape"), 1, false) end,
     use = function(row, screen)
         P2.PhysicsScreen_Update(screen)
         frames()
@@ -342,6 +455,14 @@ recipes.PhysicsJoint = {
         return P2.PhysicsScreen_createDistanceJoint(screen, a, b, false)
     end,
 }
+-- A record of a physics screen: the screen, a helper of the row, deletes it with itself.
+recipes.PhysicsScreenEntity = {
+    make = function(row)
+        return P2.PhysicsScreen_addPhysicsChild(row:make("PhysicsScreen"), row:make("ScreenShape"), 1, false)
+    end,
+    use = function(row, record) P2.PhysicsScreenEntity_Update(record) end,
+}
+recipes.PhysicsScreenEvent = { make = function() return P2.PhysicsScreenEvent() end }
 recipes.CollisionScene = {
     make = function(row) return P3.CollisionScene(row:make("Vector3")) end,
     use = function(row, scene)
@@ -465,11 +586,16 @@ local function makeObject(row, class)
     return object, made
 end
 
+-- An object of the class the row deletes at its end.
+function Row:keep(class, object)
+    table.insert(self.helpers, { class = class, object = object })
+    return object
+end
+
 -- A live object of the class for the row's use, deleted at the row's end.
 function Row:make(class)
     local object, made = makeObject(self, class)
-    table.insert(self.helpers, { class = made, object = object })
-    return object
+    return self:keep(made, object)
 end
 
 local function use(row, class, object)
@@ -501,9 +627,31 @@ local function callGetters(class, object, deleted)
     end
 end
 
+-- The arguments a result row gives where the text "sweep" and the numbers of valueFor find nothing: a
+-- file to open or look up, a material by its resource type (Resource::RESOURCE_MATERIAL), the pixels
+-- of a picture for a new texture.
+local function pixels(row) return 1, 1, F.Image_getPixels(row:make("Image")) end
+local given = {
+    OSBasics_open = function() return "picture.png", "rb" end,
+    MaterialManager_createTextureFromFile = function() return "picture.png" end,
+    MaterialManager_getTextureByResourcePath = function() return "picture.png" end,
+    ResourceManager_getResource = function() return 1, "sweep" end,
+    MaterialManager_createTexture = pixels,
+    Renderer_createTexture = function(row)
+        local width, height, data = pixels(row)
+        return width, height, data, false, false
+    end,
+}
+
+-- Functions that take an object of a derived class only (a plain one is refused with a Lua error),
+-- given one of that class.
+local argumentAs = {
+    CoreInput_createEvent = "InputEvent",
+}
+
 -- The value of an argument other than the row's: a live object of its class, or a plain value.
 local function valueFor(row, key, index, kind)
-    local class = classOf(kind)
+    local class = argumentAs[key] or classOf(kind)
     -- An argument the holder owns is deleted with the holder, not by the row.
     if class and recipes[class] and kind:match(" owned") then return makeObject(row, class) end
     if class and recipes[class] then return row:make(class) end
@@ -511,7 +659,7 @@ local function valueFor(row, key, index, kind)
     if plain == "number" then return 1 end
     if plain == "integer" then return 0 end
     if plain == "boolean" then return false end
-    if plain == "string" then return "" end
+    if plain == "string" then return row.text or "" end
     error(key .. ": no recipe gives argument " .. index .. " (" .. kind .. ")", 0)
 end
 
@@ -531,50 +679,145 @@ local function callFunction(row, entry, kinds, hasSelf, holder, argument, positi
     return libraries[entry.library][entry.key](unpack(values, 1, count))
 end
 
--- Functions that take an object of a derived class only (a plain one is refused with a Lua error),
--- given one of that class.
-local argumentAs = {
-    CoreInput_createEvent = "InputEvent",
-}
+-- Deletes an object with its class's own delete_ function, whatever its recipe says: a result row
+-- asks the binding itself, also for an object of the engine's own.
+local function deleteWithBinding(class, object)
+    libraries[classTree.classes[class].library]["delete_" .. class](object)
+end
 
-local function run(key, position, reverse)
-    local entry = byKey[key]
-    local kinds, hasSelf = kindsOf(entry)
-    local kind = kinds[position]
-    local argumentClass = argumentAs[key] or classOf(kind)
-    local owned = kind:match(" owned") ~= nil
-    local row = setmetatable({ helpers = {} }, Row)
+-- Raises the row's error when message is not the Lua error of the function key.
+local function refusedBy(key, message)
+    if not tostring(message):find(key, 1, true) then
+        error("refused without naming " .. key .. ": " .. tostring(message), 0)
+    end
+end
 
-    -- Each object with the class it was made as.
+local function forward(row, entry, holder, holderClass, argument, madeAs, owned)
+    if owned then
+        local ok, message = pcall(deleteAs, madeAs, argument)
+        if ok then error("the script deleted an argument the holder owns", 0) end
+        refusedBy("delete_", message)
+    else
+        deleteAs(madeAs, argument)
+    end
+    if holder ~= nil then
+        use(row, holderClass, holder)
+        callGetters(holderClass, holder, not owned and argument or nil)
+        deleteAs(holderClass, holder)
+    end
+end
+
+local function reverse(row, entry, holder, holderClass, argument, madeAs)
+    if holder == nil then error("the function made nothing to delete first", 0) end
+    deleteAs(holderClass, holder)
+    use(row, madeAs, argument)
+    callGetters(madeAs, argument, holder)
+    deleteAs(madeAs, argument)
+end
+
+-- Calls the function with the argument at position, with a new holder if it takes self; gives the
+-- holder of its owned argument after the call (self, or what the function made) and its class. A
+-- call refused with a Lua error gives that error, the new holder and its class.
+local function handTo(row, entry, kinds, hasSelf, argument, position)
     local holder, holderClass
     if hasSelf then holder, holderClass = makeObject(row, entry.className) end
-    local argument, madeAs = makeObject(row, argumentClass)
-    local result = callFunction(row, entry, kinds, hasSelf, holder, argument, position)
+    local ok, result = pcall(callFunction, row, entry, kinds, hasSelf, holder, argument, position)
+    if not ok then return holder, holderClass, result end
     if entry.family == "constructor" then
         holder, holderClass = result, entry.className
-    elseif entry.isStatic and result ~= nil and result ~= argument and classTree.results[key] then
-        holder, holderClass = result, classTree.results[key][1]
+    elseif not hasSelf then
+        holder, holderClass = result, classTree.results[entry.key] and classTree.results[entry.key][1]
     end
+    if holder == nil then error("the function made nothing to own the argument", 0) end
+    return holder, holderClass
+end
 
-    if not reverse then
-        if owned then
-            local ok, message = pcall(deleteAs, madeAs, argument)
-            if ok then error("the script deleted an argument the holder owns", 0) end
-            if not tostring(message):match("delete_") then error("refused without naming the function: " .. tostring(message), 0) end
-        else
-            deleteAs(madeAs, argument)
-        end
-        if holder ~= nil then
-            use(row, holderClass, holder)
-            callGetters(holderClass, holder, not owned and argument or nil)
-            deleteAs(holderClass, holder)
-        end
+-- An owned argument handed to a second holder (second) or to its holder again: the call must be
+-- refused with a Lua error, or every holder is used and deleted cleanly.
+local function handOnAgain(row, entry, kinds, hasSelf, argument, position, second)
+    local holder, holderClass, failed = handTo(row, entry, kinds, hasSelf, argument, position)
+    if failed then error(failed, 0) end
+    local holders = { holder }
+    if second then
+        local other, _, refused = handTo(row, entry, kinds, hasSelf, argument, position)
+        if refused then refusedBy(entry.key, refused) end
+        if other ~= nil then table.insert(holders, 1, other) end
     else
-        if holder == nil then error("the function made nothing to delete first", 0) end
+        local ok, message = pcall(callFunction, row, entry, kinds, hasSelf, holder, argument, position)
+        if not ok then refusedBy(entry.key, message) end
+    end
+    for _, h in ipairs(holders) do
+        use(row, holderClass, h)
+        callGetters(holderClass, h, nil)
+    end
+    for _, h in ipairs(holders) do deleteAs(holderClass, h) end
+end
+
+-- The function's result deleted first: a result its holder owns (marked owned in the table) must be
+-- refused with a Lua error; any other is deleted, or refused with a Lua error, and then its holder and
+-- the function's arguments are used, the holder's getters called (none may give the deleted result)
+-- and the holder deleted.
+local function deleteResult(row, entry, kinds, hasSelf)
+    local holder, holderClass
+    if hasSelf then
+        holder, holderClass = makeObject(row, entry.className)
+        local recipe = recipeOf(entry.className)
+        if recipe.fill then recipe.fill(row, holder) end
+    end
+    local result
+    if given[entry.key] and hasSelf then
+        result = libraries[entry.library][entry.key](holder, given[entry.key](row))
+    elseif given[entry.key] then
+        result = libraries[entry.library][entry.key](given[entry.key](row))
+    else
+        result = callFunction(row, entry, kinds, hasSelf, holder, nil, 0)
+    end
+    if result == nil then error(entry.key .. " gives nil: its holder needs what a game puts in it", 0) end
+    if result == holder then error(entry.key .. " gives its holder back: there is nothing apart from it", 0) end
+    -- A result that is one of the arguments is the row's to delete as the result, and only then.
+    for i = #row.helpers, 1, -1 do
+        if row.helpers[i].object == result then table.remove(row.helpers, i) end
+    end
+    local ok, message = pcall(deleteWithBinding, classTree.results[entry.key][1], result)
+    if ok and entry.result:match(" %(owned%)") then error("the script deleted a result its holder owns", 0) end
+    if not ok then refusedBy("delete_", message) end
+    if holder ~= nil then
+        use(row, holderClass, holder)
+        callGetters(holderClass, holder, ok and result or nil)
         deleteAs(holderClass, holder)
-        use(row, madeAs, argument)
-        callGetters(madeAs, argument, holder)
-        deleteAs(madeAs, argument)
+    end
+    for _, helper in ipairs(row.helpers) do use(row, helper.class, helper.object) end
+end
+
+local function run(key, position, kind)
+    local entry = byKey[key]
+    local kinds, hasSelf = kindsOf(entry)
+    local row = setmetatable({ helpers = {} }, Row)
+
+    if kind == "result" then
+        row.text = "sweep"
+        deleteResult(row, entry, kinds, hasSelf)
+    else
+        local argumentClass = argumentAs[key] or classOf(kinds[position])
+        local argument, madeAs = makeObject(row, argumentClass)
+        if kind == "second owner" or kind == "same owner twice" then
+            handOnAgain(row, entry, kinds, hasSelf, argument, position, kind == "second owner")
+        else
+            -- Each object with the class it was made as.
+            local holder, holderClass
+            if hasSelf then holder, holderClass = makeObject(row, entry.className) end
+            local result = callFunction(row, entry, kinds, hasSelf, holder, argument, position)
+            if entry.family == "constructor" then
+                holder, holderClass = result, entry.className
+            elseif entry.isStatic and result ~= nil and result ~= argument and classTree.results[key] then
+                holder, holderClass = result, classTree.results[key][1]
+            end
+            if kind == "forward" then
+                forward(row, entry, holder, holderClass, argument, madeAs, kinds[position]:match(" owned") ~= nil)
+            else
+                reverse(row, entry, holder, holderClass, argument, madeAs)
+            end
+        end
     end
     frames()
     for i = #row.helpers, 1, -1 do

@@ -1,15 +1,23 @@
-// Every bound function that takes an object a script can delete, one row each, made from the
-// libraries' declaration tables (through their manifests): the row gives the function a live object,
-// deletes it as a script does, then uses what holds it the way a game does; in the other direction it
-// deletes the holder first and then uses the object. Each row runs in its own process (CTest runs the
-// rows one by one), so an address or undefined-behaviour report fails that row alone. What a row does,
-// and how a script makes and uses an object of each class, is in FacetLUAArgumentSweep.lua.
+// Every bound function that takes an object a script can delete, or gives one, with its rows made from
+// the libraries' declaration tables (through their manifests and the class tree):
+//   forward: the function is given a live object, which is deleted as a script does; then what holds
+//            it is used the way a game does.
+//   reverse: the holder is deleted first, then the object is used.
+//   second owner, same owner twice: an argument the holder owns is handed to a second holder, or to
+//            the same holder again.
+//   result: the object the function gives is deleted, then its holder is used and deleted, so that a
+//            result the holder frees again is found whatever its declaration says.
+// The rows of one function run in turn in one process, one CTest test per function, so that the
+// process and the core are set up once per function; an address or undefined-behaviour report fails
+// that function, and the row it happened in is the last one named on the output. What a row does, and
+// how a script makes and uses an object of each class, is in FacetLUAArgumentSweep.lua.
 //
 // The rows run as a game runs them: the Win32 core on a real GL context, Facetcore opened by the
 // program and the physics modules loaded with `require`.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -20,9 +28,12 @@
 #include <lua.hpp>
 
 #include "FacetLUAManifest.h"
+#include "FacetBoneTrack.h"
 #include "LuaLibraryChecks.h"
 #include "Physics2DLUAManifest.h"
 #include "Physics3DLUAManifest.h"
+#include "SkeletonFileWriter.h"
+#include "SoundProbe.h"
 #include "TestFolder.h"
 #include "TestImages.h"
 #include "Win32CoreHarness.h"
@@ -48,6 +59,14 @@ const std::map<std::string, const char*> kSkippedFunctions = {
     {"MaterialManager_deleteTexture", "deletes the texture itself: there is nothing left to delete or use"},
     {"Renderer_destroyTexture", "deletes the texture itself: there is nothing left to delete or use"},
     {"PhysicsScreenEntity", "nothing bound hands out the Box2D world that the record needs"},
+    {"MaterialManager_cubemapFromXMLNode", "takes an XML node, which nothing bound hands out"},
+    {"MaterialManager_materialFromXMLNode", "takes an XML node, which nothing bound hands out"},
+    {"MaterialManager_setShaderFromXMLNode", "takes an XML node, which nothing bound hands out"},
+    {"MaterialManager_createShaderFromXMLNode", "takes an XML node, which nothing bound hands out"},
+    {"PhysicsScreen_getPhysicsEntityByShape", "takes a Box2D shape, which nothing bound hands out"},
+    {"PhysicsScreen_getPhysicsEntityByFixture", "takes a Box2D fixture, which nothing bound hands out"},
+    {"CollisionScene_getCollisionEntityByObject", "takes a Bullet collision object, which nothing bound hands out"},
+    {"PhysicsScene_getPhysicsEntityByCollisionObject", "takes a Bullet collision object, which nothing bound hands out"},
     {"PhysicsVehicle", "nothing bound hands out the Bullet raycaster that the vehicle needs"},
 };
 // Reverse rows whose holder cannot be deleted first, or leaves nothing to use after.
@@ -62,6 +81,19 @@ const std::map<std::string, const char*> kSkippedReverse = {
 };
 // Reverse rows of a holder that is one of the engine's own services.
 const std::set<std::string> kServices = {"Renderer", "MaterialManager", "ResourceManager"};
+
+// Result rows whose holder gives nothing to delete, each with the reason.
+const char* const kFromSceneFile = "only a scene file read by Scene_loadScene gives one, and the sweep writes none";
+const char* const kFromContact = "a game gets a filled event only in a handler of a contact, which deletes it after";
+const std::map<std::string, const char*> kResultsGivenNil = {
+    {"Scene_getStaticGeometry", kFromSceneFile},
+    {"Scene_getEntityAtScreenPosition", "no scene entity reports a point over it (SceneEntity::testMouseCollision)"},
+    {"Scene_getCustomEntityByType", kFromSceneFile},
+    {"PhysicsScreenEvent_getFirstEntity", kFromContact},
+    {"PhysicsScreenEvent_getSecondEntity", kFromContact},
+    {"ShaderBinding_getTexture", "names a texture of a GLSL binding only; the shader a script makes without shader "
+                                 "files is the fixed one, whose binding names none"},
+};
 
 struct ManifestRow {
     std::string library, key, className, family, args, result;
@@ -85,19 +117,60 @@ const std::vector<ManifestRow>& manifests() {
     return rows;
 }
 
-// One row: a function, the position of its argument (1-based, among the arguments after self) and
-// the direction.
+// Per function the class of the object it gives, from the class tree; copies the script owns and
+// fields inside the holder are left out.
+std::map<std::string, std::string> resultClasses() {
+    std::map<std::string, std::string> classes;
+    lua_State* L = luaL_newstate();
+    if (luaL_dofile(L, FACET_CLASS_TREE) != 0) {
+        ADD_FAILURE() << "cannot read the class tree: " << lua_tostring(L, -1);
+        lua_close(L);
+        return classes;
+    }
+    lua_getfield(L, -1, "results");
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        lua_rawgeti(L, -1, 1);
+        lua_rawgeti(L, -2, 2);
+        if (!lua_toboolean(L, -1)) classes[lua_tostring(L, -4)] = lua_tostring(L, -2);
+        lua_pop(L, 3);
+    }
+    lua_close(L);
+    return classes;
+}
+
+// What a row does with its function (see the file's opening comment).
+enum class RowKind { Forward, Reverse, SecondOwner, SameOwnerTwice, Result };
+
+// One row: a function, the position of its argument (1-based, among the arguments after self; 0 for
+// a result row) and what it does.
 struct SweepRow {
-    const ManifestRow* function;
     int argument;
-    bool reverse;
+    RowKind kind;
     std::string name;
     // Why the row does not run, or null.
     const char* skipped;
 };
 
-// Failures name the row.
-void PrintTo(const SweepRow& row, std::ostream* out) { *out << row.name; }
+const char* kindName(RowKind kind) {
+    switch (kind) {
+    case RowKind::Forward: return "forward";
+    case RowKind::Reverse: return "reverse";
+    case RowKind::SecondOwner: return "second owner";
+    case RowKind::SameOwnerTwice: return "same owner twice";
+    case RowKind::Result: return "result";
+    }
+    return "";
+}
+
+// The rows of one function: one test.
+struct SweepFunction {
+    const ManifestRow* function;
+    std::vector<SweepRow> rows;
+};
+
+// Failures name the function.
+void PrintTo(const SweepFunction& function, std::ostream* out) { *out << function.function->key; }
 
 // The class an "object Class" argument names, "" for any other kind.
 std::string objectClass(const std::string& kind) {
@@ -113,49 +186,75 @@ const char* find(const std::map<std::string, const char*>& list, const std::stri
     return found == list.end() ? nullptr : found->second;
 }
 
-std::vector<SweepRow> sweepRows() {
+std::vector<SweepFunction> sweepFunctions() {
     std::set<std::string> deletable;
     for (const ManifestRow& row : manifests())
         if (row.family == "delete") deletable.insert(row.className);
-    std::vector<SweepRow> rows;
+    const std::map<std::string, std::string> results = resultClasses();
+    std::vector<SweepFunction> functions;
     for (const ManifestRow& row : manifests()) {
         if (row.family == "delete") continue;
+        std::vector<SweepRow> rows;
         std::vector<std::string> kinds = FacetTest::splitKinds(row.args);
         bool hasSelf = !kinds.empty() && kinds[0] == "self";
         if (hasSelf) kinds.erase(kinds.begin());
         bool hasHolder = hasSelf || row.family == "constructor" || row.result.rfind("object", 0) == 0;
+        const char* functionSkipped = find(kSkippedFunctions, row.key);
         std::vector<int> taken;
         for (size_t i = 0; i < kinds.size(); i++)
             if (deletable.count(objectClass(kinds[i]))) taken.push_back(static_cast<int>(i) + 1);
         // A holder that does not own the argument is also deleted first; a static function that makes
-        // nothing has no holder, and the script deletes its result, if any, in either direction.
+        // nothing has no holder, and the script deletes its result, if any, in either direction. An
+        // argument the holder owns is handed on again instead: to a second holder, and to the same
+        // one (a constructor makes a new holder each time).
         for (int argument : taken) {
             std::string name = row.key + (taken.size() > 1 ? "_arg" + std::to_string(argument) : "");
-            const char* skipped = find(kSkippedFunctions, row.key);
+            const char* skipped = functionSkipped;
             if (!skipped) skipped = find(kSkippedArguments, objectClass(kinds[argument - 1]));
-            rows.push_back({&row, argument, false, name, skipped});
-            if (!hasHolder || owned(kinds[argument - 1])) continue;
+            rows.push_back({argument, RowKind::Forward, name, skipped});
+            if (!hasHolder) continue;
+            if (owned(kinds[argument - 1])) {
+                rows.push_back({argument, RowKind::SecondOwner, name + "_second_owner", skipped});
+                if (hasSelf) rows.push_back({argument, RowKind::SameOwnerTwice, name + "_same_owner_twice", skipped});
+                continue;
+            }
             const char* reverseSkipped = skipped ? skipped : find(kSkippedReverse, row.key);
             if (!reverseSkipped && hasSelf && kServices.count(row.className))
                 reverseSkipped = "the holder is the engine's own service, which a script never deletes";
-            rows.push_back({&row, argument, true, name + "_reverse", reverseSkipped});
+            rows.push_back({argument, RowKind::Reverse, name + "_reverse", reverseSkipped});
         }
+        auto result = results.find(row.key);
+        if (result != results.end() && deletable.count(result->second) && row.result.rfind("object", 0) == 0) {
+            const char* skipped = functionSkipped ? functionSkipped : find(kResultsGivenNil, row.key);
+            rows.push_back({0, RowKind::Result, row.key + "_result", skipped});
+        }
+        if (!rows.empty()) functions.push_back({&row, rows});
     }
-    return rows;
+    return functions;
 }
 
-const std::vector<SweepRow>& allRows() {
-    static const std::vector<SweepRow> rows = sweepRows();
-    return rows;
+const std::vector<SweepFunction>& allFunctions() {
+    static const std::vector<SweepFunction> functions = sweepFunctions();
+    return functions;
 }
 
 // The core, its window and the script's state, made only for a row that runs.
 class SweepGame {
 public:
     SweepGame() : harness(FacetTest::CoreOptions{160, 120}) {
-        // What the recipes load: a picture (also the default texture), a font, and nothing else.
+        // What the recipes load: a picture (also the default texture), a font, a sound, a skeleton of a
+        // root bone and a child with an animation that moves the root, and nothing else.
         folder.writeFile("picture.png", FacetTest::kOnePixelPng);
         folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
+        folder.writeFile("tone.wav", FacetTest::silentWav());
+        FacetTest::SkeletonFileWriter::BoneRecord root, tip;
+        root.name = "sweep";
+        tip.name = "tip";
+        tip.parent = 0;
+        folder.writeFile("bones.skeleton", FacetTest::SkeletonFileWriter().skeleton({root, tip}).bytes);
+        folder.writeFile("walk.anim", FacetTest::SkeletonFileWriter()
+                                          .animation(1, {{0, {{Facet::BoneTrack::CURVE_LOC_X, {{0, 0}, {2, 1}}}}}})
+                                          .bytes);
         std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
         folder.writeFile("mono.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
         L = luaL_newstate();
@@ -176,23 +275,30 @@ public:
     }
     ~SweepGame() { lua_close(L); }
 
-    // Runs the row through the sweep's Lua driver: "" when it passed, the error otherwise.
-    std::string runRow(const SweepRow& row) {
+    // Loads the sweep's Lua driver: "" when it loaded, the error otherwise.
+    std::string load() {
         std::string chunk = "package.cpath = '" FACET_MODULE_DIR "/?.so' " +
                             std::string("Physics2D, Physics3D = require('Physics2D'), require('Physics3D') ") +
                             "classTree = dofile('" FACET_CLASS_TREE "') " +
                             "return dofile('" FACET_SWEEP_LUA "')";
         testing::internal::CaptureStderr();
-        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            testing::internal::GetCapturedStderr();
+        bool loaded = luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0;
+        testing::internal::GetCapturedStderr();
+        if (!loaded) {
             std::string message = lua_tostring(L, -1);
             lua_pop(L, 1);
             return message;
         }
-        testing::internal::GetCapturedStderr();
-        lua_pushstring(L, row.function->key.c_str());
+        lua_setfield(L, LUA_REGISTRYINDEX, "sweep");
+        return "";
+    }
+
+    // Runs the row through the driver: "" when it passed, the error otherwise.
+    std::string runRow(const ManifestRow& function, const SweepRow& row) {
+        lua_getfield(L, LUA_REGISTRYINDEX, "sweep");
+        lua_pushstring(L, function.key.c_str());
         lua_pushinteger(L, row.argument);
-        lua_pushboolean(L, row.reverse);
+        lua_pushstring(L, kindName(row.kind));
         if (lua_pcall(L, 3, 0, 0) != 0) {
             std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
             lua_pop(L, 1);
@@ -227,15 +333,29 @@ private:
     lua_State* L;
 };
 
-class ArgumentSweep : public testing::TestWithParam<SweepRow> {};
+class ArgumentSweep : public testing::TestWithParam<SweepFunction> {};
 
-TEST_P(ArgumentSweep, Row) {
-    const SweepRow& row = GetParam();
-    if (row.skipped) GTEST_SKIP() << row.skipped;
-    EXPECT_EQ("", SweepGame().runRow(row)) << row.name;
+TEST_P(ArgumentSweep, Function) {
+    const SweepFunction& function = GetParam();
+    std::string skipped;
+    bool runs = false;
+    for (const SweepRow& row : function.rows) {
+        if (row.skipped) skipped += "\n  " + row.name + ": " + row.skipped;
+        runs = runs || !row.skipped;
+    }
+    if (!runs) GTEST_SKIP() << skipped;
+    if (!skipped.empty()) std::cout << "Skipped rows:" << skipped << std::endl;
+    SweepGame game;
+    ASSERT_EQ("", game.load());
+    for (const SweepRow& row : function.rows) {
+        if (row.skipped) continue;
+        // Named before it runs: a sanitizer's report that ends the process follows the name.
+        std::cerr << "Row " << row.name << std::endl;
+        EXPECT_EQ("", game.runRow(*function.function, row)) << row.name;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, ArgumentSweep, testing::ValuesIn(allRows()),
-                         [](const testing::TestParamInfo<SweepRow>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tables, ArgumentSweep, testing::ValuesIn(allFunctions()),
+                         [](const testing::TestParamInfo<SweepFunction>& info) { return info.param.function->key; });
 
 } // namespace
