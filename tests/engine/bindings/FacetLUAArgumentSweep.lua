@@ -180,12 +180,14 @@ recipes.FixedShaderBinding = {
     fill = function(row, binding) F.FixedShaderBinding_addTexture(binding, "diffuse", row:make("Texture")) end,
     use = recipes.ShaderBinding.use,
 }
+-- A material as the material manager makes one for a game: its shader found by name in the resource
+-- manager, its binding made by the manager.
 recipes.Material = {
     make = function(row)
         local shader = row:make("Shader")
-        local material = F.Material("sweep")
-        F.Material_addShader(material, shader, F.Shader_createBinding(shader))
-        return material
+        F.Resource_setResourceName(shader, "sweep")
+        F.ResourceManager_addResource(F.CoreServices_getResourceManager(services), shader)
+        return F.MaterialManager_createMaterial(materials, "sweep", "sweep")
     end,
     use = function(row, material)
         local box = F.ScenePrimitive(0, 1, 1, 1)
@@ -201,7 +203,12 @@ recipes.Mesh = {
         F.Mesh_addPolygon(mesh, recipes.Polygon.make())
         return mesh
     end,
-    fill = function(row, mesh) F.Renderer_createVertexBufferForMesh(renderer, mesh) end,
+    -- Polygons the mesh makes itself, and a vertex buffer the renderer makes for it.
+    fill = function(row, mesh)
+        F.Mesh_clearMesh(mesh)
+        F.Mesh_createBox(mesh, 1, 1, 1)
+        F.Renderer_createVertexBufferForMesh(renderer, mesh)
+    end,
     use = function(row, mesh)
         local box = F.ScenePrimitive(0, 1, 1, 1)
         local own = F.SceneMesh_getMesh(box)
