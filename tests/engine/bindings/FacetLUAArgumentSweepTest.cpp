@@ -27,8 +27,8 @@
 
 #include <lua.hpp>
 
-#include "FacetLUAManifest.h"
 #include "FacetBoneTrack.h"
+#include "FacetLUAManifest.h"
 #include "LuaLibraryChecks.h"
 #include "Physics2DLUAManifest.h"
 #include "Physics3DLUAManifest.h"
@@ -117,8 +117,8 @@ const std::vector<ManifestRow>& manifests() {
     return rows;
 }
 
-// Per function the class of the object it gives, from the class tree; copies the script owns and
-// fields inside the holder are left out.
+// Per function the class of the object it gives, from the class tree; copies the script owns are
+// left out.
 std::map<std::string, std::string> resultClasses() {
     std::map<std::string, std::string> classes;
     lua_State* L = luaL_newstate();
@@ -223,6 +223,7 @@ std::vector<SweepFunction> sweepFunctions() {
                 reverseSkipped = "the holder is the engine's own service, which a script never deletes";
             rows.push_back({argument, RowKind::Reverse, name + "_reverse", reverseSkipped});
         }
+        // A field address is part of its holder, not an object of its own: no result row.
         auto result = results.find(row.key);
         if (result != results.end() && deletable.count(result->second) && row.result.rfind("object", 0) == 0) {
             const char* skipped = functionSkipped ? functionSkipped : find(kResultsGivenNil, row.key);
