@@ -590,6 +590,9 @@ storedfunc* terminal_auto::compile(const std::string& text) {
     lua_State* compiler = lua_tothread(L, -1);
     // The registry keeps the thread.
     lua_pop(L, 1);
+    // Scripts can reach the registry (debug.getregistry): when what is there is no thread that can
+    // take a call, the chunk is compiled on the main thread.
+    if (compiler && lua_status(compiler) != 0) compiler = nullptr;
     if (compiler) {
         // The chunk sees the globals that the main thread's code sees, as if compiled there.
         lua_pushvalue(L, LUA_GLOBALSINDEX);
