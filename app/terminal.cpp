@@ -221,6 +221,13 @@ struct ChunkStore {
     int status;
 };
 
+// The thread that compile parses on, kept in the registry under this key's address. Lua refuses to
+// parse on a thread with about 200 calls in progress, and a room made by a script runs inside the
+// code of every room that led to it: parsed on the thread that runs that code, a room entered at the
+// end of a long chain of rooms would get none of its handlers. This thread runs no script, so its
+// count starts from nothing; the depth of the calls themselves stays bounded where they are made.
+char compilerKey;
+
 // Compiles the text and stores the chunk in the registry under the key, protected: the store may need
 // room. A compile error is raised again with the compiler's message.
 int storeChunk(lua_State* L) {
@@ -480,6 +487,9 @@ void terminal_auto::init_interpreter() {
     lua_rawset(L, LUA_REGISTRYINDEX);
     makePacer(L);
     lua_pop(L, 1);
+    lua_pushlightuserdata(L, &compilerKey);
+    lua_newthread(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 
     luaopen_Facet(L);
     lua_pop(L, 1);
@@ -575,8 +585,26 @@ storedfunc* terminal_auto::funcFromStack(lua_State* L, int index) {
 
 storedfunc* terminal_auto::compile(const std::string& text) {
     lua_State* L = lua_state;
+    lua_pushlightuserdata(L, &compilerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_State* compiler = lua_tothread(L, -1);
+    // The registry keeps the thread.
+    lua_pop(L, 1);
+    // Scripts can reach the registry (debug.getregistry): when what is there is no thread that can
+    // take a call, the chunk is compiled on the main thread.
+    if (compiler && lua_status(compiler) != 0) compiler = nullptr;
+    if (compiler) {
+        // The chunk sees the globals that the main thread's code sees, as if compiled there.
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_xmove(L, compiler, 1);
+        lua_replace(compiler, LUA_GLOBALSINDEX);
+    } else {
+        compiler = L;
+    }
     ChunkStore chunk{&text, storedfunc::key_generator, 0};
-    int status = lua_cpcall(L, storeChunk, &chunk);
+    int status = lua_cpcall(compiler, storeChunk, &chunk);
+    // A failure is reported from the main thread's stack.
+    if (status != 0 && compiler != L) lua_xmove(compiler, L, 1);
     storedfunc* handle = status == 0 ? new storedfunc(this) : nullptr;
     collect_if_due();
     if (handle) return handle;

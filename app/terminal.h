@@ -87,6 +87,8 @@ public:
     // new key; the stack is unchanged.
     storedfunc* funcFromStack(lua_State* L, int index);
     // Compiles the text into a stored chunk; null on a compile error (shown in debug mode, not logged).
+    // Compiles alike however many Lua calls are in progress, so that a room entered deep inside
+    // nested room code gets its handlers.
     storedfunc* compile(const std::string& text);
     // Compiles and runs the text once in protected mode; failures are shown and logged; true on success.
     bool execute(const std::string& text);

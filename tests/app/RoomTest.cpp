@@ -355,6 +355,107 @@ TEST_F(RoomTest, ARoomEnteredByOnCloseCodeReplacesTheRoomBeingEntered) {
     EXPECT_EQ(records, (std::vector<std::string>{"c update", "c closed", "c loaded"}));
 }
 
+// The rooms whose onClose code ran, in order (see note_close).
+std::vector<room_auto*> closed_rooms;
+
+// note_close(): notes the room whose onClose code calls it. A room that the code enters is made only
+// once the code has run, so that room is still the current one.
+int note_close(lua_State*) {
+    closed_rooms.push_back(room_auto::singleton());
+    return 0;
+}
+
+// A chain of rooms, each made inside the code of the one before: the start room's onLoad enters room
+// b until the start room has loaded `rooms` times, b's onLoad enters the start room again, and b's
+// onClose enters b, up to 50 times. The chain nests deeper than Lua lets calls nest, so code deep in
+// it fails; some cases also raise an error halfway. Afterwards one room runs, the one entered last:
+// it has its onUpdate and its click handler, hears a click and ESC, and no room closed twice.
+TEST_F(RoomTest, AChainOfRoomsEnteredFromOnLoadAndOnCloseEndsWithTheLastRoomRunning) {
+    struct Case {
+        const char* name;
+        int rooms;
+        // Where an error is raised: nowhere, in the start room's onLoad before it enters b, in b's
+        // onLoad after it entered the start room, or in b's onClose after it entered b.
+        const char* fails;
+    };
+    const Case cases[] = {
+        {"150 start rooms", 150, "nowhere"},
+        {"200 start rooms", 200, "nowhere"},
+        {"1000 start rooms", 1000, "nowhere"},
+        {"the 60th start room's onLoad fails before entering", 1000, "start"},
+        {"b's onLoad fails after entering, from the 60th start room on", 1000, "b"},
+        {"b's onClose fails after entering", 1000, "close"},
+    };
+    app::debugMode = true;
+    lua_register(lua->lua(), "note_close", note_close);
+    // The rooms' code calls these, so that each chunk is one call, as short as the handlers.
+    ASSERT_TRUE(lua->execute(R"(
+        function enter(files) entered = files load_room(files) end
+        function start_loaded()
+            count = count + 1
+            if fails == 'start' and count == 60 then error('halfway') end
+            if count < rooms then enter('b.svg') end
+        end
+        function b_loaded()
+            enter('start.svg')
+            if fails == 'b' and count >= 60 then error('halfway') end
+        end
+        function b_closed()
+            note_close()
+            if reentries >= 50 then return end
+            reentries = reentries + 1
+            enter('b.svg')
+            if fails == 'close' then error('halfway') end
+        end
+    )"));
+    for (const char* name : {"start", "b"}) {
+        const std::string room = name;
+        folder.writeFile(room + ".svg",
+                         drawing(box("door", 0, 0, "facet:onClick=\"record('" + room + " clicked')\""),
+                                 "facet:onLoad=\"" + room + "_loaded()\" facet:onUpdate=\"record('" + room +
+                                     " update')\"" + (room == "b" ? " facet:onClose=\"b_closed()\"" : "")));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(lua->execute("count, reentries, entered = 0, 0, 'start.svg' rooms = " +
+                                 std::to_string(c.rooms) + " fails = '" + c.fails + "'"));
+        closed_rooms.clear();
+        makeRoom("start.svg");
+        std::vector<room_auto*> running;
+        room_auto* made_last = nullptr;
+        for (automaton* a : app::automata) {
+            auto* room = dynamic_cast<room_auto*>(a);
+            if (!room) continue;
+            made_last = room;
+            if (!room->done) running.push_back(room);
+        }
+        room_auto* current = room_auto::singleton();
+        ASSERT_EQ(running, std::vector<room_auto*>{current});
+        EXPECT_EQ(current, made_last);
+        lua_getglobal(lua->lua(), "entered");
+        EXPECT_EQ(current->files, lua_tostring(lua->lua(), -1) ? lua_tostring(lua->lua(), -1) : "");
+        lua_pop(lua->lua(), 1);
+        for (size_t i = 0; i < closed_rooms.size(); i++) {
+            EXPECT_TRUE(closed_rooms[i]->done) << i;
+            for (size_t j = 0; j < i; j++) ASSERT_NE(closed_rooms[i], closed_rooms[j]) << j << " and " << i;
+        }
+
+        const std::string name = current->files == "b.svg" ? "b" : "start";
+        records.clear();
+        run_automata();
+        run_automata();
+        click(5, 5);
+        EXPECT_EQ(records, (std::vector<std::string>{name + " update", name + " update", name + " clicked",
+                                                     name + " clicked"}));
+        escape();
+        EXPECT_TRUE(current->done);
+        EXPECT_NE(room_auto::singleton(), current);
+
+        for (automaton* a : app::automata) a->die();
+        run_automata();
+    }
+}
+
 // A room made by an event answers the next events of the same frame, also ones made at the address of
 // the event that made it: two presses of ESC reload twice, and a second click reaches the new room.
 TEST_F(RoomTest, ARoomAnswersTheNextEventsOfTheFrameThatMadeIt) {

@@ -355,6 +355,47 @@ TEST_F(TerminalTest, ACompiledHandlerIsStoredWhateverTheRegistrysMetatable) {
     closeInterpreter(terminal);
 }
 
+// The host compiles handlers on a thread of its own, kept in the registry, with the globals of the
+// code that runs them; whatever a script does to that thread or to its own globals, a handler still
+// compiles, sees those globals, and a syntax error is still only a null handler.
+TEST_F(TerminalTest, AHandlerCompilesWithTheScriptsGlobalsWhateverTheRegistryHolds) {
+    // Puts the value of the expression in place of every thread the registry holds.
+    auto replaceThreads = [](const std::string& value) {
+        return "local registry = debug.getregistry() "
+               "for key, held in pairs(registry) do "
+               "if type(held) == 'thread' then registry[key] = " +
+               value + " end end";
+    };
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"nothing", ""},
+        {"the globals replaced", "local old = _G setfenv(0, setmetatable({}, {__index = old}))"},
+        {"the thread taken out", replaceThreads("nil")},
+        {"a string in its place", replaceThreads("'thread'")},
+        {"a suspended coroutine in its place",
+         "local waiting = coroutine.create(function() coroutine.yield() end) coroutine.resume(waiting) " +
+             replaceThreads("waiting")},
+        {"a coroutine dead of an error in its place",
+         "local failed = coroutine.create(function() error('failed') end) coroutine.resume(failed) " +
+             replaceThreads("failed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminal_auto* terminal = interpreter(size_t(16) << 20);
+        ASSERT_TRUE(terminal->execute(c.script));
+        storedfunc* handler = terminal->compile("handled = true");
+        ASSERT_NE(handler, nullptr);
+        EXPECT_TRUE(handler->execute());
+        delete handler;
+        EXPECT_TRUE(terminal->execute("assert(rawget(getfenv(0), 'handled'))"));
+        EXPECT_EQ(terminal->compile("handled = "), nullptr);
+        closeInterpreter(terminal);
+    }
+    EXPECT_EQ(folder.readFile("debug_log.txt"), "");
+}
+
 // Garbage made inside one chunk is taken back before the budget is full, whether the data that stays
 // live was made before the chunk or by it, up to well past half the budget: strings of 1/512 of the
 // budget, four budgets of them dropped at once.
