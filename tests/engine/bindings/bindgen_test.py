@@ -77,33 +77,33 @@ class Rules(unittest.TestCase):
     def test_an_owned_result_is_checked_and_carried_to_the_manifest_and_the_page(self):
         # The holder's class must say what keeps the result (a build error otherwise); a screen mesh's
         # kind of holder notes what it hands out. The sweep reads " (owned)" from the manifest.
-        lib, includes, entries = self.parse("Thing_part(integer) -> object Part (owned)\n"
-                                            "Thing_adopt(object Part (owned)) -> none\n")
+        lib, includes, entries = self.parse("Thing_wheel(integer) -> object Wheel (owned)\n"
+                                            "Thing_adopt(object Wheel (owned)) -> none\n")
         folder = tempfile.mkdtemp()
         source, manifest = os.path.join(folder, "Lib.cpp"), os.path.join(folder, "LibManifest.h")
         bindgen.generate(dict(lib, name="Lib"), includes, entries, source, manifest)
         with open(source, encoding="utf-8") as f:
             code = f.read()
-        self.assertIn("        static_assert(LuaHasKeeper<Part>::value, \"Thing_part gives a result its holder owns: "
-                      "LuaHolders.h needs luaKeptBy(const Part*)\");\n"
-                      "        auto* held = self->Thing::part(a2);\n"
+        self.assertIn("        static_assert(LuaHasKeeper<Wheel>::value, \"Thing_wheel gives a result its holder owns: "
+                      "LuaHolders.h needs luaKeptBy(const Wheel*)\");\n"
+                      "        auto* held = self->Thing::wheel(a2);\n"
                       "        luaNoteHandover(self, held, \"Thing\");\n"
                       "        luaPushObject(L, held);\n", code)
         # Refused before anything is read, noted after the call.
         body = code[code.index("int Lib_Thing_adopt"):]
-        self.assertLess(body.index("luaRefuseKept(L, \"Thing_adopt\", static_cast<const Part*>(lua_topointer(L, 2)));"),
+        self.assertLess(body.index("luaRefuseKept(L, \"Thing_adopt\", static_cast<const Wheel*>(lua_topointer(L, 2)));"),
                         body.index("self->Thing::adopt(a2)"))
         self.assertLess(body.index("self->Thing::adopt(a2)"),
-                        body.index("luaNoteHandover(self, static_cast<Part*>(a2), \"Thing\");"))
+                        body.index("luaNoteHandover(self, static_cast<Wheel*>(a2), \"Thing\");"))
         with open(manifest, encoding="utf-8") as f:
-            self.assertIn('{"Thing_part", "Thing", "member", "self,integer", "object Part (owned)", false},', f.read())
+            self.assertIn('{"Thing_wheel", "Thing", "member", "self,integer", "object Wheel (owned)", false},', f.read())
         page = os.path.join(folder, "Lib.md")
         bindgen.write_docs(os.path.join(folder, "Lib.bindings"), lib, entries, bindgen.Headers([]), set(), page,
                            False)
         with open(page, encoding="utf-8") as f:
             text = f.read()
-        self.assertIn("- `Thing_part(self, arg1: integer)` → object Part (owned): The result is not the script's: "
-                      "its owner deletes it, and a script must not. `delete_Part` of it raises an error naming the "
+        self.assertIn("- `Thing_wheel(self, arg1: integer)` → object Wheel (owned): The result is not the script's: "
+                      "its owner deletes it, and a script must not. `delete_Wheel` of it raises an error naming the "
                       "owner while the owner owns it, and so does handing it to another owner.\n", text)
 
     def test_set_rows_pair_with_get_rows_in_any_order(self):
