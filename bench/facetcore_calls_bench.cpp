@@ -2,7 +2,8 @@
 // does the same work without the library's checks. Each benchmark runs a Lua loop of 1,000,000 calls;
 // the reported time is per call, the empty loop's time not taken off. Beside them, a game's frame that
 // reads the x of 3,000 entities' positions four times through the field getter, without allocating,
-// and a script that deletes 10,000 shapes, with and without tweens running on some of them.
+// a script that reads every polygon of a mesh of 10,000, and a script that deletes 10,000 shapes, with
+// and without tweens running on some of them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include <lua.hpp>
 
+#include "FacetMesh.h"
+#include "FacetPolygon.h"
 #include "FacetScreenEntity.h"
 #include "FacetVector3.h"
 
@@ -19,6 +22,15 @@ extern "C" int luaopen_Facet(lua_State* L);
 namespace {
 
 constexpr int kCalls = 1000000;
+
+// A Lua state with the standard libraries and Facetcore, as a game's.
+lua_State* newFacetState() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaopen_Facet(L);
+    lua_pop(L, 1);
+    return L;
+}
 
 int bareSet(lua_State* L) {
     auto* v = static_cast<Facet::Vector3*>(const_cast<void*>(lua_topointer(L, 1)));
@@ -44,10 +56,7 @@ int bareSetPosition(lua_State* L) {
 
 struct LuaLoop {
     LuaLoop() {
-        L = luaL_newstate();
-        luaL_openlibs(L);
-        luaopen_Facet(L);
-        lua_pop(L, 1);
+        L = newFacetState();
         lua_register(L, "bareSet", bareSet);
         lua_register(L, "bareParent", bareParent);
         lua_register(L, "bareSetPosition", bareSetPosition);
@@ -123,10 +132,7 @@ void BM_Entity_get_position(benchmark::State& state) {
 // One frame of a game that reads the x of 3,000 entities' positions four times.
 void BM_ReadPositionsFrame(benchmark::State& state) {
     constexpr int kEntities = 3000;
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaopen_Facet(L);
-    lua_pop(L, 1);
+    lua_State* L = newFacetState();
     std::vector<std::unique_ptr<Facet::ScreenEntity>> entities;
     lua_createtable(L, kEntities, 0);
     for (int i = 1; i <= kEntities; i++) {
@@ -152,13 +158,32 @@ void BM_ReadPositionsFrame(benchmark::State& state) {
     lua_close(L);
 }
 
+// A script reads each polygon of a mesh of 10,000 with Mesh_getPolygon, which the mesh owns.
+void BM_Mesh_getPolygon(benchmark::State& state) {
+    constexpr int kPolygons = 10000;
+    lua_State* L = newFacetState();
+    Facet::Mesh mesh(0);
+    for (int i = 0; i < kPolygons; i++) mesh.addPolygon(new Facet::Polygon());
+    lua_pushlightuserdata(L, &mesh);
+    lua_setglobal(L, "mesh");
+    const std::string code = "local get, mesh = Facetcore.Mesh_getPolygon, mesh for i = 0, " +
+                             std::to_string(kPolygons - 1) + " do get(mesh, i) end";
+    if (luaL_loadstring(L, code.c_str()) != 0) std::abort();
+    lua_setglobal(L, "readAll");
+    for (auto _ : state) {
+        lua_getglobal(L, "readAll");
+        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
+    }
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kPolygons,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    lua_close(L);
+}
+
 // A script deletes 10,000 shapes with delete_ScreenShape, with the argument's count of tweens running
 // on the positions of shapes spread among them; the shapes and the tweens are made untimed.
 void BM_DeleteShapes(benchmark::State& state) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaopen_Facet(L);
-    lua_pop(L, 1);
+    lua_State* L = newFacetState();
     const char* code = R"(
         local F = Facetcore
         local shapes, tweens = {}, {}
@@ -210,6 +235,7 @@ BENCHMARK(BM_Entity_getPosition_and_delete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Entity_get_visible)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Entity_get_position)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPositionsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesh_getPolygon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteShapes)->ArgName("tweens")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

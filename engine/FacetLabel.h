@@ -63,6 +63,10 @@ public:
     void clearColors();
     Color getColorForIndex(unsigned int index) const;
 
+    // The class of the entity that made the label and deletes it with itself (ScreenLabel,
+    // SceneLabel); null for a label nobody holds. The binding refuses a script's deletion of a held one.
+    const char* heldBy = nullptr;
+
 private:
     // Writes every pixel of the rendered glyph's box, its origin at the pen on the baseline.
     void drawGlyph(FT_GlyphSlot glyph, int64_t penX, const Color& color);

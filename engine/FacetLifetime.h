@@ -2,6 +2,10 @@
 //
 // - Who deletes: every object has one owner, named in its class's header ("owns"); everyone else
 //   borrows it. A script may still delete a borrowed object at any time.
+// - An owner that deletes an object itself and never gives it back (a mesh's polygons and vertex
+//   buffer, a polygon's vertices, a material's or scene mesh's shader bindings, a label entity's
+//   label, a sound entity's sound) marks the object when it takes it (heldByMesh, heldBy, ...). The
+//   binding refuses a script's deletion of a marked object, and its handover to another owner.
 // - A borrower that keeps a pointer across frames keeps a Watched<T> (two followed together, a
 //   WatchedPair): it reads null once the object is deleted, so the borrower never touches a dangling
 //   pointer and never hands one out. An object that can be watched (every entity, screens, scenes)

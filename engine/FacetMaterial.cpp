@@ -36,12 +36,9 @@ void Material::takeShaderOwnership(Shader* shader) {
     ownedShaders.emplace_back(shader);
 }
 
-bool Material::owns(const ShaderBinding* binding) const {
-    return binding && std::find(shaderBindings.begin(), shaderBindings.end(), binding) != shaderBindings.end();
-}
-
 void Material::addShader(Shader* shader, ShaderBinding* binding) {
     shaders.emplace_back(shader);
+    binding->heldBy = "Material";
     shaderBindings.push_back(binding);
     addDefaultParams(binding, shader->expectedFragmentParams);
     addDefaultParams(binding, shader->expectedVertexParams);

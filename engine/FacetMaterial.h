@@ -33,11 +33,10 @@ public:
     const String& getName() const { return name; }
     void setName(const String& newName) { name = newName; }
 
-    // Appends the shader and its binding (whose ownership passes), gives the binding the shader's
-    // defaults for the parameters it does not hold yet and lets the renderer add the automatic ones.
+    // Appends the shader and its binding (whose ownership passes, marked in ShaderBinding::heldBy),
+    // gives the binding the shader's defaults for the parameters it does not hold yet and lets the
+    // renderer add the automatic ones.
     void addShader(Shader* shader, ShaderBinding* binding);
-    // Whether the binding is one of the material's own now.
-    bool owns(const ShaderBinding* binding) const;
     // Deleted shaders still count: their places read null.
     unsigned int getNumShaders() const { return static_cast<unsigned int>(shaders.size()); }
     // Null when the index is not below the count, and once the shader was deleted.

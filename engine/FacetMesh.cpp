@@ -166,12 +166,9 @@ void Mesh::setDataArraysDirty() {
 }
 
 void Mesh::addPolygon(Polygon* polygon) {
+    polygon->heldByMesh = true;
     polygons.push_back(polygon);
     setDataArraysDirty();
-}
-
-bool Mesh::owns(const Polygon* polygon) const {
-    return polygon && std::find(polygons.begin(), polygons.end(), polygon) != polygons.end();
 }
 
 Polygon* Mesh::getPolygon(unsigned int index) const {
@@ -286,6 +283,7 @@ Vector3 Mesh::recenterMesh() {
 
 void Mesh::setVertexBuffer(VertexBuffer* buffer) {
     if (buffer != vertexBuffer) delete vertexBuffer;
+    if (buffer) buffer->heldByMesh = true;
     vertexBuffer = buffer;
     usesVertexBuffer = true;
 }

@@ -41,11 +41,8 @@ public:
     // Marks nothing dirty: the arrays do not depend on the type.
     void setMeshType(int newType) { meshType = newType; }
 
-    // Takes the polygon over.
+    // Takes the polygon over and marks it held (Polygon::heldByMesh).
     void addPolygon(Polygon* polygon);
-    // Whether the polygon is one of the mesh's own now; the same for the vertex buffer.
-    bool owns(const Polygon* polygon) const;
-    bool owns(const VertexBuffer* buffer) const { return buffer && buffer == vertexBuffer; }
     unsigned int getPolygonCount() const { return static_cast<unsigned int>(polygons.size()); }
     // The mesh's own polygon of that index (a script must not delete it); null when the index is not
     // below the count.
@@ -72,8 +69,8 @@ public:
     // the origin; returns that centre.
     Vector3 recenterMesh();
 
-    // The mesh owns the buffer from now on; one held before is deleted, so a rebuilt mesh frees the
-    // graphics memory of its old buffer.
+    // The mesh owns the buffer from now on (VertexBuffer::heldByMesh); one held before is deleted, so
+    // a rebuilt mesh frees the graphics memory of its old buffer.
     void setVertexBuffer(VertexBuffer* buffer);
     // The mesh's own: a script must not delete it.
     VertexBuffer* getVertexBuffer() const { return vertexBuffer; }

@@ -14,17 +14,18 @@ Polygon::~Polygon() {
 
 Vertex* Polygon::addVertex(double x, double y, double z) {
     Vertex* vertex = new Vertex(x, y, z);
-    vertices.push_back(vertex);
+    addVertex(vertex);
     return vertex;
 }
 
 Vertex* Polygon::addVertex(double x, double y, double z, double u, double v) {
     Vertex* vertex = new Vertex(x, y, z, u, v);
-    vertices.push_back(vertex);
+    addVertex(vertex);
     return vertex;
 }
 
 void Polygon::addVertex(Vertex* vertex) {
+    vertex->heldByPolygon = true;
     vertices.push_back(vertex);
 }
 

@@ -21,7 +21,7 @@ public:
     // Creates a vertex, appends it and returns it; the polygon owns it.
     Vertex* addVertex(double x, double y, double z);
     Vertex* addVertex(double x, double y, double z, double u, double v);
-    // Takes the vertex over.
+    // Takes the vertex over and marks it held (Vertex::heldByPolygon).
     void addVertex(Vertex* vertex);
     unsigned int getVertexCount() const { return static_cast<unsigned int>(vertices.size()); }
     // Null when the index is not below the count.
@@ -46,6 +46,9 @@ public:
 
     // True: the normals array takes each vertex's normal; false: faceNormal for all of them.
     bool useVertexNormals;
+    // Set by the mesh that takes the polygon over (Mesh::addPolygon), which deletes it and never gives
+    // it back: the binding refuses a script's deletion or second handover of it.
+    bool heldByMesh = false;
     // Owned.
     std::vector<Vertex*> vertices;
     Vector3 faceNormal;

@@ -30,6 +30,7 @@ SceneLabel::SceneLabel(const String& fontName, const String& text, int size, dou
     : ScenePrimitive(TYPE_PLANE, 1, 1, 1, 0, 0), labelScale(scale) {
     Font* font = CoreServices::getInstance()->getFontManager()->getFontByName(fontName);
     label = std::make_unique<Label>(font, text, size, antiAliasMode, premultiplyAlpha);
+    label->heldBy = "SceneLabel";
     setText(text);
     getMesh()->dataArrayDirty[RenderDataArray::TEXCOORD_DATA_ARRAY] = true;
 }

@@ -100,6 +100,7 @@ void SceneMesh::setMaterial(Material* newMaterial) {
     if (!first) return;
     material.reset(newMaterial);
     localShaderOptions = first->createBinding();
+    localShaderOptions->heldBy = "SceneMesh";
     if (texture) {
         localShaderOptions->clearTexture("diffuse");
         localShaderOptions->addTexture("diffuse", texture);

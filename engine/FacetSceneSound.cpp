@@ -5,6 +5,7 @@ namespace Facet {
 SceneSound::SceneSound(const String& fileName, double referenceDistance, double maxDistance,
                        bool directionalSound)
     : directionalSound(directionalSound), sound(std::make_unique<Sound>(fileName)) {
+    sound->heldBy = "SceneSound";
     sound->setIsPositional(true);
     sound->setPositionalProperties(referenceDistance, maxDistance);
 }

@@ -42,6 +42,7 @@ ScreenLabel::ScreenLabel(const String& text, int size, const String& fontName, i
     Font* font = CoreServices::getInstance()->getFontManager()->getFontByName(fontName);
     // The Label renders the text as it is made.
     label = std::make_unique<Label>(font, text, size, antiAliasMode, premultiply);
+    label->heldBy = "ScreenLabel";
     updateTexture();
     flipFirstPolygon(this);
     positionMode = POSITION_TOPLEFT;

@@ -4,6 +4,7 @@ namespace Facet {
 
 ScreenSound::ScreenSound(const String& fileName, double referenceDistance, double maxDistance)
     : sound(std::make_unique<Sound>(fileName)) {
+    sound->heldBy = "ScreenSound";
     sound->setIsPositional(true);
     sound->setPositionalProperties(referenceDistance, maxDistance);
 }

@@ -153,6 +153,10 @@ public:
 
     // The shader the binding was made for; null once deleted.
     Watched<Shader> shader;
+    // The class of the owner that took the binding over and deletes it (Material, SceneMesh); null
+    // for a binding nobody holds. The binding refuses a script's deletion or second handover of a
+    // held one.
+    const char* heldBy = nullptr;
 
 protected:
     std::vector<LocalShaderParam*> localParams;

@@ -87,6 +87,10 @@ public:
     static uint32_t readByte32(const unsigned char buffer[4]);
     static uint16_t readByte16(const unsigned char buffer[2]);
 
+    // The class of the entity that made the sound and deletes it with itself (ScreenSound, SceneSound);
+    // null for a sound nobody holds. The binding refuses a script's deletion of a held sound.
+    const char* heldBy = nullptr;
+
 protected:
     bool isPositional;
     ALuint soundSource;

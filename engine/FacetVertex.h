@@ -59,6 +59,9 @@ public:
     Vector2 texCoord;
     // Kept for scripts; drawing follows the mesh's useVertexColors.
     bool useVertexColor;
+    // Set by the polygon that takes the vertex over (Polygon::addVertex), which deletes it and never
+    // gives it back: the binding refuses a script's deletion of it. Not copied: a copy is nobody's.
+    bool heldByPolygon = false;
     // Owned.
     std::vector<BoneAssignment*> boneAssignments;
 

@@ -18,6 +18,9 @@ public:
     int32_t verticesPerFace;
     // The mesh type at construction; the renderer picks the primitive from it.
     int32_t meshType;
+    // Set by the mesh that takes the buffer over (Mesh::setVertexBuffer), which deletes it and never
+    // gives it back: the binding refuses a script's deletion or second handover of it.
+    bool heldByMesh = false;
 
 protected:
     int32_t vertexCount;

@@ -120,11 +120,11 @@ int Facetcore_Material_addShader(lua_State* L) {
     luaCheckAddress(L, 3, key);
     auto* shader = static_cast<Shader*>(const_cast<void*>(lua_topointer(L, 2)));
     auto* binding = static_cast<ShaderBinding*>(const_cast<void*>(lua_topointer(L, 3)));
+    luaRefuseKept(L, key, binding);
     if (shader->getType() == Shader::FIXED_SHADER && !dynamic_cast<FixedShaderBinding*>(binding))
         return luaEngineError(L, key, "a fixed shader needs a FixedShaderBinding (Shader_createBinding makes one)");
     try {
         self->addShader(shader, binding);
-        LuaHandovers::note<ShaderBinding>(self, binding, "Material");
     } catch (const std::exception& e) {
         return luaEngineError(L, key, e.what());
     }

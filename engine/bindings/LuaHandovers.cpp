@@ -43,18 +43,16 @@ void LuaHandovers::add(const void* object, const void* owner, std::weak_ptr<cons
     count = notes.size();
 }
 
-void LuaHandovers::refuse(lua_State* L, const char* key) {
+const char* LuaHandovers::find(const void* object) {
     auto& notes = handovers();
-    const void* object = lua_topointer(L, 1);
     auto found = notes.find(object);
-    if (found == notes.end()) return;
+    if (found == notes.end()) return nullptr;
     if (!found->second.stillOwned(object)) {
         notes.erase(found);
         count = notes.size();
-        return;
+        return nullptr;
     }
-    luaL_error(L, "%s: the object belongs to the %s it was handed to, which deletes it", key,
-               found->second.ownerClass);
+    return found->second.ownerClass;
 }
 
 } // namespace Facet

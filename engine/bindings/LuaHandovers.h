@@ -1,15 +1,14 @@
-// Objects a script handed over to an owner in the engine that deletes them itself (a mesh's polygons,
-// a material's shader bindings): the generated libraries note each one with its owner when the owner
-// takes it (an argument marked `owned` in the declaration table), and a script's delete_ of an object
-// its owner still owns is refused with a Lua error. The owner says what it owns now (owns(object)), so
-// an object it deleted, replaced or gave back since, and a new object at the same address, are deleted
-// as usual; an owner that is gone owns nothing.
+// Objects a script handed over to an owner in the engine that deletes them itself, while that owner may
+// give them back (a box that releases what it keeps, a screen mesh that clears ownsMesh): the generated
+// libraries note each one with its owner when the owner takes it (an argument marked `owned` in the
+// declaration table) or hands it out (a result marked `owned`). The owner says what it owns now
+// (owns(object)), so an object it deleted, replaced or gave back since, and a new object at the same
+// address, are the script's again; an owner that is gone owns nothing. Owners that never give an
+// object back mark it in the object instead (LuaHolders.h), and note nothing here.
 #pragma once
 
 #include <cstddef>
 #include <memory>
-
-#include <lua.hpp>
 
 namespace Facet {
 
@@ -22,21 +21,18 @@ public:
             return static_cast<const Owner*>(who)->owns(static_cast<const T*>(what));
         });
     }
-    // Raises the Lua error of the delete_ function key when an owner still owns the object at index 1.
-    static void refuse(lua_State* L, const char* key);
-
-    // How many notes are kept: while there are none, a deletion looks nothing up.
-    static size_t count;
+    // The class of the owner that owns the object now, or null.
+    static const char* holder(const void* object) {
+        return __builtin_expect(count != 0, 0) ? find(object) : nullptr;
+    }
 
 private:
     using Owns = bool (*)(const void* owner, const void* object);
     static void add(const void* object, const void* owner, std::weak_ptr<const void> lifetime,
                     const char* ownerClass, Owns owns);
+    static const char* find(const void* object);
+    // How many notes are kept: while there are none, nothing is looked up.
+    static size_t count;
 };
-
-// The first step of a delete_ function after its argument check.
-inline void luaRefuseHandedOver(lua_State* L, const char* key) {
-    if (__builtin_expect(LuaHandovers::count != 0, 0)) LuaHandovers::refuse(L, key);
-}
 
 } // namespace Facet

@@ -1,18 +1,96 @@
 // What keeps an object that a script must not delete now, or hand to an owner that deletes it: every
-// generated delete_ function asks before it deletes. A class that something keeps has an overload of
+// generated delete_ function asks before it deletes, and so does every function that takes an object
+// over (an argument marked `owned`) before it takes it. A class that something keeps has an overload of
 // luaKeptBy here that gives the reason as a sentence (naming what keeps the object), or null while
-// nothing does; every other class takes the const void* overload, which costs nothing.
+// nothing does; every other class takes the const void* overload, which costs nothing, and is asked of
+// the handover notes (LuaHandovers.h) only while there are any.
 #pragma once
 
+#include <type_traits>
+
 #include <lua.hpp>
+
+#include "LuaHandovers.h"
 
 namespace Facet {
 
 inline const char* luaKeptBy(const void*) { return nullptr; }
 
-// Raises the Lua error of the function key, with the reason, when something keeps the object.
+// ---- Objects their holder owns, and the engine's own objects ----
+// An owner that never gives an object back marks it when it takes it (Mesh::addPolygon sets
+// Polygon::heldByMesh), for objects a script handed over and objects the engine made alike: asking
+// costs the deletion one read, and the getters that hand the object out nothing. A screen mesh owns its
+// mesh only while ownsMesh is set, which a script writes directly: the mesh is asked of the notes.
+// The engine's own objects are asked of the live services (never made here), so that a manager a
+// script made itself stays the script's.
+class Config;
+class Core;
+class CoreInput;
+class CoreServices;
+class FontManager;
+class Label;
+class MaterialManager;
+class Mesh;
+class Polygon;
+class Renderer;
+class ResourceManager;
+class SceneManager;
+class ScreenManager;
+class ScreenMesh;
+class ShaderBinding;
+class Sound;
+class SoundManager;
+class TimerManager;
+class TweenManager;
+class Vertex;
+class VertexBuffer;
+
+const char* luaKeptBy(const Polygon* polygon);
+const char* luaKeptBy(const Vertex* vertex);
+const char* luaKeptBy(const VertexBuffer* buffer);
+const char* luaKeptBy(const ShaderBinding* binding);
+const char* luaKeptBy(const Label* label);
+const char* luaKeptBy(const Sound* sound);
+const char* luaKeptBy(const Mesh* mesh);
+const char* luaKeptBy(const Core* core);
+const char* luaKeptBy(const CoreInput* input);
+const char* luaKeptBy(const CoreServices* services);
+const char* luaKeptBy(const Renderer* renderer);
+const char* luaKeptBy(const Config* config);
+const char* luaKeptBy(const MaterialManager* manager);
+const char* luaKeptBy(const SceneManager* manager);
+const char* luaKeptBy(const ScreenManager* manager);
+const char* luaKeptBy(const TimerManager* manager);
+const char* luaKeptBy(const TweenManager* manager);
+const char* luaKeptBy(const SoundManager* manager);
+const char* luaKeptBy(const ResourceManager* manager);
+const char* luaKeptBy(const FontManager* manager);
+
+// A screen mesh that takes a mesh over, or hands out the mesh it owns, notes it.
+void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass);
+// ---- end of the objects their holder owns ----
+
+// Whether the class has a luaKeptBy overload of its own; below every overload, which it must see. A
+// result marked `owned` in a declaration table is checked with it at compile time.
+template <class T, class = void> struct LuaHasKeeper : std::false_type {};
+template <class T>
+struct LuaHasKeeper<T, std::void_t<decltype(static_cast<const char* (*)(const T*)>(&luaKeptBy))>>
+    : std::true_type {};
+
+// Raises the Lua error of the function key, with the reason, when something keeps the object: its
+// class's luaKeptBy, or for a class without one the owner a script handed it to.
 template <class T> inline void luaRefuseKept(lua_State* L, const char* key, const T* object) {
     if (const char* why = luaKeptBy(object)) luaL_error(L, "%s: %s", key, why);
+    if constexpr (!LuaHasKeeper<T>::value) {
+        if (const char* owner = LuaHandovers::holder(object))
+            luaL_error(L, "%s: the object belongs to the %s it was handed to, which deletes it", key, owner);
+    }
+}
+
+// After owner took object over, or handed out the object it owns: a class with a luaKeptBy of its own
+// is marked by its owner or has an overload of this function; any other is noted.
+template <class T, class Owner> inline void luaNoteHandover(Owner* owner, T* object, const char* ownerClass) {
+    if constexpr (!LuaHasKeeper<T>::value) LuaHandovers::note<T>(owner, object, ownerClass);
 }
 
 } // namespace Facet

@@ -31,6 +31,13 @@ whose object is copied), any (a Lua value the custom body reads itself: only in 
 as the argument kinds, plus none, field address, new copy Type, new scalar and, for constructors,
 object (new); `any` again only in custom rows.
 
+Ownership: `object Class (owned)` as an argument means the function's owner object takes the argument
+over and deletes it itself; as the result of a member it means the object the member works on (the
+holder) owns the result, so that a script must not delete it. Both are refused while an owner owns the
+object: a script's delete_, and a handover to a second owner or to the same one again (LuaHolders.h
+says what keeps each class; a class with an owned result must have its own luaKeptBy there, which the
+generated source checks at compile time).
+
 The family of a row follows from its key (see Entry): delete_<Class>, <Class> (constructor),
 <Class>_get_<field>, <Class>_set_<field> (see pair_field_setters for when that is a field setter) and
 <Class>_<member>.
@@ -148,6 +155,8 @@ class Entry:
         self.virtual = bool(match.group("virtual"))
         self.custom = bool(match.group("custom"))
         self.result = match.group("result").strip()
+        # "(owned)" on an object result: the holder, the object the member works on, owns the result.
+        self.owned_result = self.result.endswith(" (owned)")
         self.cls = cls
         self.note = ""
         args = split_args(match.group("args"))
@@ -175,6 +184,15 @@ class Entry:
         self.has_self = self.family in ("member", "getter", "setter", "delete") and not self.static
         if any(a.owned for a in self.args) and not self.owner_class():
             raise SystemExit("line %d: %s has no object to own its owned argument" % (line, self.key))
+        if self.owned_result and not (self.result_owned_class() and self.family == "member" and self.has_self
+                                      and not self.custom):
+            raise SystemExit("line %d: only the object result of a class, of a generated member, is owned by "
+                             "its holder" % line)
+
+    def result_owned_class(self):
+        """The class of a result its holder owns, or None."""
+        m = re.match(r"object (\w+) \(owned\)$", self.result)
+        return m.group(1) if m and m.group(1) != "new" else None
 
     def owner_class(self):
         """The class of the object that takes over the owned arguments: self's for a member, the new
@@ -189,7 +207,12 @@ class Entry:
 
     def handovers(self, owner):
         """Statements that note each owned argument with its new owner, after the call."""
-        return ["    LuaHandovers::note<%s>(%s, a%d, \"%s\");" % (a.cls, owner, index, self.owner_class())
+        return ["    luaNoteHandover(%s, static_cast<%s*>(a%d), \"%s\");" % (owner, a.cls, index, self.owner_class())
+                for index, a in self.positions() if a.owned]
+
+    def refusals(self):
+        """Statements that refuse each owned argument some owner owns already, before anything is read."""
+        return ["    luaRefuseKept(L, \"%s\", static_cast<const %s*>(lua_topointer(L, %d)));" % (self.key, a.cls, index)
                 for index, a in self.positions() if a.owned]
 
     def positions(self):
@@ -366,6 +389,15 @@ def push(entry, expr):
         return ["    lua_pushboolean(L, (%s) ? 1 : 0);" % expr], 1
     if r == "string":
         return ["    luaPushText(L, %s);" % expr], 1
+    if entry.owned_result:
+        # Handing the object out costs nothing but where the holder's ownership changes under a field
+        # setter (a screen mesh's mesh), which notes it.
+        cls = entry.result_owned_class()
+        return ["    static_assert(LuaHasKeeper<%s>::value, \"%s gives a result its holder owns: LuaHolders.h "
+                "needs luaKeptBy(const %s*)\");" % (cls, entry.key, cls),
+                "    auto* held = %s;" % expr,
+                "    luaNoteHandover(self, held, \"%s\");" % entry.cls.name,
+                "    luaPushObject(L, held);"], 1
     if r == "object" or r.startswith("object ") and not r.startswith("object (new)"):
         return ["    luaPushObject(L, %s);" % expr], 1
     if r.startswith("new copy "):
@@ -394,7 +426,6 @@ def body(entry):
     if e.family == "delete":
         # Whatever the class, a tween that writes into the object, or follows a path it is, stops first.
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
-                "    luaRefuseHandedOver(L, \"%s\");" % e.key,
                 "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
                 "    luaRefuseKept(L, \"%s\", object);" % e.key,
                 "    tellTweensDeleted(object, sizeof(%s));" % cpp,
@@ -421,7 +452,7 @@ def body(entry):
         lines.append("    self->%s = %s;" % (e.member, read))
         return lines + ["    return 0;"]
     if e.family == "constructor":
-        lines = checks(e, False)
+        lines = checks(e, False) + e.refusals()
         reads, names = read_args(e)
         if e.handovers("made"):
             made = ["    auto* made = new %s(%s);" % (cpp, names)] + e.handovers("made") + \
@@ -431,7 +462,7 @@ def body(entry):
         lines += guarded([r[4:] for r in reads] + made, e.key)
         return lines + ["    return 1;"]
     # member
-    lines = checks(e, not e.static)
+    lines = checks(e, not e.static) + e.refusals()
     if e.static:
         target = "%s::%s" % (cpp, e.member)
     elif e.virtual:
@@ -986,7 +1017,12 @@ def handover_text(entry, decl):
         if arg.owned:
             name = names[i] if i < len(names) and names[i] else "arg%d" % (i + 1)
             out.append("The %s owns `%s` from then on and deletes it; `delete_%s` of it raises an error while "
-                       "the %s owns it." % (entry.owner_class(), name, arg.cls, entry.owner_class()))
+                       "the %s owns it, and so does handing it over again, to this owner or another, while an "
+                       "owner owns it." % (entry.owner_class(), name, arg.cls, entry.owner_class()))
+    if entry.owned_result:
+        out.append("The result is not the script's: its owner deletes it, and a script must not. `delete_%s` of "
+                   "it raises an error naming the owner while the owner owns it, and so does handing it to another "
+                   "owner." % entry.result_owned_class())
     return " ".join(out)
 
 

@@ -103,6 +103,18 @@ TEST_F(BindgenTest, AnOwnedArgumentCannotBeDeletedWhileItsOwnerOwnsIt) {
                                        "Sample.delete_Tally(again)"));
 }
 
+// An owned argument some owner owns already is refused to a second owner and to the same one again,
+// before the call; once given back it may be handed over anew.
+TEST_F(BindgenTest, AnOwnedArgumentIsHandedToOneOwnerAtATime) {
+    const std::string refused = ": TallyBox_keep: the object belongs to the TallyBox it was handed to, which deletes it";
+    ASSERT_EQ("", FacetTest::runLua(L, "box = Sample.TallyBox(); other = Sample.TallyBox(); kept = Sample.Tally(3); "
+                                       "Sample.TallyBox_keep(box, kept)"));
+    for (const char* code : {"Sample.TallyBox_keep(other, kept)", "Sample.TallyBox_keep(box, kept)"})
+        EXPECT_EQ("[string \"" + std::string(code) + "\"]:1" + refused, FacetTest::runLua(L, code));
+    EXPECT_EQ("", FacetTest::runLua(L, "Sample.TallyBox_release(box, kept); Sample.TallyBox_keep(other, kept); "
+                                       "Sample.delete_TallyBox(box); Sample.delete_TallyBox(other)"));
+}
+
 TEST_F(BindgenTest, ManifestNamesEachRowsFamily) {
     std::string families;
     for (const auto& entry : Facet::SampleManifest)

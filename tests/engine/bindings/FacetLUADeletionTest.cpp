@@ -8,7 +8,9 @@
 
 #include <lua.hpp>
 
+#include "FacetMesh.h"
 #include "FacetRenderer.h"
+#include "FacetVertexBuffer.h"
 #include "LuaLibraryTest.h"
 #include "TestFolder.h"
 #include "TestImages.h"
@@ -231,4 +233,186 @@ TEST_F(FacetLUADeletionTest, HoldersForgetWhatAScriptDeletedAndGoOnWithout) {
         }
         ASSERT_EQ("", run(c.done));
     }
+}
+
+namespace {
+
+// What the renderer's createVertexBufferForMesh does, which the recording renderer leaves out: a
+// buffer the mesh owns.
+int rendererMadeBuffer(lua_State* L) {
+    static_cast<Facet::Mesh*>(const_cast<void*>(lua_topointer(L, 1)))->setVertexBuffer(new Facet::VertexBuffer());
+    return 0;
+}
+
+} // namespace
+
+// What a holder hands out stays its own: a script's deletion of it is a Lua error that names the
+// owner and the script's line, and the holder then goes on working and deletes it itself.
+TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
+    lua_register(L, "rendererMadeBuffer", rendererMadeBuffer);
+    // hold makes the holder as a game would and sets held to what it hands out; drop is one line
+    // that deletes held; use works the holder afterwards, and done deletes what the script made.
+    struct Case {
+        const char* hold;
+        const char* drop;
+        const char* reason;
+        const char* use;
+        const char* done;
+    };
+    const Case cases[] = {
+        {"holder = F.Mesh(0); F.Mesh_createBox(holder, 1, 2, 3); held = F.Mesh_getPolygon(holder, 2)",
+         "F.delete_Polygon(held)", "the polygon belongs to the Mesh that holds it, which deletes it",
+         "F.Mesh_calculateNormals(holder); assert(F.Mesh_getPolygon(holder, 2) == held)",
+         "F.delete_Mesh(holder)"},
+        {R"(flat = F.FixedShader(); F.Resource_setResourceName(flat, "flat")
+            F.ResourceManager_addResource(resources, flat)
+            holder = F.MaterialManager_createMaterial(materials, "made", "flat")
+            held = F.Material_getShaderBinding(holder, 0))",
+         "F.delete_ShaderBinding(held)", "the shader binding belongs to the Material that holds it, which deletes it",
+         "F.Material_clearShaders(holder)", "F.delete_Material(holder); F.delete_FixedShader(flat)"},
+        {R"(holder = F.ScenePrimitive(0, 1, 1, 1); material, shader = fixedMaterial("local")
+            F.SceneMesh_setMaterial(holder, material); held = F.SceneMesh_getLocalShaderOptions(holder))",
+         "F.delete_ShaderBinding(held)", "the shader binding belongs to the SceneMesh that holds it, which deletes it",
+         "F.SceneMesh_clearMaterial(holder)",
+         "F.delete_ScenePrimitive(holder); F.delete_Material(material); F.delete_FixedShader(shader)"},
+        {R"(holder = F.SceneLabel("sans", "hi", 12, 1, 0); held = F.SceneLabel_getLabel(holder))",
+         "F.delete_Label(held)", "the label belongs to the SceneLabel that holds it, which deletes it",
+         R"(F.SceneLabel_setText(holder, "again"))", "F.delete_SceneLabel(holder)"},
+        {R"(holder = F.ScreenLabel("hi", 12, "sans"); held = F.ScreenLabel_getLabel(holder))",
+         "F.delete_Label(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
+         R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
+        {"holder = F.ScreenShape(1, 10, 10); held = F.ScreenMesh_getMesh(holder)", "F.delete_Mesh(held)",
+         "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that screen mesh "
+         "gives it up first with ScreenMesh_set_ownsMesh(false)",
+         "F.ScreenShape_setShapeSize(holder, 20, 20)", "F.delete_ScreenShape(holder)"},
+        {R"(holder = F.SceneSound("missing.wav", 1, 10); held = F.SceneSound_getSound(holder))",
+         "F.delete_Sound(held)", "the sound belongs to the SceneSound that holds it, which deletes it",
+         "F.SceneSound_Update(holder)", "F.delete_SceneSound(holder)"},
+        {R"(holder = F.ScreenSound("missing.wav", 1, 10); held = F.ScreenSound_getSound(holder))",
+         "F.delete_Sound(held)", "the sound belongs to the ScreenSound that holds it, which deletes it",
+         "F.ScreenSound_Update(holder)", "F.delete_ScreenSound(holder)"},
+        {R"(mesh = F.Mesh(0); F.Mesh_createBox(mesh, 1, 1, 1); holder = F.Mesh_getPolygon(mesh, 0)
+            held = F.Polygon_getVertex(holder, 1))",
+         "F.delete_Vertex(held)", "the vertex belongs to the Polygon that holds it, which deletes it",
+         "F.Polygon_calculateNormal(holder)", "F.delete_Mesh(mesh)"},
+        {"holder = F.Polygon(); held = F.Polygon_addVertex(holder, 1, 2, 3, 0, 1)", "F.delete_Vertex(held)",
+         "the vertex belongs to the Polygon that holds it, which deletes it",
+         "F.Polygon_addVertex(holder, 0, 0, 0, 0, 0); F.Polygon_calculateNormal(holder)",
+         "F.delete_Polygon(holder)"},
+        {R"(holder = F.Mesh(0); F.Mesh_createBox(holder, 1, 1, 1); rendererMadeBuffer(holder)
+            held = F.Mesh_getVertexBuffer(holder))",
+         "F.delete_VertexBuffer(held)", "the vertex buffer belongs to the Mesh that holds it, which deletes it",
+         "assert(F.Mesh_hasVertexBuffer(holder))", "F.delete_Mesh(holder)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drop + std::string(" after ") + c.hold);
+        ASSERT_EQ("", run(c.hold));
+        const std::string drop = c.drop;
+        const std::string deleteKey = drop.substr(2, drop.find('(') - 2);
+        EXPECT_EQ("[string \"" + std::string(c.drop) + "\"]:1: " + deleteKey + ": " + c.reason, run(c.drop));
+        EXPECT_EQ("", run(c.use));
+        EXPECT_EQ("", run(c.done));
+    }
+}
+
+// An object that an owner deletes itself is handed to no second owner, nor twice to the same one: the
+// handover is a Lua error that names the owner, and both owners then delete cleanly. A screen mesh
+// shares its mesh once it gave it up.
+TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
+    lua_register(L, "rendererMadeBuffer", rendererMadeBuffer);
+    ASSERT_EQ("", run(R"(
+        flat = F.FixedShader(); F.Resource_setResourceName(flat, "flat")
+        F.ResourceManager_addResource(resources, flat)
+    )"));
+    // hold makes the owners; hand is one line that hands the object over again.
+    struct Case {
+        const char* hold;
+        const char* hand;
+        const char* reason;
+        const char* done;
+    };
+    const char* polygonReason = "the polygon belongs to the Mesh that holds it, which deletes it";
+    const char* bufferReason = "the vertex buffer belongs to the Mesh that holds it, which deletes it";
+    const char* bindingReason = "the shader binding belongs to the Material that holds it, which deletes it";
+    const Case cases[] = {
+        {"p = F.Polygon(); a = F.Mesh(0); b = F.Mesh(0); F.Mesh_addPolygon(a, p)", "F.Mesh_addPolygon(b, p)",
+         polygonReason, "F.delete_Mesh(a); F.delete_Mesh(b)"},
+        {"p = F.Polygon(); a = F.Mesh(0); F.Mesh_addPolygon(a, p)", "F.Mesh_addPolygon(a, p)", polygonReason,
+         "F.delete_Mesh(a)"},
+        {"a = F.Mesh(0); b = F.Mesh(0); rendererMadeBuffer(a); buffer = F.Mesh_getVertexBuffer(a)",
+         "F.Mesh_setVertexBuffer(b, buffer)", bufferReason, "F.delete_Mesh(a); F.delete_Mesh(b)"},
+        {"a = F.Mesh(0); rendererMadeBuffer(a); buffer = F.Mesh_getVertexBuffer(a)",
+         "F.Mesh_setVertexBuffer(a, buffer)", bufferReason, "F.delete_Mesh(a)"},
+        {R"(m1 = F.MaterialManager_createMaterial(materials, "one", "flat"); m2 = F.Material("two")
+            binding = F.Material_getShaderBinding(m1, 0))",
+         "F.Material_addShader(m2, flat, binding)", bindingReason, "F.delete_Material(m1); F.delete_Material(m2)"},
+        {R"(m1 = F.Material("one"); m2 = F.Material("two"); binding = F.Shader_createBinding(flat)
+            F.Material_addShader(m1, flat, binding))",
+         "F.Material_addShader(m2, flat, binding)", bindingReason, "F.delete_Material(m1); F.delete_Material(m2)"},
+        {R"(m1 = F.Material("one"); binding = F.Shader_createBinding(flat); F.Material_addShader(m1, flat, binding))",
+         "F.Material_addShader(m1, flat, binding)", bindingReason, "F.delete_Material(m1)"},
+        {"mesh = F.Mesh(0); first = F.ScreenMesh(mesh)", "second = F.ScreenMesh(mesh)",
+         "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that screen mesh gives "
+         "it up first with ScreenMesh_set_ownsMesh(false)",
+         // Shared the way the message says: the second screen mesh owns the mesh from then on.
+         "F.ScreenMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_ScreenMesh(first); "
+         "F.delete_ScreenMesh(second)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hand + std::string(" after ") + c.hold);
+        ASSERT_EQ("", run(c.hold));
+        const std::string hand = c.hand;
+        const size_t name = hand.find("F.") + 2;
+        const std::string key = hand.substr(name, hand.find('(') - name);
+        EXPECT_EQ("[string \"" + std::string(c.hand) + "\"]:1: " + key + ": " + c.reason, run(c.hand));
+        EXPECT_EQ("", run(c.done));
+    }
+    EXPECT_EQ("", run("F.delete_FixedShader(flat)"));
+}
+
+// The engine's own objects (the services, the core and its input object, the renderer, the services'
+// managers and configuration store) are refused to a script's deletion while they run the game; a
+// manager the script made itself is the script's.
+TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
+    struct Case {
+        const char* object;
+        const char* deleteKey;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"F.Core_getServices(core)", "delete_CoreServices",
+         "the services are the engine's own, which the core deletes with itself"},
+        {"F.Core_getInput(core)", "delete_CoreInput", "the input object belongs to the core, which deletes it"},
+        {"F.CoreServices_getCore(services)", "delete_Core",
+         "the core is the engine's own, which the application made and deletes"},
+        {"F.CoreServices_getRenderer(services)", "delete_Renderer",
+         "the renderer belongs to the core, which keeps it for the program's whole run"},
+        {"F.CoreServices_getConfig(services)", "delete_Config",
+         "the configuration store belongs to the services, which keep it for the program's whole run"},
+        {"F.CoreServices_getMaterialManager(services)", "delete_MaterialManager",
+         "the material manager belongs to the services, which delete it"},
+        {"F.CoreServices_getSceneManager(services)", "delete_SceneManager",
+         "the scene manager belongs to the services, which delete it"},
+        {"F.CoreServices_getScreenManager(services)", "delete_ScreenManager",
+         "the screen manager belongs to the services, which delete it"},
+        {"F.CoreServices_getTimerManager(services)", "delete_TimerManager",
+         "the timer manager belongs to the services, which delete it"},
+        {"F.CoreServices_getTweenManager(services)", "delete_TweenManager",
+         "the tween manager belongs to the services, which delete it"},
+        {"F.CoreServices_getSoundManager(services)", "delete_SoundManager",
+         "the sound manager belongs to the services, which delete it"},
+        {"F.CoreServices_getResourceManager(services)", "delete_ResourceManager",
+         "the resource manager belongs to the services, which delete it"},
+        {"F.CoreServices_getFontManager(services)", "delete_FontManager",
+         "the font manager belongs to the services, which delete it"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ("", run(std::string("held = ") + c.object));
+        const std::string code = std::string("F.") + c.deleteKey + "(held)";
+        EXPECT_EQ("[string \"" + code + "\"]:1: " + c.deleteKey + ": " + c.reason, run(code));
+    }
+    // The game still runs on them.
+    EXPECT_EQ("", run("frame(); frame()"));
+    EXPECT_EQ("", run("mine = F.TimerManager(); F.TimerManager_Update(mine); F.delete_TimerManager(mine)"));
+    EXPECT_EQ("", run("mine = F.TweenManager(); F.delete_TweenManager(mine)"));
 }

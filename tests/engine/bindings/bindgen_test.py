@@ -43,6 +43,10 @@ class Rules(unittest.TestCase):
             ("note Early.\n", ":3: a note before any row"),
             ("Thing_take(number (owned)) -> none\n", "line 3: only a required object argument"),
             ("Thing_take(object Thing (owned)), static -> none\n", "line 3: Thing_take has no object to own"),
+            ("Thing_give() -> object (owned)\n", "line 3: only the object result of a class"),
+            ("Thing_give(), static -> object Thing (owned)\n", "line 3: only the object result of a class"),
+            ("Thing() -> object (new) (owned)\n", "line 3: only the object result of a class"),
+            ("Thing_give() -> object Thing (owned) custom\n", "line 3: only the object result of a class"),
             ("", ":2: unknown class option pending",
              "library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n"),
         ]:
@@ -69,6 +73,38 @@ class Rules(unittest.TestCase):
             text = f.read()
         self.assertIn("- `Thing_count(self)` → none: Counts; gives nothing.\n", text)
         self.assertIn("- `Thing_size(self)` → integer\n", text)
+
+    def test_an_owned_result_is_checked_and_carried_to_the_manifest_and_the_page(self):
+        # The holder's class must say what keeps the result (a build error otherwise); a screen mesh's
+        # kind of holder notes what it hands out. The sweep reads " (owned)" from the manifest.
+        lib, includes, entries = self.parse("Thing_wheel(integer) -> object Wheel (owned)\n"
+                                            "Thing_adopt(object Wheel (owned)) -> none\n")
+        folder = tempfile.mkdtemp()
+        source, manifest = os.path.join(folder, "Lib.cpp"), os.path.join(folder, "LibManifest.h")
+        bindgen.generate(dict(lib, name="Lib"), includes, entries, source, manifest)
+        with open(source, encoding="utf-8") as f:
+            code = f.read()
+        self.assertIn("        static_assert(LuaHasKeeper<Wheel>::value, \"Thing_wheel gives a result its holder owns: "
+                      "LuaHolders.h needs luaKeptBy(const Wheel*)\");\n"
+                      "        auto* held = self->Thing::wheel(a2);\n"
+                      "        luaNoteHandover(self, held, \"Thing\");\n"
+                      "        luaPushObject(L, held);\n", code)
+        # Refused before anything is read, noted after the call.
+        body = code[code.index("int Lib_Thing_adopt"):]
+        self.assertLess(body.index("luaRefuseKept(L, \"Thing_adopt\", static_cast<const Wheel*>(lua_topointer(L, 2)));"),
+                        body.index("self->Thing::adopt(a2)"))
+        self.assertLess(body.index("self->Thing::adopt(a2)"),
+                        body.index("luaNoteHandover(self, static_cast<Wheel*>(a2), \"Thing\");"))
+        with open(manifest, encoding="utf-8") as f:
+            self.assertIn('{"Thing_wheel", "Thing", "member", "self,integer", "object Wheel (owned)", false},', f.read())
+        page = os.path.join(folder, "Lib.md")
+        bindgen.write_docs(os.path.join(folder, "Lib.bindings"), lib, entries, bindgen.Headers([]), set(), page,
+                           False)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("- `Thing_wheel(self, arg1: integer)` → object Wheel (owned): The result is not the script's: "
+                      "its owner deletes it, and a script must not. `delete_Wheel` of it raises an error naming the "
+                      "owner while the owner owns it, and so does handing it to another owner.\n", text)
 
     def test_set_rows_pair_with_get_rows_in_any_order(self):
         _, _, entries = self.parse("Thing_set_size(number) -> none\nThing_get_size() -> number\n"
@@ -117,7 +153,8 @@ class Outputs(unittest.TestCase):
                      "- `Tally_getMode(self)` → integer",
                      "- `TallyBox_keep(self, tally: object Tally (owned))` → none: Keeps the tally. The TallyBox "
                      "owns `tally` from then on and deletes it; `delete_Tally` of it raises an error while the "
-                     "TallyBox owns it.",
+                     "TallyBox owns it, and so does handing it over again, to this owner or another, while an "
+                     "owner owns it.",
                      "A tally with a name of its own; its address serves Tally's functions. Header `Tally.h`; "
                      "its address also serves `Tally`."]:
             self.assertIn(line + "\n", text)

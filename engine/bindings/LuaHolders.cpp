@@ -1,0 +1,110 @@
+#include "LuaHolders.h"
+
+#include <string>
+
+#include "FacetCore.h"
+#include "FacetCoreServices.h"
+#include "FacetLabel.h"
+#include "FacetMesh.h"
+#include "FacetPolygon.h"
+#include "FacetScreenMesh.h"
+#include "FacetShader.h"
+#include "FacetSound.h"
+#include "FacetVertex.h"
+#include "FacetVertexBuffer.h"
+
+namespace Facet {
+
+namespace {
+
+// "the <what> belongs to the <owner> that holds it, which deletes it"; valid until the next call,
+// which is enough for the error that copies it at once.
+const char* heldSentence(const char* what, const char* ownerClass) {
+    static std::string sentence;
+    sentence = std::string("the ") + what + " belongs to the " + ownerClass + " that holds it, which deletes it";
+    return sentence.c_str();
+}
+
+// The reason when the object is one of the engine's own: the live services, the core and its input
+// object, the renderer, the services' managers and configuration store.
+const char* engineKeeps(const void* object) {
+    CoreServices* services = CoreServices::getExistingInstance();
+    if (!services || !object) return nullptr;
+    Core* core = services->getCore();
+    const struct {
+        const void* object;
+        const char* why;
+    } engineObjects[] = {
+        {services, "the services are the engine's own, which the core deletes with itself"},
+        {core, "the core is the engine's own, which the application made and deletes"},
+        {core ? core->getInput() : nullptr, "the input object belongs to the core, which deletes it"},
+        {services->getRenderer(), "the renderer belongs to the core, which keeps it for the program's whole run"},
+        {services->getConfig(), "the configuration store belongs to the services, which keep it for the "
+                                "program's whole run"},
+        {services->getMaterialManager(), "the material manager belongs to the services, which delete it"},
+        {services->getSceneManager(), "the scene manager belongs to the services, which delete it"},
+        {services->getScreenManager(), "the screen manager belongs to the services, which delete it"},
+        {services->getTimerManager(), "the timer manager belongs to the services, which delete it"},
+        {services->getTweenManager(), "the tween manager belongs to the services, which delete it"},
+        {services->getSoundManager(), "the sound manager belongs to the services, which delete it"},
+        {services->getResourceManager(), "the resource manager belongs to the services, which delete it"},
+        {services->getFontManager(), "the font manager belongs to the services, which delete it"},
+    };
+    for (const auto& kept : engineObjects) {
+        if (kept.object == object) return kept.why;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* luaKeptBy(const Polygon* polygon) {
+    return polygon->heldByMesh ? "the polygon belongs to the Mesh that holds it, which deletes it" : nullptr;
+}
+
+const char* luaKeptBy(const Vertex* vertex) {
+    return vertex->heldByPolygon ? "the vertex belongs to the Polygon that holds it, which deletes it" : nullptr;
+}
+
+const char* luaKeptBy(const VertexBuffer* buffer) {
+    return buffer->heldByMesh ? "the vertex buffer belongs to the Mesh that holds it, which deletes it" : nullptr;
+}
+
+const char* luaKeptBy(const ShaderBinding* binding) {
+    return binding->heldBy ? heldSentence("shader binding", binding->heldBy) : nullptr;
+}
+
+const char* luaKeptBy(const Label* label) {
+    return label->heldBy ? heldSentence("label", label->heldBy) : nullptr;
+}
+
+const char* luaKeptBy(const Sound* sound) {
+    return sound->heldBy ? heldSentence("sound", sound->heldBy) : nullptr;
+}
+
+const char* luaKeptBy(const Mesh* mesh) {
+    return LuaHandovers::holder(mesh)
+               ? "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that screen "
+                 "mesh gives it up first with ScreenMesh_set_ownsMesh(false)"
+               : nullptr;
+}
+
+void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass) {
+    if (owner->owns(mesh)) LuaHandovers::note<Mesh>(owner, mesh, ownerClass);
+}
+
+const char* luaKeptBy(const Core* core) { return engineKeeps(core); }
+const char* luaKeptBy(const CoreInput* input) { return engineKeeps(input); }
+const char* luaKeptBy(const CoreServices* services) { return engineKeeps(services); }
+const char* luaKeptBy(const Renderer* renderer) { return engineKeeps(renderer); }
+const char* luaKeptBy(const Config* config) { return engineKeeps(config); }
+const char* luaKeptBy(const MaterialManager* manager) { return engineKeeps(manager); }
+const char* luaKeptBy(const SceneManager* manager) { return engineKeeps(manager); }
+const char* luaKeptBy(const ScreenManager* manager) { return engineKeeps(manager); }
+const char* luaKeptBy(const TimerManager* manager) { return engineKeeps(manager); }
+const char* luaKeptBy(const TweenManager* manager) { return engineKeeps(manager); }
+const char* luaKeptBy(const SoundManager* manager) { return engineKeeps(manager); }
+const char* luaKeptBy(const ResourceManager* manager) { return engineKeeps(manager); }
+const char* luaKeptBy(const FontManager* manager) { return engineKeeps(manager); }
+
+} // namespace Facet
