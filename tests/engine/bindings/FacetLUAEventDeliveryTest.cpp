@@ -1,7 +1,7 @@
 // A script's listener and the event it hears: whoever delivers the event deletes it, or its script
-// once dispatchEventNoDelete returns, so while it is being delivered the listener may not delete it.
-// Every kind of event the engine delivers to a script, physics contacts included, through the
-// libraries a game uses.
+// once dispatchEventNoDelete returns, so while it is being delivered the listener may neither delete
+// it nor hand it to a dispatchEvent, which would delete it under the delivery. Every kind of event the
+// engine delivers to a script, physics contacts included, through the libraries a game uses.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -158,6 +158,70 @@ TEST_F(FacetLUAEventDeliveryTest, AListenerCannotDeleteTheEventItHears) {
         EXPECT_EQ(0, number("deleted")) << "the listener deleted the event it heard";
         EXPECT_EQ(1, number("(why and why:find('" + key + ": the event is being delivered', 1, true)) and 1 or 0"))
             << run("error(tostring(why))");
+    }
+}
+
+// A listener that hands the event it hears on: to another dispatcher's dispatchEvent, which is refused
+// (it would delete the event under its delivery), or to dispatchEventNoDelete, after which the event is
+// still being delivered; giving the event another dispatcher does not end its delivery either. The
+// outer delivery goes on to its next listener, whether the engine deletes the event afterwards or
+// the script that dispatched it without deletion.
+TEST_F(FacetLUAEventDeliveryTest, AnEventHandedOnDuringItsDeliveryStaysItsOwners) {
+    struct Case {
+        const char* name;
+        // Runs in the first listener with the event; returns what pcall returns.
+        const char* handOn;
+        int innerHearings;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"to another dispatcher's dispatchEvent", "return pcall(F.EventDispatcher_dispatchEvent, other, event, 6)", 0,
+         "EventDispatcher_dispatchEvent: the event is being delivered"},
+        {"to another dispatcher's dispatchEventNoDelete, then deleted",
+         "F.EventDispatcher_dispatchEventNoDelete(other, event, 6); return pcall(F.delete_Event, event)", 1,
+         "delete_Event: the event is being delivered"},
+        {"to its own dispatcher's dispatchEventNoDelete, then deleted",
+         "F.EventDispatcher_dispatchEventNoDelete(source, event, 6); return pcall(F.delete_Event, event)", 1,
+         "delete_Event: the event is being delivered"},
+        {"given another dispatcher, then deleted",
+         "F.Event_setDispatcher(event, other); return pcall(F.delete_Event, event)", 0,
+         "delete_Event: the event is being delivered"},
+    };
+    const char* outerDeliveries[] = {
+        "F.EventDispatcher_dispatchEvent(source, F.Event(), 5)",
+        "local kept = F.Event(); F.EventDispatcher_dispatchEventNoDelete(source, kept, 5); F.delete_Event(kept)",
+    };
+    for (const Case& c : cases) {
+        for (const char* outer : outerDeliveries) {
+            SCOPED_TRACE(std::string(c.name) + ", under " + outer);
+            ASSERT_EQ("", run(std::string("function handOn(event) ") + c.handOn + R"( end
+                innerHeard, laterHeard, laterCode, handedOn, why = 0, 0, nil, nil, nil
+                EventHandler = { __handleEvent = function(who, event)
+                    if who == 'first' then
+                        handedOn, why = handOn(event)
+                    elseif who == 'inner' then
+                        innerHeard = innerHeard + 1
+                    else
+                        laterHeard, laterCode = laterHeard + 1, F.Event_getEventCode(event)
+                    end
+                end }
+                source, other = F.EventDispatcher(), F.EventDispatcher()
+                first, inner, later = F.EventHandler('first'), F.EventHandler('inner'), F.EventHandler('later')
+                F.EventDispatcher_addEventListener(source, first, 5)
+                F.EventDispatcher_addEventListener(source, later, 5)
+                F.EventDispatcher_addEventListener(other, inner, 6)
+                F.EventDispatcher_addEventListener(source, inner, 6)
+            )"));
+            ASSERT_EQ("", run(outer));
+            EXPECT_EQ(0, number("handedOn and 1 or 0"));
+            EXPECT_EQ(1, number(std::string("(why and why:find('") + c.refusal + "', 1, true)) and 1 or 0"))
+                << run("error(tostring(why))");
+            EXPECT_EQ(c.innerHearings, number("innerHeard"));
+            EXPECT_EQ(1, number("laterHeard")) << "the delivery did not go on to its next listener";
+            ASSERT_EQ("", run("F.delete_EventDispatcher(source); F.delete_EventDispatcher(other); "
+                              "F.delete_EventHandler(first); F.delete_EventHandler(inner); "
+                              "F.delete_EventHandler(later)"));
+        }
     }
 }
 
