@@ -26,7 +26,6 @@ Event& Event::operator=(const Event& other) {
 Event::~Event() {}
 
 void Event::setDispatcher(EventDispatcher* newDispatcher) {
-    delivery = nullptr;
     deliverer = nullptr;
     dispatcher.reset(newDispatcher);
 }

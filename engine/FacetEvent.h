@@ -23,11 +23,15 @@ public:
     // The dispatcher delivering the event, or else the last one that delivered it or the one set
     // since; null once that dispatcher is deleted, a listener's deletion of it included.
     EventDispatcher* getDispatcher() const {
-        if (delivery) return delivery->alive ? deliverer : nullptr;
+        if (deliverer) return delivery->alive ? deliverer : nullptr;
         return dispatcher.get();
     }
     void setEventCode(int code) { eventCode = code; }
+    // The event names this dispatcher from now on, during a delivery too (which goes on).
     void setDispatcher(EventDispatcher* newDispatcher);
+    // Whether a dispatcher is delivering the event now, to its listeners or to those of a dispatcher
+    // it was handed on to. Whoever owns the event deletes it only after the delivery.
+    bool beingDelivered() const { return delivery != nullptr; }
 
     // Read by the core's delivery of events queued by threaded objects; dispatchEvent ignores it.
     bool deleteOnDispatch;
@@ -39,9 +43,12 @@ protected:
 private:
     friend class EventDispatcher;
     Watched<EventDispatcher> dispatcher;
-    // While a dispatcher delivers the event: that dispatcher and the mark of its delivery, which reads
-    // not alive once a listener deletes it. Delivering costs no more than two stores this way; an
-    // event that outlives its delivery watches the dispatcher from then on.
+    // While a dispatcher delivers the event: that dispatcher (null once a listener set another) and
+    // the mark of its delivery, which reads not alive once a listener deletes it. Delivering costs no
+    // more than two stores this way; an event that outlives its delivery watches the dispatcher from
+    // then on. A delivery that keeps the event (dispatchEventNoDelete), made by a listener of another
+    // delivery of it, gives the outer mark back when it ends: delivery is set until the outermost
+    // delivery is over.
     EventDispatcher* deliverer;
     const LifeMark* delivery;
 };

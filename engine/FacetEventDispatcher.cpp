@@ -279,17 +279,20 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
 
 void EventDispatcher::deliverKept(Event* event, int eventCode) {
     // However the delivery ends, the event watches this dispatcher from then on, or names none once
-    // a listener deleted it; unless a listener set another meanwhile (which ended the naming).
+    // a listener deleted it; unless a listener set another meanwhile (which ended the naming). It is
+    // still being delivered if a listener of an outer delivery handed it on to this one.
     struct Watch {
         EventDispatcher* self;
         Event* event;
         LifeMark alive;
+        const LifeMark* outer;
         ~Watch() {
-            if (!event->delivery) return;
-            event->delivery = nullptr;
+            event->delivery = outer;
+            if (!event->deliverer) return;
+            event->deliverer = nullptr;
             event->dispatcher.reset(alive.alive ? self : nullptr);
         }
-    } watch{this, event, LifeMark(deliveries)};
+    } watch{this, event, LifeMark(deliveries), event->delivery};
     deliver(event, eventCode);
 }
 

@@ -16,7 +16,9 @@
 // - An event dispatcher's registrations are such a list: a deleted listener (every EventHandler,
 //   scripts' handlers included) leaves every dispatcher that lists it, and a deleted dispatcher
 //   tells its listeners it lists them no more (FacetEventDispatcher.h). An event names the dispatcher
-//   delivering it through the delivery's LifeMark, and watches it once the delivery is over.
+//   delivering it through the delivery's LifeMark, and watches it once the delivery is over. While
+//   it is being delivered only its owner deletes it, after the delivery: a script's delete_ of it,
+//   or its hand-over to a dispatchEvent, is refused.
 // - Code that calls out of itself (an Update, an input listener, a script handler) while the object
 //   it works on may be deleted by that call holds a LifeMark on the object for the call, and touches
 //   nothing of the object once the mark reads not alive. LifeMark is the tool for "still alive after

@@ -130,3 +130,22 @@ int Facetcore_Material_addShader(lua_State* L) {
     }
     return 0;
 }
+
+// EventDispatcher_dispatchEvent(event, code): an event being delivered is refused. The dispatcher
+// would delete it after its own delivery, under the delivery that hands it on, whose owner deletes it
+// again; dispatchEventNoDelete hands it on without deleting it.
+int Facetcore_EventDispatcher_dispatchEvent(lua_State* L) {
+    const char* key = "EventDispatcher_dispatchEvent";
+    EventDispatcher* self = luaSelf<EventDispatcher>(L, 1, key);
+    luaCheckAddress(L, 2, key);
+    const int32_t eventCode = luaNumberToInt32(luaNumberArg(L, 3, key));
+    Event* event = static_cast<Event*>(const_cast<void*>(lua_topointer(L, 2)));
+    if (const char* why = luaKeptBy(event))
+        return luaL_error(L, "%s: %s; dispatchEventNoDelete hands it on without deleting it", key, why);
+    try {
+        self->dispatchEvent(event, eventCode);
+    } catch (const std::exception& e) {
+        return luaEngineError(L, key, e.what());
+    }
+    return 0;
+}

@@ -10,9 +10,18 @@
 
 #include <lua.hpp>
 
+#include "FacetEvent.h"
 #include "LuaHandovers.h"
 
 namespace Facet {
+
+// An event of any class while it is being delivered: its owner deletes it once the delivery is over,
+// and the delivery still hands it to the listeners after this one.
+inline const char* luaKeptBy(const Event* event) {
+    if (!event->beingDelivered()) return nullptr;
+    return "the event is being delivered: the dispatcher deletes it after the delivery, or, given to "
+           "dispatchEventNoDelete, the script may delete it once that returns";
+}
 
 inline const char* luaKeptBy(const void*) { return nullptr; }
 
