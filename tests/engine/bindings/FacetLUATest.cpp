@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -349,6 +350,23 @@ TEST_F(FacetLUATest, PlainObjectsWhereTheEngineNeedsItsOwnClassAreMadeRightOrRef
     }
     EXPECT_EQ("", run("F.delete_Event(plain); F.delete_ShaderBinding(plainBinding); F.delete_Material(material)\n"
                       "F.delete_FixedShader(fixed); F.MaterialManager_deleteTexture(materials, face)"));
+}
+
+// Renderer_createTexture takes the pixels as a required address: its page says that nil is refused,
+// and promises no texture made from nil.
+TEST_F(FacetLUATest, CreateTextureRefusesNilDataAsItsPageSays) {
+    std::ifstream page(FACET_API_DOCS_DIR "/Facetcore.md");
+    ASSERT_TRUE(page) << FACET_API_DOCS_DIR "/Facetcore.md";
+    std::string line, found;
+    while (std::getline(page, line))
+        if (line.rfind("- `Renderer_createTexture(", 0) == 0) found = line;
+    EXPECT_NE(std::string::npos, found.find("nil is refused with an error")) << found;
+    EXPECT_EQ(std::string::npos, found.find("transparent black")) << found;
+    const std::string message =
+        run("local F = Facetcore\n"
+            "F.Renderer_createTexture(F.CoreServices_getRenderer(F.CoreServices_getInstance()), 1, 1, nil, false, "
+            "false)");
+    EXPECT_NE(std::string::npos, message.find("bad argument #4 to 'Renderer_createTexture'")) << message;
 }
 
 // The script event handler: deliveries reach EventHandler.__handleEvent with the script object;
