@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <unordered_set>
 
 #include "FacetLogger.h"
 #include "FacetRenderer.h"
@@ -123,7 +124,7 @@ void Entity::transformAndRender() {
 
 void Entity::addEntity(Entity* newChild) {
     if (!newChild) return;
-    if (isSelfOrAncestor(newChild)) {
+    if (closesCycleAsChild(newChild)) {
         Logger::log("Entity: refused to add an entity to itself or to one of its descendants\n");
         return;
     }
@@ -269,6 +270,41 @@ bool Entity::isSelfOrAncestor(const Entity* entity) const {
         if (ancestor == entity) return true;
     }
     return false;
+}
+
+bool Entity::closesCycleAsChild(const Entity* entity) const {
+    if (!entity) return false;
+    if (isSelfOrAncestor(entity)) return true;
+    // Up the lists that hold this entity. They make no cycle (every addition is checked here), so the
+    // walk ends; an entity listed once, the usual case, is passed without a list of its own, and the
+    // seen set keeps an entity reached along several paths from being walked again.
+    const Entity* held = this;
+    while (held->listedBy.size() == 1) {
+        if (held == entity) return true;
+        held = held->listedBy.front();
+    }
+    if (held == entity) return true;
+    if (held->listedBy.empty()) return false;
+    std::vector<const Entity*> pending{held};
+    std::unordered_set<const Entity*> seen{held};
+    while (!pending.empty()) {
+        const Entity* next = pending.back();
+        pending.pop_back();
+        if (next == entity) return true;
+        for (const Entity* holder : next->listedBy) {
+            if (seen.insert(holder).second) pending.push_back(holder);
+        }
+    }
+    return false;
+}
+
+bool Entity::setParentEntity(Entity* entity) {
+    if (closesCycleAsParent(entity)) {
+        Logger::log("Entity: refused a parent that is the entity itself or one of its descendants\n");
+        return false;
+    }
+    parentEntity.reset(entity);
+    return true;
 }
 
 void Entity::removeChild(Entity* entityToRemove) {

@@ -61,8 +61,7 @@ public:
     // not rebuild). Nothing without a renderer or while disabled.
     virtual void transformAndRender();
     // Gives the child this entity's renderer (its whole subtree), makes this entity its parent and
-    // appends it. Refuses, with a log line, the entity itself or one of its ancestors: the tree would
-    // become a cycle that drawing and updating follow forever.
+    // appends it. Refuses, with a log line, a child for which closesCycleAsChild holds.
     virtual void addEntity(Entity* newChild);
     // The translation part of the transform: position times positionMultiplier.
     virtual Matrix4 buildPositionMatrix();
@@ -119,9 +118,16 @@ public:
 
     // Through the virtual addEntity.
     void addChild(Entity* newChild);
-    // Whether entity is this one or one of its ancestors (through the parent links): adding it as a
-    // child would close a cycle.
+    // Whether entity is this one or one of its ancestors (through the parent links).
     bool isSelfOrAncestor(const Entity* entity) const;
+    // Whether adding entity as a child would close a cycle that drawing, updating or a walk up the
+    // parent links follows forever: entity is this one, one of its ancestors through the parent links,
+    // or an entity whose child lists lead down to this one (a link made with setParentEntity or kept
+    // by removeChild need not match the lists).
+    bool closesCycleAsChild(const Entity* entity) const;
+    // Whether making entity this one's parent would close a cycle of parent links: entity is this one
+    // or has it among its ancestors.
+    bool closesCycleAsParent(const Entity* entity) const { return entity && entity->isSelfOrAncestor(this); }
 
     // The rule of every owner of entities (an owning entity, screen or scene): deletes each entity of
     // the list once, in list order. One listed twice, or deleted meanwhile with an entity deleted
@@ -141,8 +147,9 @@ public:
     void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
     // Erases every occurrence; the child is not deleted and keeps its parent link.
     void removeChild(Entity* entityToRemove);
-    // Stores the link only; no child list changes.
-    void setParentEntity(Entity* entity) { parentEntity.reset(entity); }
+    // Stores the link only; no child list changes. Refuses, with a log line and false, a parent for
+    // which closesCycleAsParent holds, so that no walk up the parent links loops.
+    bool setParentEntity(Entity* entity);
     // The parent link; null when there is none or the parent was deleted since.
     Entity* getParentEntity() const { return parentEntity.get(); }
     unsigned int getNumChildren() const { return static_cast<unsigned int>(children.size()); }

@@ -38,6 +38,9 @@
 // - An object a script deletes, of whatever class, goes through its class's delete_ function in the
 //   binding, which tells the tweens its bytes are gone (tellTweensDeleted): a tween that writes among
 //   them, or reads its path there, writes nothing more.
+// - An object whose owner deletes it while a script may still keep its address (a scene's physics
+//   records, deleted with their entity) tells whether it is alive by a static isLive(object): every
+//   generated function refuses, with a Lua error, such an address that names no live object.
 #pragma once
 
 #include <algorithm>

@@ -57,7 +57,7 @@ ScreenEntity::~ScreenEntity() {
 
 void ScreenEntity::addEntity(Entity* newChild) {
     // A refused child (Entity::addEntity logs it) must not take this entity's options either.
-    if (newChild && !isSelfOrAncestor(newChild)) {
+    if (newChild && !closesCycleAsChild(newChild)) {
         if (ScreenEntity* screenChild = asScreenEntity(newChild))
             screenChild->setDefaultScreenOptions(snapToPixels);
     }

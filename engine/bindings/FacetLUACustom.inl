@@ -149,3 +149,48 @@ int Facetcore_EventDispatcher_dispatchEvent(lua_State* L) {
     }
     return 0;
 }
+
+// Entity_addEntity, Entity_addChild, ScreenEntity_addEntity and Entity_setParentEntity: a link that
+// would close a cycle of entities, which drawing, updating and the combined getters would follow
+// forever, is refused with an error; the engine alone only logs the refusal and goes on.
+template <class Self, class Add> int luaAddChildWithoutCycle(lua_State* L, const char* key, Add add) {
+    Self* self = luaSelf<Self>(L, 1, key);
+    luaCheckAddress(L, 2, key);
+    auto* child = static_cast<Entity*>(const_cast<void*>(lua_topointer(L, 2)));
+    if (self->closesCycleAsChild(child))
+        return luaEngineError(L, key,
+                              "the child is the entity itself or above it in the tree, which would make a cycle");
+    try {
+        add(self, child);
+    } catch (const std::exception& e) {
+        return luaEngineError(L, key, e.what());
+    }
+    return 0;
+}
+
+int Facetcore_Entity_addEntity(lua_State* L) {
+    return luaAddChildWithoutCycle<Entity>(L, "Entity_addEntity",
+                                           [](Entity* self, Entity* child) { self->addEntity(child); });
+}
+
+int Facetcore_Entity_addChild(lua_State* L) {
+    return luaAddChildWithoutCycle<Entity>(L, "Entity_addChild",
+                                           [](Entity* self, Entity* child) { self->addChild(child); });
+}
+
+int Facetcore_ScreenEntity_addEntity(lua_State* L) {
+    return luaAddChildWithoutCycle<ScreenEntity>(
+        L, "ScreenEntity_addEntity", [](ScreenEntity* self, Entity* child) { self->addEntity(child); });
+}
+
+int Facetcore_Entity_setParentEntity(lua_State* L) {
+    const char* key = "Entity_setParentEntity";
+    Entity* self = luaSelf<Entity>(L, 1, key);
+    luaCheckAddress(L, 2, key);
+    auto* parent = static_cast<Entity*>(const_cast<void*>(lua_topointer(L, 2)));
+    if (self->closesCycleAsParent(parent))
+        return luaEngineError(L, key,
+                              "the parent is the entity itself or below it in the tree, which would make a cycle");
+    self->setParentEntity(parent);
+    return 0;
+}

@@ -133,6 +133,22 @@ inline void luaCheckAddress(lua_State* L, int index, const char* key) {
     if (!lua_topointer(L, index)) luaArgumentError(L, index, key, "null address");
 }
 
+// Whether the engine knows which objects of the class are alive (a static isLive): a class whose
+// objects an owner deletes while a script may still hold their addresses (a scene's physics records).
+template <class T, class = void> struct LuaKnowsLive : std::false_type {};
+template <class T>
+struct LuaKnowsLive<T, std::void_t<decltype(T::isLive(static_cast<const T*>(nullptr)))>> : std::true_type {};
+
+// Refuses, for such a class, an address at index that names no live object, so that the function
+// never touches a deleted one; nothing for any other class, or for a null address. Called once every
+// argument's kind is checked, so that a wrong kind is reported first.
+template <class T> inline void luaRefuseDeleted(lua_State* L, int index, const char* key) {
+    if constexpr (LuaKnowsLive<T>::value) {
+        const auto* object = static_cast<const T*>(lua_topointer(L, index));
+        if (object && !T::isLive(object)) luaArgumentError(L, index, key, "the object was deleted");
+    }
+}
+
 template <class T> inline T* luaSelf(lua_State* L, int index, const char* key) {
     // One read of the address on the common path; the full check only when it looks wrong.
     const void* address = lua_topointer(L, index);

@@ -63,6 +63,8 @@ int Physics3D_CollisionScene_testCollisionOnCollisionChild(lua_State* L) {
     CollisionScene* self = luaSelf<CollisionScene>(L, 1, key);
     luaCheckAddress(L, 2, key);
     luaCheckAddress(L, 3, key);
+    luaRefuseDeleted<CollisionSceneEntity>(L, 2, key);
+    luaRefuseDeleted<CollisionSceneEntity>(L, 3, key);
     auto* a = static_cast<CollisionSceneEntity*>(const_cast<void*>(lua_topointer(L, 2)));
     auto* b = static_cast<CollisionSceneEntity*>(const_cast<void*>(lua_topointer(L, 3)));
     return physics3dPushCollision(L, self->testCollisionOnCollisionChild(a, b));
@@ -73,6 +75,8 @@ int Physics3D_CollisionScene_testCollisionOnCollisionChild_Convex(lua_State* L) 
     CollisionScene* self = luaSelf<CollisionScene>(L, 1, key);
     luaCheckAddress(L, 2, key);
     luaCheckAddress(L, 3, key);
+    luaRefuseDeleted<CollisionSceneEntity>(L, 2, key);
+    luaRefuseDeleted<CollisionSceneEntity>(L, 3, key);
     auto* a = static_cast<CollisionSceneEntity*>(const_cast<void*>(lua_topointer(L, 2)));
     auto* b = static_cast<CollisionSceneEntity*>(const_cast<void*>(lua_topointer(L, 3)));
     return physics3dPushCollision(L, self->testCollisionOnCollisionChild_Convex(a, b));

@@ -373,6 +373,19 @@ def checks(entry, self_check):
             lines.append("    const lua_Number n%d = luaNumberArg(L, %d, \"%s\");" % (index, index, entry.key))
         else:
             lines.append("    luaCheckArg(L, %d, %s, \"%s\");" % (index, arg.lua_type(), entry.key))
+    return lines + refuse_deleted(entry, self_check)
+
+
+def refuse_deleted(entry, self_check):
+    """Once every kind is checked: the self and each required object argument of a class of this
+    table whose deleted objects the engine tells apart (compiled to nothing for other classes)."""
+    classes = getattr(entry, "table_classes", {})
+    lines = []
+    if self_check:
+        lines.append("    luaRefuseDeleted<%s>(L, 1, \"%s\");" % (entry.cls.cpp, entry.key))
+    for index, arg in entry.positions():
+        if arg.kind == "object" and not arg.optional and arg.cls in classes:
+            lines.append("    luaRefuseDeleted<%s>(L, %d, \"%s\");" % (classes[arg.cls], index, entry.key))
     return lines
 
 
@@ -426,6 +439,7 @@ def body(entry):
     if e.family == "delete":
         # Whatever the class, a tween that writes into the object, or follows a path it is, stops first.
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
+                "    luaRefuseDeleted<%s>(L, 1, \"%s\");" % (cpp, e.key),
                 "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
                 "    luaRefuseKept(L, \"%s\", object);" % e.key,
                 "    tellTweensDeleted(object, sizeof(%s));" % cpp,
@@ -445,6 +459,7 @@ def body(entry):
     if e.family == "setter":
         # Setters take whatever value they are given, unchecked.
         lines = ["    %s* self = luaSelf<%s>(L, 1, \"%s\");" % (cpp, cpp, e.key)]
+        lines += refuse_deleted(e, True)
         kind = e.args[0].kind
         read = {"number": "lua_tonumber(L, 2)", "integer": "luaToInt32(L, 2)",
                 "boolean": "(lua_toboolean(L, 2) != 0)",
@@ -490,9 +505,11 @@ def generate(lib, includes, entries, out_source, out_manifest):
     src += ["", "namespace %s {" % ns, "namespace {", ""]
     if lib.get("custom"):
         src += ["#include \"%s\"" % lib["custom"], ""]
+    table_classes = {e.cls.name: e.cls.cpp for e in entries}
     for e in entries:
         if e.custom:
             continue
+        e.table_classes = table_classes
         src.append("int %s%s(lua_State* L) {" % (prefix, e.key))
         src += body(e)
         src += ["}", ""]

@@ -1,6 +1,7 @@
 #include "FacetCollisionSceneEntity.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "FacetCollisionScene.h"
 #include "FacetLogger.h"
@@ -16,6 +17,12 @@ namespace {
 
 btScalar f(double value) {
     return static_cast<btScalar>(value);
+}
+
+// The records alive. Never destroyed: a record may be deleted while statics are destroyed at exit.
+std::unordered_set<const CollisionSceneEntity*>& liveRecords() {
+    static auto* records = new std::unordered_set<const CollisionSceneEntity*>();
+    return *records;
 }
 
 } // namespace
@@ -70,9 +77,11 @@ CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int type, bool c
         collisionObject->setCollisionShape(shape);
         convexShape = dynamic_cast<btConvexShape*>(shape);
     }
+    liveRecords().insert(this);
 }
 
 CollisionSceneEntity::~CollisionSceneEntity() {
+    liveRecords().erase(this);
     leaveScene();
     if (auto* compoundShape = dynamic_cast<btCompoundShape*>(shape)) {
         for (int i = compoundShape->getNumChildShapes() - 1; i >= 0; i--) {
@@ -146,6 +155,10 @@ void CollisionSceneEntity::Update() {
     if (!entity) return;
     entity->rebuildTransformMatrix();
     collisionObject->setWorldTransform(bulletTransformFromMatrix(entity->getConcatenatedMatrix()));
+}
+
+bool CollisionSceneEntity::isLive(const CollisionSceneEntity* record) {
+    return liveRecords().count(record) != 0;
 }
 
 } // namespace Facet

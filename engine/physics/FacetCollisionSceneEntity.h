@@ -6,7 +6,8 @@
 // made itself outlives its entity, and from then on follows none (getSceneEntity gives null). A record
 // a script deletes while a scene lists it leaves the scene first, and the world with everything it
 // put there (its constraints, a vehicle's wheels), as if the scene had removed it; its entity stays
-// in the scene.
+// in the scene. Since a scene deletes records a script may still hold the addresses of, the records
+// alive are known (isLive), and the binding refuses any other address given as a record.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -53,7 +54,7 @@ public:
     // A new shape the caller owns, or null for codes without one.
     btCollisionShape* createCollisionShape(SceneEntity* entity, int type);
 
-    // Null once the entity is deleted.
+    // The entity; null once it is deleted, which only a record that no scene lists outlives.
     SceneEntity* getSceneEntity() const { return sceneEntity.get(); }
     btConvexShape* getConvexShape() const { return convexShape; }
     int getType() const { return type; }
@@ -61,6 +62,8 @@ public:
     // The object that stands for this record in a world: the collision object here, a rigid body or
     // a ghost object for the physics records. Rays and contact tests map hits back through it.
     btCollisionObject* getWorldObject() const { return worldObject; }
+    // Whether a record, of whatever class, lives at this address: made and not yet deleted.
+    static bool isLive(const CollisionSceneEntity* record);
 
     btCollisionObject* collisionObject;
     Vector3 lastPosition;

@@ -30,7 +30,7 @@ public:
     // The body's world transform replaces the entity's matrix.
     void Update() override;
 
-    // Null once the entity is deleted.
+    // The entity; null once it is deleted, which only a record that no scene lists outlives.
     SceneEntity* getSceneEntity() const { return sceneEntity.get(); }
     int getType() const { return type; }
     btRigidBody* getRigidBody() const { return rigidBody; }

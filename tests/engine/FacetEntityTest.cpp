@@ -451,6 +451,77 @@ TEST(FacetEntityTest, AddingAnEntityToItselfOrItsSubtreeIsRefused) {
     root.transformAndRender();
 }
 
+// A link that would close a cycle, of parent links or of child lists, is refused with a log line
+// however it is made, and changes nothing: every walk up the parent links and down the child lists
+// (the combined getters, updating, drawing) still ends. Each case links four free entities, then tries
+// the refused link.
+TEST(FacetEntityTest, ALinkThatWouldCloseACycleIsRefused) {
+    const struct {
+        const char* name;
+        std::function<void(Entity*)> links;
+        std::function<void(Entity*)> refused;
+    } cases[] = {
+        {"itself as its parent", [](Entity*) {}, [](Entity* e) { e[0].setParentEntity(&e[0]); }},
+        {"a parent two links down",
+         [](Entity* e) {
+             e[0].addChild(&e[1]);
+             e[1].addChild(&e[2]);
+         },
+         [](Entity* e) { e[0].setParentEntity(&e[2]); }},
+        {"each the other's parent", [](Entity* e) { e[1].setParentEntity(&e[0]); },
+         [](Entity* e) { e[0].setParentEntity(&e[1]); }},
+        {"a child that is the parent by setParentEntity", [](Entity* e) { e[1].setParentEntity(&e[0]); },
+         [](Entity* e) { e[1].addChild(&e[0]); }},
+        {"a child still the parent after removeChild",
+         [](Entity* e) {
+             e[0].addChild(&e[1]);
+             e[0].removeChild(&e[1]);
+         },
+         [](Entity* e) { e[1].addEntity(&e[0]); }},
+        {"a child whose list holds the entity, its parent link moved by another list",
+         [](Entity* e) {
+             e[0].addChild(&e[1]);
+             e[2].addChild(&e[1]);
+         },
+         [](Entity* e) { e[1].addChild(&e[0]); }},
+        {"a child whose lists lead to the entity along two paths",
+         [](Entity* e) {
+             e[0].addChild(&e[1]);
+             e[0].addChild(&e[2]);
+             e[1].addChild(&e[3]);
+             e[2].addChild(&e[3]);
+         },
+         [](Entity* e) { e[3].addChild(&e[0]); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity e[4];
+        c.links(e);
+        std::vector<Entity*> parents;
+        std::vector<unsigned> childCounts;
+        for (const Entity& each : e) {
+            parents.push_back(each.getParentEntity());
+            childCounts.push_back(each.getNumChildren());
+        }
+        testing::internal::CaptureStderr();
+        c.refused(e);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(log.find("refused"), std::string::npos) << log;
+        for (size_t i = 0; i < 4; i++) {
+            EXPECT_EQ(parents[i], e[i].getParentEntity()) << "entity " << i;
+            EXPECT_EQ(childCounts[i], e[i].getNumChildren()) << "entity " << i;
+        }
+        StubRenderer renderer;
+        for (Entity& each : e) {
+            each.setRenderer(&renderer);
+            each.getCombinedPosition();
+            each.getConcatenatedMatrix();
+            each.doUpdates();
+            each.transformAndRender();
+        }
+    }
+}
+
 TEST(FacetEntityTest, ADeletedEntityLeavesItsParentAndItsParentLeavesNoDanglingLinks) {
     StubRenderer renderer;
     MarkedEntity parent(&renderer, "parent");

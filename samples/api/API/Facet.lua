@@ -111,16 +111,24 @@ local function method(key, f)
 end
 
 -- obj:delete(): deletes the object through its class's delete_ function, at most once per table.
+-- While the delete_ function runs the table reads deleted, so that code the deletion calls back into
+-- cannot delete the object a second time through it. A delete_ function that refuses (an owner still
+-- owns the object, say) deletes nothing: the table gets its address back and stays usable, and a
+-- later delete may succeed.
 local function deleter(className)
     if not deleteFunction(className) then return nil end
     return function(self)
         local ptr = type(self) == "table" and rawget(self, "__ptr")
         if not ptr then raise("bad self to 'delete_" .. className .. "' (the object is already deleted)") end
+        rawset(self, "__ptr", nil)
+        local ok, message = pcall(deleteFunction(className), ptr)
+        if not ok then
+            rawset(self, "__ptr", ptr)
+            raise(message)
+        end
         local owner = rawget(self, "__owner")
         if owner then getmetatable(owner).__gc = nil end
         rawset(self, "__owner", nil)
-        rawset(self, "__ptr", nil)
-        deleteFunction(className)(ptr)
     end
 end
 

@@ -125,6 +125,45 @@ case("an argument error names the calling line", function()
     scene:delete()
 end)
 
+case("a refused delete leaves the table working, and a later delete succeeds", function()
+    -- The owner refuses: the screen mesh owns the mesh until it gives it back.
+    local mesh = new("Mesh", 2)
+    local screenMesh = new("ScreenMesh", mesh)
+    local line = lineHere() + 1
+    expectErrorAt(line, "belongs to the ScreenMesh", function() mesh:delete() end)
+    expectEqual(mesh.__ptr, screenMesh:getMesh().__ptr, "the refused mesh's address")
+    expectEqual(0, mesh:getPolygonCount(), "the refused mesh's polygons")
+    screenMesh:set_ownsMesh(false)
+    screenMesh:delete()
+    mesh:delete()
+    expectEqual(nil, mesh.__ptr, "the mesh's address once deleted")
+
+    -- Any error of a delete_ function is a refusal: a value copy refused once keeps its owner, and is
+    -- deleted once, when its table is collected.
+    collectgarbage("collect")
+    collectgarbage("collect")
+    local realDelete = Facetcore.delete_Vector3
+    local refuse, deleted = true, 0
+    Facetcore.delete_Vector3 = function(address)
+        if refuse then error("delete_Vector3: kept for the test", 0) end
+        deleted = deleted + 1
+        realDelete(address)
+    end
+    local ok, message = pcall(function()
+        local copy = new("Vector3", 1, 2, 3)
+        line = lineHere() + 1
+        expectErrorAt(line, "kept for the test", function() copy:delete() end)
+        expectEqual(2, copy:get_y(), "the refused copy's y")
+        refuse = false
+        copy = nil
+        collectgarbage("collect")
+        collectgarbage("collect")
+        expectEqual(1, deleted, "deletions of the refused copy once collected")
+    end)
+    Facetcore.delete_Vector3 = realDelete
+    if not ok then error(message, 0) end
+end)
+
 case("value copies are deleted once: when collected, or by delete", function()
     -- Copies left by the earlier cases go first.
     collectgarbage("collect")

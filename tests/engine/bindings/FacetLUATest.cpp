@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -349,6 +350,23 @@ TEST_F(FacetLUATest, PlainObjectsWhereTheEngineNeedsItsOwnClassAreMadeRightOrRef
     }
     EXPECT_EQ("", run("F.delete_Event(plain); F.delete_ShaderBinding(plainBinding); F.delete_Material(material)\n"
                       "F.delete_FixedShader(fixed); F.MaterialManager_deleteTexture(materials, face)"));
+}
+
+// Renderer_createTexture takes the pixels as a required address: its page says that nil is refused,
+// and promises no texture made from nil.
+TEST_F(FacetLUATest, CreateTextureRefusesNilDataAsItsPageSays) {
+    std::ifstream page(FACET_API_DOCS_DIR "/Facetcore.md");
+    ASSERT_TRUE(page) << FACET_API_DOCS_DIR "/Facetcore.md";
+    std::string line, found;
+    while (std::getline(page, line))
+        if (line.rfind("- `Renderer_createTexture(", 0) == 0) found = line;
+    EXPECT_NE(std::string::npos, found.find("nil is refused with an error")) << found;
+    EXPECT_EQ(std::string::npos, found.find("transparent black")) << found;
+    const std::string message =
+        run("local F = Facetcore\n"
+            "F.Renderer_createTexture(F.CoreServices_getRenderer(F.CoreServices_getInstance()), 1, 1, nil, false, "
+            "false)");
+    EXPECT_NE(std::string::npos, message.find("bad argument #4 to 'Renderer_createTexture'")) << message;
 }
 
 // The script event handler: deliveries reach EventHandler.__handleEvent with the script object;
@@ -737,6 +755,83 @@ TEST_F(TweenTargetTest, ATweenTouchesNothingOfAnObjectTheScriptDeleted) {
         ASSERT_EQ("", run(row.done));
     }
     ASSERT_EQ("", run("for _, k in ipairs({path, w, x, y, z}) do F.delete_BezierCurve(k) end F.delete_Vector3(v)"));
+}
+
+} // namespace
+
+namespace {
+
+class EntityLinkTest : public FacetLUATest {
+protected:
+    void frames(int count) {
+        for (int i = 0; i < count; i++) {
+            core->ticks += 100;
+            core->updateCore();
+        }
+    }
+};
+
+// Every way a script links entities refuses a link that would close a cycle, with an error naming the
+// function, and makes no link: drawing the screen and the scene, the combined getters and a later
+// addChild then end. Each case starts from free screen shapes a, b, c on a screen and scene primitives
+// p, q, r in a scene, makes the links of its first script, then tries the refused one.
+TEST_F(EntityLinkTest, ALinkThatWouldCloseACycleIsRefusedWithAnError) {
+    const struct {
+        const char* name;
+        const char* links;
+        const char* refused;
+        const char* error;
+    } cases[] = {
+        {"a screen entity as its own parent", "", "F.Entity_setParentEntity(a, a)",
+         "Entity_setParentEntity: the parent is the entity itself"},
+        {"two screen entities, each the other's parent", "F.Entity_setParentEntity(a, b)",
+         "F.Entity_setParentEntity(b, a)", "Entity_setParentEntity: the parent is the entity itself or below"},
+        {"the parent of a chain's top its bottom", "F.Entity_addChild(a, b); F.Entity_addChild(b, c)",
+         "F.Entity_setParentEntity(a, c)", "Entity_setParentEntity: the parent is the entity itself or below"},
+        {"a scene entity's parent its grandchild", "F.Entity_setParentEntity(q, p); F.Entity_setParentEntity(r, q)",
+         "F.Entity_setParentEntity(p, r)", "Entity_setParentEntity: the parent is the entity itself or below"},
+        {"a screen entity as its own child", "", "F.Entity_addChild(a, a)",
+         "Entity_addChild: the child is the entity itself or above"},
+        {"a child that is the parent by setParentEntity", "F.Entity_setParentEntity(b, a)",
+         "F.Entity_addChild(b, a)", "Entity_addChild: the child is the entity itself or above"},
+        {"a child whose child list leads to the entity, the link moved by another list",
+         "F.Entity_addChild(a, b); F.Entity_addChild(c, b)", "F.Entity_addChild(b, a)",
+         "Entity_addChild: the child is the entity itself or above"},
+        {"a screen entity's ancestor through addEntity", "F.Entity_addChild(a, b)", "F.ScreenEntity_addEntity(b, a)",
+         "ScreenEntity_addEntity: the child is the entity itself or above"},
+        {"a scene entity's ancestor through addEntity", "F.Entity_addEntity(p, q); F.Entity_addEntity(q, r)",
+         "F.Entity_addEntity(r, p)", "Entity_addEntity: the child is the entity itself or above"},
+    };
+    ASSERT_EQ("", run(R"(F = Facetcore
+        function walked(e)
+            F.delete_Vector3(F.Entity_getCombinedPosition(e))
+            F.delete_Color(F.Entity_getCombinedColor(e))
+            F.Entity_getCombinedRoll(e)
+            F.delete_Matrix4(F.Entity_getConcatenatedMatrix(e))
+        end)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run(R"(screen, scene = F.Screen(), F.Scene()
+            a, b, c = F.ScreenShape(1, 10, 10), F.ScreenShape(1, 10, 10), F.ScreenShape(1, 10, 10)
+            p, q, r = F.ScenePrimitive(0), F.ScenePrimitive(0), F.ScenePrimitive(0)
+            for _, e in ipairs({a, b, c}) do F.Screen_addChild(screen, e) end
+            for _, e in ipairs({p, q, r}) do F.Scene_addEntity(scene, e) end
+            parents = {})"));
+        ASSERT_EQ("", run(c.links));
+        ASSERT_EQ("", run("for i, e in ipairs({a, b, c, p, q, r}) do parents[i] = F.Entity_getParentEntity(e) end"));
+        const std::string message = run(c.refused);
+        ASSERT_NE(std::string::npos, message.find(c.error)) << message;
+        EXPECT_EQ(1, number("(function() for i, e in ipairs({a, b, c, p, q, r}) do "
+                            "if F.Entity_getParentEntity(e) ~= parents[i] then return 0 end end return 1 end)()"))
+            << "a parent link changed";
+        frames(2);
+        EXPECT_EQ("", run("for _, e in ipairs({a, b, c, p, q, r}) do walked(e) end\n"
+                          "extra, other = F.ScreenShape(1, 10, 10), F.ScenePrimitive(0)\n"
+                          "F.Entity_addChild(a, extra); F.Entity_addChild(p, other)"));
+        EXPECT_EQ("", run("for _, e in ipairs({a, b, c, extra}) do F.delete_ScreenShape(e) end\n"
+                          "for _, e in ipairs({p, q, r, other}) do F.delete_ScenePrimitive(e) end\n"
+                          "F.delete_Screen(screen); F.delete_Scene(scene)"));
+    }
 }
 
 } // namespace

@@ -212,3 +212,63 @@ TEST_F(Physics3DLUATest, ScriptRunsAPhysicsSimulation) {
 }
 
 } // namespace
+
+// A record a scene lists is deleted with its entity, by the scene's remove functions and with the
+// scene. The address the script kept is then refused, by every function that takes a record (its
+// delete_ among them), instead of reaching freed memory. Each case makes a record of entity e beside
+// one of entity e2, drops it, and tries the calls. A record the script made itself outlives its entity
+// and then gives nil for it.
+TEST_F(Physics3DLUATest, ADeletedRecordsAddressIsRefusedByEveryFunction) {
+    const struct {
+        const char* name;
+        const char* make;
+        const char* drop;
+        std::vector<const char*> calls;
+    } cases[] = {
+        {"a collision child, its entity deleted",
+         "scene = P.CollisionScene(size, true)\n"
+         "rec, other = P.CollisionScene_addCollisionChild(scene, e), P.CollisionScene_addCollisionChild(scene, e2)",
+         "F.delete_ScenePrimitive(e); e = nil",
+         {"P.CollisionSceneEntity_getSceneEntity(rec)", "P.CollisionSceneEntity_get_enabled(rec)",
+          "P.CollisionSceneEntity_set_enabled(rec, true)", "P.CollisionSceneEntity_Update(rec)",
+          "P.CollisionScene_testCollisionOnCollisionChild(scene, other, rec)",
+          "P.CollisionScene_testCollisionOnCollisionChild_Convex(scene, rec, other)",
+          "P.CollisionScene_adjustForCollision(scene, rec)", "P.delete_CollisionSceneEntity(rec)"}},
+        {"a collision child taken out by removeCollision",
+         "scene = P.CollisionScene(size, true)\n"
+         "rec, other = P.CollisionScene_trackCollision(scene, e), P.CollisionScene_addCollisionChild(scene, e2)",
+         "P.CollisionScene_removeCollision(scene, e)",
+         {"P.CollisionSceneEntity_getType(rec)", "P.delete_CollisionSceneEntity(rec)"}},
+        {"a physics child, its entity deleted",
+         "scene = P.PhysicsScene(nil, size, true)\n"
+         "rec, other = P.PhysicsScene_addPhysicsChild(scene, e, 0, 1), P.PhysicsScene_addPhysicsChild(scene, e2)",
+         "F.delete_ScenePrimitive(e); e = nil",
+         {"P.PhysicsSceneEntity_getSceneEntity(rec)", "P.PhysicsSceneEntity_setVelocity(rec, v)",
+          "P.PhysicsSceneEntity_applyImpulse(rec, v, v)", "P.CollisionSceneEntity_getSceneEntity(rec)",
+          "P.delete_PhysicsSceneEntity(rec)"}},
+        {"a character, its scene deleted",
+         "scene = P.PhysicsScene(nil, size, true)\n"
+         "rec, other = P.PhysicsScene_addCharacterChild(scene, e, 1, 1, 1), P.PhysicsScene_addPhysicsChild(scene, e2)",
+         "P.delete_PhysicsScene(scene); scene = nil",
+         {"P.PhysicsCharacter_jump(rec)", "P.PhysicsCharacter_onGround(rec)", "P.delete_PhysicsCharacter(rec)"}},
+    };
+    ASSERT_EQ("", run("P, F = Physics3D, Facetcore; size, v = F.Vector3(100, 100, 100), F.Vector3(0, 1, 0)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run("e, e2 = F.ScenePrimitive(0, 1, 1, 1), F.ScenePrimitive(0, 1, 1, 1)"));
+        ASSERT_EQ("", run(c.make));
+        ASSERT_EQ("", run(c.drop));
+        for (const char* call : c.calls) {
+            const std::string message = run(call);
+            EXPECT_NE(std::string::npos, message.find("the object was deleted")) << call << ": " << message;
+        }
+        // The other record lives on with its scene.
+        EXPECT_EQ("", run("if scene then P.CollisionSceneEntity_getType(other) end")) << "the other record";
+        ASSERT_EQ("", run("if scene then P.delete_CollisionScene(scene) end F.delete_ScenePrimitive(e2)\n"
+                          "if e then F.delete_ScenePrimitive(e) end"));
+    }
+
+    ASSERT_EQ("", run("e = F.ScenePrimitive(0, 1, 1, 1); own = P.CollisionSceneEntity(e, 0); F.delete_ScenePrimitive(e)"));
+    EXPECT_EQ(1, number("(P.CollisionSceneEntity_getSceneEntity(own) == nil and 1 or 0)"));
+    EXPECT_EQ("", run("P.delete_CollisionSceneEntity(own); F.delete_Vector3(size); F.delete_Vector3(v)"));
+}
