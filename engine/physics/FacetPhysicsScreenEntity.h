@@ -8,7 +8,9 @@
 // with their entities; one it takes off (removePhysicsChild) is the caller's, and from then on follows
 // its entity only while the entity lives (getScreenEntity gives null once it is deleted). A record a
 // script deletes while its screen lists it leaves the screen first, and its body the world, as if the
-// screen had taken it off; its entity stays on the screen.
+// screen had taken it off; its entity stays on the screen. Since a screen deletes records a script may
+// still hold the addresses of, the records alive are known (isLive), and the binding refuses any other
+// address given as a record.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,9 @@ public:
     // Forgets the body and fixture without destroying them, or the body it awaits: the screen takes
     // the body out of its world itself, so a later delete of the record destroys nothing twice.
     void releaseBody();
+
+    // Whether a record, of whatever class, lives at this address: made and not yet deleted.
+    static bool isLive(const PhysicsScreenEntity* record);
 
     // Whether the record was made while its world stepped and has not made its body yet.
     bool awaitsBody() const { return bodyAwaited; }

@@ -9,7 +9,7 @@
 --            delete the holder.
 --   reverse: the same call; then delete the holder, use the argument, call its getters (none may give
 --            the deleted holder), delete the argument.
--- The row never hands a deleted object to a function.
+-- The row never hands a deleted object to a function, but for a holder that goes with a result.
 --
 --   second owner, same owner twice: for an argument the holder owns (marked owned), the call hands it
 --            to a second holder, or to the same holder again: the call must be refused with a Lua
@@ -18,7 +18,8 @@
 --            deleted with that function: a result marked owned must be refused with a Lua error, any
 --            other is deleted (or refused with a Lua error); then the holder and the function's
 --            arguments are used, the holder's getters called (none may give the deleted result) and
---            the holder deleted.
+--            the holder deleted. A holder that goes with its result (a screen's record, deleted with
+--            its entity) must instead be refused, as deleted, by its functions and its delete_.
 --
 -- A recipe says how a script makes a live object of a class (make), how a game uses one (use: on a
 -- screen or in a scene for a few frames, or through its manager) and, where it is not the class's own
@@ -692,6 +693,9 @@ local function deleteWithBinding(class, object)
     libraries[classTree.classes[class].library]["delete_" .. class](object)
 end
 
+-- The Lua error of a function given the address of an object its owner deleted.
+local kDeleted = "the object was deleted"
+
 -- Raises the row's error when message is not the Lua error of the function key.
 local function refusedBy(key, message)
     if not tostring(message):find(key, 1, true) then
@@ -763,7 +767,7 @@ end
 -- The function's result deleted first: a result its holder owns (marked owned in the table) must be
 -- refused with a Lua error; any other is deleted, or refused with a Lua error, and then its holder and
 -- the function's arguments are used, the holder's getters called (none may give the deleted result)
--- and the holder deleted.
+-- and the holder deleted; or, for a holder deleted with the result, refused as deleted.
 local function deleteResult(row, entry, kinds, hasSelf)
     local holder, holderClass
     if hasSelf then
@@ -789,9 +793,21 @@ local function deleteResult(row, entry, kinds, hasSelf)
     if ok and entry.result:match(" %(owned%)") then error("the script deleted a result its holder owns", 0) end
     if not ok then refusedBy("delete_", message) end
     if holder ~= nil then
-        use(row, holderClass, holder)
-        callGetters(holderClass, holder, ok and result or nil)
-        deleteAs(holderClass, holder)
+        local used, why = pcall(function()
+            use(row, holderClass, holder)
+            callGetters(holderClass, holder, ok and result or nil)
+        end)
+        if used then
+            deleteAs(holderClass, holder)
+        else
+            -- A holder its owner deletes with the result (a screen's record goes with its entity):
+            -- its functions must refuse its address from then on, its delete_ among them.
+            if not tostring(why):find(kDeleted, 1, true) then error(why, 0) end
+            local deleted, refusal = pcall(deleteAs, holderClass, holder)
+            if deleted or not tostring(refusal):find(kDeleted, 1, true) then
+                error("the holder went with its result, but its delete_ took it: " .. tostring(refusal), 0)
+            end
+        end
     end
     for _, helper in ipairs(row.helpers) do use(row, helper.class, helper.object) end
 end

@@ -198,4 +198,58 @@ TEST_F(Physics2DLUATest, EventsAndRecordsMadeByTheScript) {
     EXPECT_EQ(1, number("(first == nil) and 1 or 0"));
 }
 
+// A record a screen lists is deleted with its entity and with the screen. The address the script kept
+// is then refused, by every function that takes a record (its delete_ among them), instead of reaching
+// freed memory. Each case makes a record of entity e beside one of entity e2, drops it, and tries the
+// calls. A record the script took off with removePhysicsChild outlives its entity and then gives nil.
+TEST_F(Physics2DLUATest, ADeletedRecordsAddressIsRefusedByEveryFunction) {
+    const struct {
+        const char* name;
+        const char* make;
+        const char* drop;
+        std::vector<const char*> calls;
+    } cases[] = {
+        {"a physics child, its entity deleted",
+         "s = P.PhysicsScreen(10, 60)\n"
+         "rec, other = P.PhysicsScreen_addPhysicsChild(s, e, 1, false), P.PhysicsScreen_addPhysicsChild(s, e2, 1, true)",
+         "F.delete_ScreenShape(e); e = nil",
+         {"P.PhysicsScreenEntity_getScreenEntity(rec)", "P.PhysicsScreenEntity_get_collisionOnly(rec)",
+          "P.PhysicsScreenEntity_set_collisionOnly(rec, true)", "P.PhysicsScreenEntity_applyTorque(rec, 1)",
+          "P.PhysicsScreenEntity_applyForce(rec, v)", "P.PhysicsScreenEntity_setTransform(rec, v, 0)",
+          "P.PhysicsScreenEntity_Update(rec)", "P.delete_PhysicsScreenEntity(rec)"}},
+        {"a tracked collision child, its entity deleted",
+         "s = P.PhysicsScreen(10, 60)\n"
+         "rec, other = P.PhysicsScreen_trackCollisionChild(s, e, 1), P.PhysicsScreen_addCollisionChild(s, e2, 1)",
+         "F.delete_ScreenShape(e); e = nil",
+         {"P.PhysicsScreenEntity_getScreenEntity(rec)", "P.delete_PhysicsScreenEntity(rec)"}},
+        {"a physics child, its screen deleted",
+         "s = P.PhysicsScreen(10, 60)\n"
+         "rec, other = P.PhysicsScreen_trackPhysicsChild(s, e, 1, false), P.PhysicsScreen_addPhysicsChild(s, e2, 1, true)",
+         "P.delete_PhysicsScreen(s); s = nil",
+         {"P.PhysicsScreenEntity_getScreenEntity(rec)", "P.PhysicsScreenEntity_applyTorque(rec, 1)",
+          "P.delete_PhysicsScreenEntity(rec)"}},
+    };
+    ASSERT_EQ("", run("P, F = Physics2D, Facetcore; v = F.Vector2(1, 1)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run("e, e2 = F.ScreenShape(1, 20, 20), F.ScreenShape(1, 20, 20)"));
+        ASSERT_EQ("", run(c.make));
+        ASSERT_EQ("", run(c.drop));
+        for (const char* call : c.calls) {
+            const std::string message = run(call);
+            EXPECT_NE(std::string::npos, message.find("the object was deleted")) << call << ": " << message;
+        }
+        // The other record lives on with its screen.
+        EXPECT_EQ("", run("if s then P.PhysicsScreenEntity_getScreenEntity(other) end")) << "the other record";
+        ASSERT_EQ("", run("if s then P.delete_PhysicsScreen(s) end F.delete_ScreenShape(e2)\n"
+                          "if e then F.delete_ScreenShape(e) end"));
+    }
+
+    ASSERT_EQ("", run("s, e = P.PhysicsScreen(10, 60), F.ScreenShape(1, 20, 20)\n"
+                      "own = P.PhysicsScreen_addPhysicsChild(s, e, 1, false); P.PhysicsScreen_removePhysicsChild(s, e)\n"
+                      "F.delete_ScreenShape(e)"));
+    EXPECT_EQ(1, number("(P.PhysicsScreenEntity_getScreenEntity(own) == nil and 1 or 0)"));
+    EXPECT_EQ("", run("P.delete_PhysicsScreenEntity(own); P.delete_PhysicsScreen(s); F.delete_Vector2(v)"));
+}
+
 } // namespace
