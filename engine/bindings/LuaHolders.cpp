@@ -7,7 +7,9 @@
 #include "FacetLabel.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
+#include "FacetSceneParticleEmitter.h"
 #include "FacetScreenMesh.h"
+#include "FacetScreenParticleEmitter.h"
 #include "FacetShader.h"
 #include "FacetSound.h"
 #include "FacetVertex.h"
@@ -87,6 +89,17 @@ const char* luaKeptBy(const Mesh* mesh) {
                ? "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that screen "
                  "mesh gives it up first with ScreenMesh_set_ownsMesh(false)"
                : nullptr;
+}
+
+const char* luaKeptBy(const ParticleEmitter* emitter) {
+    static std::string sentence;
+    const char* placed = dynamic_cast<const ScreenParticleEmitter*>(emitter)  ? "ScreenParticleEmitter"
+                         : dynamic_cast<const SceneParticleEmitter*>(emitter) ? "SceneParticleEmitter"
+                                                                              : nullptr;
+    if (!placed) return nullptr;
+    sentence = std::string("the particle emitter is the emitter part of the ") + placed +
+               " that holds it, which deletes it with itself; delete that " + placed + " instead";
+    return sentence.c_str();
 }
 
 void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass) {

@@ -40,12 +40,16 @@ class FontManager;
 class Label;
 class MaterialManager;
 class Mesh;
+class ParticleEmitter;
 class Polygon;
 class Renderer;
 class ResourceManager;
 class SceneManager;
+class SceneMesh;
+class SceneParticleEmitter;
 class ScreenManager;
 class ScreenMesh;
+class ScreenParticleEmitter;
 class ShaderBinding;
 class Sound;
 class SoundManager;
@@ -74,6 +78,12 @@ const char* luaKeptBy(const TweenManager* manager);
 const char* luaKeptBy(const SoundManager* manager);
 const char* luaKeptBy(const ResourceManager* manager);
 const char* luaKeptBy(const FontManager* manager);
+// A placed (screen or scene) emitter's emitter part, which getEmitter hands out: it is the placed
+// emitter itself, which only deletes whole. A placed emitter deleted by its own delete_ takes its own
+// overload, which keeps nothing: the script made it.
+const char* luaKeptBy(const ParticleEmitter* emitter);
+inline const char* luaKeptBy(const ScreenParticleEmitter*) { return nullptr; }
+inline const char* luaKeptBy(const SceneParticleEmitter*) { return nullptr; }
 
 // A screen mesh that takes a mesh over, or hands out the mesh it owns, notes it.
 void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass);

@@ -303,6 +303,22 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
             held = F.Mesh_getVertexBuffer(holder))",
          "F.delete_VertexBuffer(held)", "the vertex buffer belongs to the Mesh that holds it, which deletes it",
          "assert(F.Mesh_hasVertexBuffer(holder))", "F.delete_Mesh(holder)"},
+        {R"(screen = F.Screen()
+            holder = F.ScreenParticleEmitter("spark.png", screen, 0, 0, 1, 10, up, zero, zero, zero)
+            held = F.ScreenParticleEmitter_getEmitter(holder))",
+         "F.delete_ParticleEmitter(held)",
+         "the particle emitter is the emitter part of the ScreenParticleEmitter that holds it, which deletes it "
+         "with itself; delete that ScreenParticleEmitter instead",
+         "F.ParticleEmitter_setParticleCount(held, 20); frame()",
+         "F.delete_ScreenParticleEmitter(holder); F.delete_Screen(screen)"},
+        {R"(scene = F.Scene()
+            holder = F.SceneParticleEmitter("none", scene, 0, 0, 1, 10, up, zero, zero, zero)
+            held = F.SceneParticleEmitter_getEmitter(holder))",
+         "F.delete_ParticleEmitter(held)",
+         "the particle emitter is the emitter part of the SceneParticleEmitter that holds it, which deletes it "
+         "with itself; delete that SceneParticleEmitter instead",
+         "F.ParticleEmitter_setParticleCount(held, 20); frame()",
+         "F.delete_SceneParticleEmitter(holder); F.delete_Scene(scene)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drop + std::string(" after ") + c.hold);
@@ -313,6 +329,9 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         EXPECT_EQ("", run(c.use));
         EXPECT_EQ("", run(c.done));
     }
+    // An emitter the script made on its own is the script's to delete.
+    EXPECT_EQ("", run(R"(mesh = F.Mesh(0); mine = F.ParticleEmitter("spark.png", mesh, 0, 0, 1, 10, up, zero, zero, zero)
+                         F.delete_ParticleEmitter(mine); F.delete_Mesh(mesh))"));
 }
 
 // An object that an owner deletes itself is handed to no second owner, nor twice to the same one: the
