@@ -8,7 +8,9 @@
 // texture is owned only while ownsTexture is set (setTexture and loadTexture clear it); the shader
 // binding made from the material is owned (a script must not delete it); the material is borrowed (it
 // belongs to the managers). A script may delete the mesh, the texture, the material or the material's
-// shader, owned or not: the mesh forgets it, never deletes it again, and draws as without it.
+// shader, owned or not: the mesh forgets it, never deletes it again, and draws as without it. A mesh
+// a script handed over (SceneMeshFromMesh) is the scene mesh's while it owns it: the binding refuses
+// the script's deletion of it, and another owner's taking it, until ownsMesh is cleared.
 #pragma once
 
 #include "FacetLifetime.h"
@@ -47,6 +49,8 @@ public:
 
     // Null once the mesh was deleted elsewhere; the entity then draws nothing.
     Mesh* getMesh() const { return mesh.get(); }
+    // Whether it owns that mesh now.
+    bool owns(const Mesh* other) const { return ownsMesh && other && other == mesh.get(); }
     // Draws that mesh from now on, without owning it; the previous mesh is not deleted. Clears
     // showVertexNormals and useVertexBuffer, and recomputes the bounding radius and box.
     void setMesh(Mesh* newMesh);

@@ -7,6 +7,7 @@
 #include "FacetLabel.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
+#include "FacetSceneMesh.h"
 #include "FacetSceneParticleEmitter.h"
 #include "FacetScreenMesh.h"
 #include "FacetScreenParticleEmitter.h"
@@ -85,10 +86,13 @@ const char* luaKeptBy(const Sound* sound) {
 }
 
 const char* luaKeptBy(const Mesh* mesh) {
-    return LuaHandovers::holder(mesh)
-               ? "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that screen "
-                 "mesh gives it up first with ScreenMesh_set_ownsMesh(false)"
-               : nullptr;
+    const char* owner = LuaHandovers::holder(mesh);
+    if (!owner) return nullptr;
+    static std::string sentence;
+    sentence = std::string("the mesh belongs to the ") + owner +
+               " that draws it, which deletes it; to share it, that " + owner + " gives it up first with " +
+               owner + "_set_ownsMesh(false)";
+    return sentence.c_str();
 }
 
 const char* luaKeptBy(const ParticleEmitter* emitter) {
@@ -103,6 +107,10 @@ const char* luaKeptBy(const ParticleEmitter* emitter) {
 }
 
 void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass) {
+    if (owner->owns(mesh)) LuaHandovers::note<Mesh>(owner, mesh, ownerClass);
+}
+
+void luaNoteHandover(SceneMesh* owner, Mesh* mesh, const char* ownerClass) {
     if (owner->owns(mesh)) LuaHandovers::note<Mesh>(owner, mesh, ownerClass);
 }
 

@@ -28,8 +28,9 @@ inline const char* luaKeptBy(const void*) { return nullptr; }
 // ---- Objects their holder owns, and the engine's own objects ----
 // An owner that never gives an object back marks it when it takes it (Mesh::addPolygon sets
 // Polygon::heldByMesh), for objects a script handed over and objects the engine made alike: asking
-// costs the deletion one read, and the getters that hand the object out nothing. A screen mesh owns its
-// mesh only while ownsMesh is set, which a script writes directly: the mesh is asked of the notes.
+// costs the deletion one read, and the getters that hand the object out nothing. A screen or scene mesh
+// owns its mesh only while ownsMesh is set, which a script writes directly: the mesh is asked of the
+// notes.
 // The engine's own objects are asked of the live services (never made here), so that a manager a
 // script made itself stays the script's.
 class Config;
@@ -85,8 +86,9 @@ const char* luaKeptBy(const ParticleEmitter* emitter);
 inline const char* luaKeptBy(const ScreenParticleEmitter*) { return nullptr; }
 inline const char* luaKeptBy(const SceneParticleEmitter*) { return nullptr; }
 
-// A screen mesh that takes a mesh over, or hands out the mesh it owns, notes it.
+// A screen or scene mesh that takes a mesh over, or hands out the mesh it owns, notes it.
 void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass);
+void luaNoteHandover(SceneMesh* owner, Mesh* mesh, const char* ownerClass);
 // ---- end of the objects their holder owns ----
 
 // Whether the class has a luaKeptBy overload of its own; below every overload, which it must see. A

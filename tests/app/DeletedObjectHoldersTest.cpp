@@ -429,8 +429,8 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
             F.Vertex_addBoneAssignment(vertex, 0, 1)
             F.Mesh_addPolygon(mesh, polygon)
             near = F.SceneMesh_SceneMeshFromMesh(mesh)
+            F.SceneMesh_set_ownsMesh(near, false)
             far = F.SceneMesh_SceneMeshFromMesh(mesh)
-            F.SceneMesh_set_ownsMesh(far, false)
             nearSkeleton, farSkeleton = F.Skeleton('near.skeleton'), F.Skeleton('far.skeleton')
             F.SceneMesh_setSkeleton(near, nearSkeleton)
             F.SceneMesh_setSkeleton(far, farSkeleton))",
@@ -443,7 +443,8 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
                  run("F.SceneMesh_renderMeshLocally(far); F.delete_SceneMesh(far); F.delete_SceneMesh(near); "
                      "F.delete_Skeleton(nearSkeleton); F.delete_Skeleton(farSkeleton)"));
          }},
-        {"shapes on a screen, their parents deleted: one linked with setParentEntity, one taken off its parent",
+        {"shapes on a screen, their parents deleted: one linked with setParentEntity, one taken off its "
+         "parent",
          R"(screen = F.Screen()
             anchor, shape = F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 10, 10, 0, 0)
             player, item = F.ScreenShape(1, 20, 20, 0, 0), F.ScreenShape(1, 10, 10, 0, 0)

@@ -74,7 +74,6 @@ const char* const kHolderDeletesIt =
     "the holder deletes the argument with itself and forgets it once a script deletes it first";
 const std::map<std::string, const char*> kSkippedReverse = {
     {"SceneManager_addScene", kHolderDeletesIt},
-    {"SceneMesh_SceneMeshFromMesh", kHolderDeletesIt},
     {"ResourceManager_addResource", kHolderDeletesIt},
     {"PhysicsVehicle_addWheel", kHolderDeletesIt},
     {"CoreInput_createEvent", "gives back its argument itself: there is no holder apart from it"},

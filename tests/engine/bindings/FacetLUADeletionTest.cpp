@@ -282,9 +282,16 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
          "F.delete_Label(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
          R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
         {"holder = F.ScreenShape(1, 10, 10); held = F.ScreenMesh_getMesh(holder)", "F.delete_Mesh(held)",
-         "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that screen mesh "
+         "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that ScreenMesh "
          "gives it up first with ScreenMesh_set_ownsMesh(false)",
          "F.ScreenShape_setShapeSize(holder, 20, 20)", "F.delete_ScreenShape(holder)"},
+        {R"(mesh = F.Mesh(0); F.Mesh_createBox(mesh, 1, 1, 1); holder = F.SceneMesh_SceneMeshFromMesh(mesh)
+            held = F.SceneMesh_getMesh(holder))",
+         "F.delete_Mesh(held)",
+         "the mesh belongs to the SceneMesh that draws it, which deletes it; to share it, that SceneMesh "
+         "gives it up first with SceneMesh_set_ownsMesh(false)",
+         "F.SceneMesh_renderMeshLocally(holder); assert(F.SceneMesh_getMesh(holder) == held)",
+         "F.delete_SceneMesh(holder)"},
         {R"(holder = F.SceneSound("missing.wav", 1, 10); held = F.SceneSound_getSound(holder))",
          "F.delete_Sound(held)", "the sound belongs to the SceneSound that holds it, which deletes it",
          "F.SceneSound_Update(holder)", "F.delete_SceneSound(holder)"},
@@ -307,16 +314,16 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
             holder = F.ScreenParticleEmitter("spark.png", screen, 0, 0, 1, 10, up, zero, zero, zero)
             held = F.ScreenParticleEmitter_getEmitter(holder))",
          "F.delete_ParticleEmitter(held)",
-         "the particle emitter is the emitter part of the ScreenParticleEmitter that holds it, which deletes it "
-         "with itself; delete that ScreenParticleEmitter instead",
+         "the particle emitter is the emitter part of the ScreenParticleEmitter that holds it, which deletes "
+         "it with itself; delete that ScreenParticleEmitter instead",
          "F.ParticleEmitter_setParticleCount(held, 20); frame()",
          "F.delete_ScreenParticleEmitter(holder); F.delete_Screen(screen)"},
         {R"(scene = F.Scene()
             holder = F.SceneParticleEmitter("none", scene, 0, 0, 1, 10, up, zero, zero, zero)
             held = F.SceneParticleEmitter_getEmitter(holder))",
          "F.delete_ParticleEmitter(held)",
-         "the particle emitter is the emitter part of the SceneParticleEmitter that holds it, which deletes it "
-         "with itself; delete that SceneParticleEmitter instead",
+         "the particle emitter is the emitter part of the SceneParticleEmitter that holds it, which deletes "
+         "it with itself; delete that SceneParticleEmitter instead",
          "F.ParticleEmitter_setParticleCount(held, 20); frame()",
          "F.delete_SceneParticleEmitter(holder); F.delete_Scene(scene)"},
     };
@@ -330,13 +337,14 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         EXPECT_EQ("", run(c.done));
     }
     // An emitter the script made on its own is the script's to delete.
-    EXPECT_EQ("", run(R"(mesh = F.Mesh(0); mine = F.ParticleEmitter("spark.png", mesh, 0, 0, 1, 10, up, zero, zero, zero)
+    EXPECT_EQ("", run(R"(mesh = F.Mesh(0)
+                         mine = F.ParticleEmitter("spark.png", mesh, 0, 0, 1, 10, up, zero, zero, zero)
                          F.delete_ParticleEmitter(mine); F.delete_Mesh(mesh))"));
 }
 
 // An object that an owner deletes itself is handed to no second owner, nor twice to the same one: the
-// handover is a Lua error that names the owner, and both owners then delete cleanly. A screen mesh
-// shares its mesh once it gave it up.
+// handover is a Lua error that names the owner, and both owners then delete cleanly. A screen or scene
+// mesh shares its mesh once it gave it up.
 TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
     lua_register(L, "rendererMadeBuffer", rendererMadeBuffer);
     ASSERT_EQ("", run(R"(
@@ -353,6 +361,12 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
     const char* polygonReason = "the polygon belongs to the Mesh that holds it, which deletes it";
     const char* bufferReason = "the vertex buffer belongs to the Mesh that holds it, which deletes it";
     const char* bindingReason = "the shader binding belongs to the Material that holds it, which deletes it";
+    const char* screenMeshReason =
+        "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share "
+        "it, that ScreenMesh gives it up first with ScreenMesh_set_ownsMesh(false)";
+    const char* sceneMeshReason =
+        "the mesh belongs to the SceneMesh that draws it, which deletes it; to share "
+        "it, that SceneMesh gives it up first with SceneMesh_set_ownsMesh(false)";
     const Case cases[] = {
         {"p = F.Polygon(); a = F.Mesh(0); b = F.Mesh(0); F.Mesh_addPolygon(a, p)", "F.Mesh_addPolygon(b, p)",
          polygonReason, "F.delete_Mesh(a); F.delete_Mesh(b)"},
@@ -370,11 +384,21 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
          "F.Material_addShader(m2, flat, binding)", bindingReason, "F.delete_Material(m1); F.delete_Material(m2)"},
         {R"(m1 = F.Material("one"); binding = F.Shader_createBinding(flat); F.Material_addShader(m1, flat, binding))",
          "F.Material_addShader(m1, flat, binding)", bindingReason, "F.delete_Material(m1)"},
-        {"mesh = F.Mesh(0); first = F.ScreenMesh(mesh)", "second = F.ScreenMesh(mesh)",
-         "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that screen mesh gives "
-         "it up first with ScreenMesh_set_ownsMesh(false)",
+        {"mesh = F.Mesh(0); first = F.ScreenMesh(mesh)", "second = F.ScreenMesh(mesh)", screenMeshReason,
          // Shared the way the message says: the second screen mesh owns the mesh from then on.
          "F.ScreenMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_ScreenMesh(first); "
+         "F.delete_ScreenMesh(second)"},
+        {"mesh = F.Mesh(0); first = F.SceneMesh_SceneMeshFromMesh(mesh)",
+         "other = F.SceneMesh_SceneMeshFromMesh(mesh)", sceneMeshReason,
+         "F.SceneMesh_set_ownsMesh(first, false); second = F.SceneMesh_SceneMeshFromMesh(mesh); "
+         "F.delete_SceneMesh(second); F.delete_SceneMesh(first)"},
+        {"mesh = F.Mesh(0); first = F.ScreenMesh(mesh)", "other = F.SceneMesh_SceneMeshFromMesh(mesh)",
+         screenMeshReason,
+         "F.ScreenMesh_set_ownsMesh(first, false); second = F.SceneMesh_SceneMeshFromMesh(mesh); "
+         "F.delete_ScreenMesh(first); F.delete_SceneMesh(second)"},
+        {"mesh = F.Mesh(0); first = F.SceneMesh_SceneMeshFromMesh(mesh)", "second = F.ScreenMesh(mesh)",
+         sceneMeshReason,
+         "F.SceneMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_SceneMesh(first); "
          "F.delete_ScreenMesh(second)"},
     };
     for (const Case& c : cases) {

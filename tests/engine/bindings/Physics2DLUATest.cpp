@@ -211,7 +211,8 @@ TEST_F(Physics2DLUATest, ADeletedRecordsAddressIsRefusedByEveryFunction) {
     } cases[] = {
         {"a physics child, its entity deleted",
          "s = P.PhysicsScreen(10, 60)\n"
-         "rec, other = P.PhysicsScreen_addPhysicsChild(s, e, 1, false), P.PhysicsScreen_addPhysicsChild(s, e2, 1, true)",
+         "rec = P.PhysicsScreen_addPhysicsChild(s, e, 1, false)\n"
+         "other = P.PhysicsScreen_addPhysicsChild(s, e2, 1, true)",
          "F.delete_ScreenShape(e); e = nil",
          {"P.PhysicsScreenEntity_getScreenEntity(rec)", "P.PhysicsScreenEntity_get_collisionOnly(rec)",
           "P.PhysicsScreenEntity_set_collisionOnly(rec, true)", "P.PhysicsScreenEntity_applyTorque(rec, 1)",
@@ -219,12 +220,14 @@ TEST_F(Physics2DLUATest, ADeletedRecordsAddressIsRefusedByEveryFunction) {
           "P.PhysicsScreenEntity_Update(rec)", "P.delete_PhysicsScreenEntity(rec)"}},
         {"a tracked collision child, its entity deleted",
          "s = P.PhysicsScreen(10, 60)\n"
-         "rec, other = P.PhysicsScreen_trackCollisionChild(s, e, 1), P.PhysicsScreen_addCollisionChild(s, e2, 1)",
+         "rec = P.PhysicsScreen_trackCollisionChild(s, e, 1)\n"
+         "other = P.PhysicsScreen_addCollisionChild(s, e2, 1)",
          "F.delete_ScreenShape(e); e = nil",
          {"P.PhysicsScreenEntity_getScreenEntity(rec)", "P.delete_PhysicsScreenEntity(rec)"}},
         {"a physics child, its screen deleted",
          "s = P.PhysicsScreen(10, 60)\n"
-         "rec, other = P.PhysicsScreen_trackPhysicsChild(s, e, 1, false), P.PhysicsScreen_addPhysicsChild(s, e2, 1, true)",
+         "rec = P.PhysicsScreen_trackPhysicsChild(s, e, 1, false)\n"
+         "other = P.PhysicsScreen_addPhysicsChild(s, e2, 1, true)",
          "P.delete_PhysicsScreen(s); s = nil",
          {"P.PhysicsScreenEntity_getScreenEntity(rec)", "P.PhysicsScreenEntity_applyTorque(rec, 1)",
           "P.delete_PhysicsScreenEntity(rec)"}},
@@ -240,13 +243,15 @@ TEST_F(Physics2DLUATest, ADeletedRecordsAddressIsRefusedByEveryFunction) {
             EXPECT_NE(std::string::npos, message.find("the object was deleted")) << call << ": " << message;
         }
         // The other record lives on with its screen.
-        EXPECT_EQ("", run("if s then P.PhysicsScreenEntity_getScreenEntity(other) end")) << "the other record";
+        EXPECT_EQ("", run("if s then P.PhysicsScreenEntity_getScreenEntity(other) end"))
+            << "the other record";
         ASSERT_EQ("", run("if s then P.delete_PhysicsScreen(s) end F.delete_ScreenShape(e2)\n"
                           "if e then F.delete_ScreenShape(e) end"));
     }
 
     ASSERT_EQ("", run("s, e = P.PhysicsScreen(10, 60), F.ScreenShape(1, 20, 20)\n"
-                      "own = P.PhysicsScreen_addPhysicsChild(s, e, 1, false); P.PhysicsScreen_removePhysicsChild(s, e)\n"
+                      "own = P.PhysicsScreen_addPhysicsChild(s, e, 1, false)\n"
+                      "P.PhysicsScreen_removePhysicsChild(s, e)\n"
                       "F.delete_ScreenShape(e)"));
     EXPECT_EQ(1, number("(P.PhysicsScreenEntity_getScreenEntity(own) == nil and 1 or 0)"));
     EXPECT_EQ("", run("P.delete_PhysicsScreenEntity(own); P.delete_PhysicsScreen(s); F.delete_Vector2(v)"));
