@@ -6,7 +6,8 @@
 //   second owner, same owner twice: an argument the holder owns is handed to a second holder, or to
 //            the same holder again.
 //   result: the object the function gives is deleted, then its holder is used and deleted, so that a
-//            result the holder frees again is found whatever its declaration says.
+//            result the holder frees again is found whatever its declaration says; a holder deleted
+//            with its result must be refused, as deleted, by its functions.
 // The rows of one function run in turn in one process, one CTest test per function, so that the
 // process and the core are set up once per function; an address or undefined-behaviour report fails
 // that function, and the row it happened in is the last one named on the output. What a row does, and
