@@ -311,7 +311,7 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
          "F.delete_VertexBuffer(held)", "the vertex buffer belongs to the Mesh that holds it, which deletes it",
          "assert(F.Mesh_hasVertexBuffer(holder))", "F.delete_Mesh(holder)"},
         {R"(screen = F.Screen()
-            holder = F.ScreenParticleEmitter("spark.png", screen, 0, 0, 1, 10, up, zero, zero, zero)
+            holder = F.ScreenParticleEmitter("none.png", screen, 0, 0, 1, 10, up, zero, zero, zero)
             held = F.ScreenParticleEmitter_getEmitter(holder))",
          "F.delete_ParticleEmitter(held)",
          "the particle emitter is the emitter part of the ScreenParticleEmitter that holds it, which deletes "
