@@ -47,6 +47,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Facet {
@@ -171,6 +172,23 @@ private:
     // Never destroyed: a member of static storage may be destroyed after any other static at exit.
     static std::vector<T*>& list() {
         static auto* live = new std::vector<T*>();
+        return *live;
+    }
+};
+
+// The objects of one class that are alive, for a class whose objects an owner deletes while a script
+// may still hold their addresses (a scene's physics records): the binding asks contains() before it
+// touches one. The class enters each object in its constructor and takes it out in its destructor.
+template <class T> class LiveSet {
+public:
+    static void enter(const T* object) { set().insert(object); }
+    static void leave(const T* object) { set().erase(object); }
+    static bool contains(const T* object) { return set().count(object) != 0; }
+
+private:
+    // Never destroyed: an object may be deleted while statics are destroyed at exit.
+    static std::unordered_set<const T*>& set() {
+        static auto* live = new std::unordered_set<const T*>();
         return *live;
     }
 };

@@ -1,7 +1,6 @@
 #include "FacetCollisionSceneEntity.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "FacetCollisionScene.h"
 #include "FacetLogger.h"
@@ -17,12 +16,6 @@ namespace {
 
 btScalar f(double value) {
     return static_cast<btScalar>(value);
-}
-
-// The records alive. Never destroyed: a record may be deleted while statics are destroyed at exit.
-std::unordered_set<const CollisionSceneEntity*>& liveRecords() {
-    static auto* records = new std::unordered_set<const CollisionSceneEntity*>();
-    return *records;
 }
 
 } // namespace
@@ -77,11 +70,11 @@ CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int type, bool c
         collisionObject->setCollisionShape(shape);
         convexShape = dynamic_cast<btConvexShape*>(shape);
     }
-    liveRecords().insert(this);
+    LiveSet<CollisionSceneEntity>::enter(this);
 }
 
 CollisionSceneEntity::~CollisionSceneEntity() {
-    liveRecords().erase(this);
+    LiveSet<CollisionSceneEntity>::leave(this);
     leaveScene();
     if (auto* compoundShape = dynamic_cast<btCompoundShape*>(shape)) {
         for (int i = compoundShape->getNumChildShapes() - 1; i >= 0; i--) {
@@ -158,7 +151,7 @@ void CollisionSceneEntity::Update() {
 }
 
 bool CollisionSceneEntity::isLive(const CollisionSceneEntity* record) {
-    return liveRecords().count(record) != 0;
+    return LiveSet<CollisionSceneEntity>::contains(record);
 }
 
 } // namespace Facet

@@ -1,7 +1,6 @@
 #include "FacetPhysicsScreenEntity.h"
 
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "FacetLogger.h"
@@ -52,12 +51,6 @@ bool acceptablePolygon(const std::vector<b2Vec2>& points) {
     return std::fabs(area) > b2_epsilon && std::fabs(std::fabs(winding) - 2 * b2_pi) < 0.01f;
 }
 
-// The records alive. Never destroyed: a record may be deleted while statics are destroyed at exit.
-std::unordered_set<const PhysicsScreenEntity*>& liveRecords() {
-    static auto* records = new std::unordered_set<const PhysicsScreenEntity*>();
-    return *records;
-}
-
 } // namespace
 
 PhysicsScreenEntity::PhysicsScreenEntity(ScreenEntity* entity, b2World* world, double worldScale, int entType,
@@ -67,7 +60,7 @@ PhysicsScreenEntity::PhysicsScreenEntity(ScreenEntity* entity, b2World* world, d
       screenEntity(entity), screen(nullptr), world(world), entType(entType), isStatic(isStatic), friction(friction),
       density(density), restitution(restitution), isSensor(isSensor), fixedRotation(fixedRotation),
       bodyAwaited(false) {
-    liveRecords().insert(this);
+    LiveSet<PhysicsScreenEntity>::enter(this);
     if (!entity || !world) {
         Logger::log("Physics entity without an entity or a world: no body\n");
         return;
@@ -176,7 +169,7 @@ void PhysicsScreenEntity::makeBody() {
 }
 
 PhysicsScreenEntity::~PhysicsScreenEntity() {
-    liveRecords().erase(this);
+    LiveSet<PhysicsScreenEntity>::leave(this);
     if (screen) screen->recordDeleted(this);
     if (body) {
         b2World* world = body->GetWorld();
@@ -192,7 +185,7 @@ PhysicsScreenEntity::~PhysicsScreenEntity() {
 }
 
 bool PhysicsScreenEntity::isLive(const PhysicsScreenEntity* record) {
-    return liveRecords().count(record) != 0;
+    return LiveSet<PhysicsScreenEntity>::contains(record);
 }
 
 void PhysicsScreenEntity::releaseBody() {
