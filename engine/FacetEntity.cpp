@@ -19,6 +19,7 @@ Entity::Entity()
 
 Entity::~Entity() {
     beginDeletion();
+    linkParent(nullptr);
     // Out of every child list that still holds this entity, so that a deleted child is never drawn,
     // updated or hit-tested through its old parent.
     std::vector<Entity*> holders;
@@ -42,7 +43,7 @@ Entity::~Entity() {
         deleteOwned(ownChildren);
     } else {
         for (Entity* child : ownChildren) {
-            if (child && child->getParentEntity() == this) child->parentEntity.reset();
+            if (child && child->getParentEntity() == this) child->linkParent(nullptr);
         }
     }
 }
@@ -122,16 +123,17 @@ void Entity::transformAndRender() {
     if (enableScissor) renderer->enableScissor(false);
 }
 
-void Entity::addEntity(Entity* newChild) {
-    if (!newChild) return;
+bool Entity::addEntity(Entity* newChild) {
+    if (!newChild) return false;
     if (closesCycleAsChild(newChild)) {
         Logger::log("Entity: refused to add an entity to itself or to one of its descendants\n");
-        return;
+        return false;
     }
     newChild->setRenderer(renderer);
-    newChild->parentEntity.reset(this);
+    newChild->linkParent(this);
     children.push_back(newChild);
     newChild->listedBy.push_back(this);
+    return true;
 }
 
 Matrix4 Entity::buildPositionMatrix() {
@@ -261,8 +263,8 @@ void Entity::setRenderer(Renderer* newRenderer) {
     for (Entity* child : children) child->setRenderer(newRenderer);
 }
 
-void Entity::addChild(Entity* newChild) {
-    addEntity(newChild);
+bool Entity::addChild(Entity* newChild) {
+    return addEntity(newChild);
 }
 
 bool Entity::isSelfOrAncestor(const Entity* entity) const {
@@ -272,9 +274,20 @@ bool Entity::isSelfOrAncestor(const Entity* entity) const {
     return false;
 }
 
-bool Entity::closesCycleAsChild(const Entity* entity) const {
-    if (!entity) return false;
-    if (isSelfOrAncestor(entity)) return true;
+const Entity* Entity::unlistedLinkUpTo(const Entity* ancestor) const {
+    for (const Entity* linked = this; linked && linked != ancestor; linked = linked->getParentEntity()) {
+        const Entity* parent = linked->getParentEntity();
+        if (parent && std::find(linked->listedBy.begin(), linked->listedBy.end(), parent) == linked->listedBy.end())
+            return linked;
+    }
+    return nullptr;
+}
+
+bool Entity::closesCycleThrough(const Entity* entity) const {
+    // Only an entity some entity names as its parent can be an ancestor of this one.
+    if (entity->namedAsParentBy != 0 && isSelfOrAncestor(entity)) return true;
+    // Only an entity that lists children can have lists that lead down to this one.
+    if (entity->children.empty()) return false;
     // Up the lists that hold this entity. They make no cycle (every addition is checked here), so the
     // walk ends; an entity listed once, the usual case, is passed without a list of its own, and the
     // seen set keeps an entity reached along several paths from being walked again.
@@ -303,8 +316,15 @@ bool Entity::setParentEntity(Entity* entity) {
         Logger::log("Entity: refused a parent that is the entity itself or one of its descendants\n");
         return false;
     }
-    parentEntity.reset(entity);
+    linkParent(entity);
     return true;
+}
+
+void Entity::linkParent(Entity* parent) {
+    // A parent deleted since is counted no more.
+    if (Entity* old = parentEntity.get()) old->namedAsParentBy--;
+    parentEntity.reset(parent);
+    if (parent) parent->namedAsParentBy++;
 }
 
 void Entity::removeChild(Entity* entityToRemove) {

@@ -61,8 +61,9 @@ public:
     // not rebuild). Nothing without a renderer or while disabled.
     virtual void transformAndRender();
     // Gives the child this entity's renderer (its whole subtree), makes this entity its parent and
-    // appends it. Refuses, with a log line, a child for which closesCycleAsChild holds.
-    virtual void addEntity(Entity* newChild);
+    // appends it. Refuses, with a log line and false, a null child or one for which closesCycleAsChild
+    // holds.
+    virtual bool addEntity(Entity* newChild);
     // The translation part of the transform: position times positionMultiplier.
     virtual Matrix4 buildPositionMatrix();
     // Called between drawing the entity and drawing its children; nothing here.
@@ -117,17 +118,28 @@ public:
     void recalculateBBox() {}
 
     // Through the virtual addEntity.
-    void addChild(Entity* newChild);
+    bool addChild(Entity* newChild);
     // Whether entity is this one or one of its ancestors (through the parent links).
     bool isSelfOrAncestor(const Entity* entity) const;
     // Whether adding entity as a child would close a cycle that drawing, updating or a walk up the
     // parent links follows forever: entity is this one, one of its ancestors through the parent links,
     // or an entity whose child lists lead down to this one (a link made with setParentEntity or kept
-    // by removeChild need not match the lists).
-    bool closesCycleAsChild(const Entity* entity) const;
+    // by removeChild need not match the lists). An entity that lists no children and that no entity
+    // names as its parent, as a new one, closes none: it is answered without a walk.
+    bool closesCycleAsChild(const Entity* entity) const {
+        if (entity == this) return true;
+        if (!entity || (entity->children.empty() && entity->namedAsParentBy == 0)) return false;
+        return closesCycleThrough(entity);
+    }
     // Whether making entity this one's parent would close a cycle of parent links: entity is this one
-    // or has it among its ancestors.
-    bool closesCycleAsParent(const Entity* entity) const { return entity && entity->isSelfOrAncestor(this); }
+    // or has it among its ancestors, which needs an entity that names this one as its parent.
+    bool closesCycleAsParent(const Entity* entity) const {
+        return entity && (entity == this || (namedAsParentBy != 0 && entity->isSelfOrAncestor(this)));
+    }
+    // Of this entity and its ancestors below ancestor, the first whose parent link its parent's child
+    // list does not hold (setParentEntity made it, or removeChild kept it); null when every link is
+    // held. Says which link a refused addEntity would have closed into a cycle.
+    const Entity* unlistedLinkUpTo(const Entity* ancestor) const;
 
     // The rule of every owner of entities (an owning entity, screen or scene): deletes each entity of
     // the list once, in list order. One listed twice, or deleted meanwhile with an entity deleted
@@ -145,10 +157,11 @@ public:
     // binding notes the part of each class whose field addresses it hands a script (TargetNote).
     bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
     void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
-    // Erases every occurrence; the child is not deleted and keeps its parent link.
+    // Erases every occurrence; the child is not deleted and keeps its parent link (setParentEntity
+    // with null clears it).
     void removeChild(Entity* entityToRemove);
-    // Stores the link only; no child list changes. Refuses, with a log line and false, a parent for
-    // which closesCycleAsParent holds, so that no walk up the parent links loops.
+    // Stores the link only (null clears it); no child list changes. Refuses, with a log line and false,
+    // a parent for which closesCycleAsParent holds, so that no walk up the parent links loops.
     bool setParentEntity(Entity* entity);
     // The parent link; null when there is none or the parent was deleted since.
     Entity* getParentEntity() const { return parentEntity.get(); }
@@ -261,6 +274,11 @@ protected:
     void beginDeletion();
 
 private:
+    // The slow part of closesCycleAsChild, for an entity that has children or is named as a parent.
+    bool closesCycleThrough(const Entity* entity) const;
+    // Every change of the parent link goes through here, so that namedAsParentBy stays counted.
+    void linkParent(Entity* parent);
+
     // Borrowed, and watched: a parent that does not list this entity as its child (a link made with
     // setParentEntity, or kept by removeChild) may be deleted at any time.
     Watched<Entity> parentEntity;
@@ -273,6 +291,8 @@ private:
     friend class Facet::LifeMark;
     LifeMarks lifeMarks;
     bool deletionBegun = false;
+    // How many live entities name this one as their parent: none, and this one is nobody's ancestor.
+    unsigned int namedAsParentBy = 0;
 };
 
 } // namespace Facet

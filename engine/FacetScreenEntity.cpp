@@ -55,13 +55,11 @@ ScreenEntity::~ScreenEntity() {
     Screen::entityDestroyed(this);
 }
 
-void ScreenEntity::addEntity(Entity* newChild) {
-    // A refused child (Entity::addEntity logs it) must not take this entity's options either.
-    if (newChild && !closesCycleAsChild(newChild)) {
-        if (ScreenEntity* screenChild = asScreenEntity(newChild))
-            screenChild->setDefaultScreenOptions(snapToPixels);
-    }
-    Entity::addEntity(newChild);
+bool ScreenEntity::addEntity(Entity* newChild) {
+    // A refused child (Entity::addEntity logs it) does not take this entity's options either.
+    if (!Entity::addEntity(newChild)) return false;
+    if (ScreenEntity* screenChild = asScreenEntity(newChild)) screenChild->setDefaultScreenOptions(snapToPixels);
+    return true;
 }
 
 Matrix4 ScreenEntity::buildPositionMatrix() {

@@ -59,8 +59,8 @@ public:
     // Clears the services' focus slot when it holds this entity (without onLoseFocus).
     virtual ~ScreenEntity();
 
-    // Hands this entity's snapToPixels to the child's whole subtree, then attaches it as Entity does.
-    void addEntity(Entity* newChild) override;
+    // Attaches the child as Entity does, then hands this entity's snapToPixels to its whole subtree.
+    bool addEntity(Entity* newChild) override;
     // Mode 0: the centre of the width x height box whose top-left corner is the position; mode 1: the
     // position; other modes: no translation. Snapped to whole units when snapToPixels is set.
     Matrix4 buildPositionMatrix() override;

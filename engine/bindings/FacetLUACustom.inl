@@ -152,45 +152,62 @@ int Facetcore_EventDispatcher_dispatchEvent(lua_State* L) {
 
 // Entity_addEntity, Entity_addChild, ScreenEntity_addEntity and Entity_setParentEntity: a link that
 // would close a cycle of entities, which drawing, updating and the combined getters would follow
-// forever, is refused with an error; the engine alone only logs the refusal and goes on.
+// forever, is refused with an error that names the link; the engine alone only logs the refusal and
+// goes on. The engine checks each link once; the reason is worked out only for a refusal.
+inline int luaRefuseCycle(lua_State* L, const char* key, const Entity* self, const Entity* child) {
+    if (child == self) return luaEngineError(L, key, "the child is the entity itself, which would make a cycle");
+    if (!self->isSelfOrAncestor(child))
+        return luaEngineError(L, key, "the child's child lists lead down to the entity, which would make a cycle");
+    const Entity* linked = self->unlistedLinkUpTo(child);
+    if (!linked) return luaEngineError(L, key, "the child is above the entity in the tree, which would make a cycle");
+    const void* parent = linked->getParentEntity();
+    return luaL_error(L,
+                      "%s: the child is above the entity through a parent link that no child list holds: entity "
+                      "%p names %p as its parent (setParentEntity made the link or removeChild kept it), which "
+                      "would make a cycle; Entity_setParentEntity(%p, nil) clears the link",
+                      key, static_cast<const void*>(linked), parent, static_cast<const void*>(linked));
+}
+
 template <class Self, class Add> int luaAddChildWithoutCycle(lua_State* L, const char* key, Add add) {
     Self* self = luaSelf<Self>(L, 1, key);
     luaCheckAddress(L, 2, key);
     auto* child = static_cast<Entity*>(const_cast<void*>(lua_topointer(L, 2)));
-    if (self->closesCycleAsChild(child))
-        return luaEngineError(L, key,
-                              "the child is the entity itself or above it in the tree, which would make a cycle");
+    bool added = false;
     try {
-        add(self, child);
+        added = add(self, child);
     } catch (const std::exception& e) {
         return luaEngineError(L, key, e.what());
     }
+    if (!added) return luaRefuseCycle(L, key, self, child);
     return 0;
 }
 
 int Facetcore_Entity_addEntity(lua_State* L) {
     return luaAddChildWithoutCycle<Entity>(L, "Entity_addEntity",
-                                           [](Entity* self, Entity* child) { self->addEntity(child); });
+                                           [](Entity* self, Entity* child) { return self->addEntity(child); });
 }
 
 int Facetcore_Entity_addChild(lua_State* L) {
     return luaAddChildWithoutCycle<Entity>(L, "Entity_addChild",
-                                           [](Entity* self, Entity* child) { self->addChild(child); });
+                                           [](Entity* self, Entity* child) { return self->addChild(child); });
 }
 
 int Facetcore_ScreenEntity_addEntity(lua_State* L) {
     return luaAddChildWithoutCycle<ScreenEntity>(
-        L, "ScreenEntity_addEntity", [](ScreenEntity* self, Entity* child) { self->addEntity(child); });
+        L, "ScreenEntity_addEntity", [](ScreenEntity* self, Entity* child) { return self->addEntity(child); });
 }
 
+// nil clears the link.
 int Facetcore_Entity_setParentEntity(lua_State* L) {
     const char* key = "Entity_setParentEntity";
     Entity* self = luaSelf<Entity>(L, 1, key);
-    luaCheckAddress(L, 2, key);
-    auto* parent = static_cast<Entity*>(const_cast<void*>(lua_topointer(L, 2)));
-    if (self->closesCycleAsParent(parent))
+    Entity* parent = nullptr;
+    if (!lua_isnoneornil(L, 2)) {
+        luaCheckAddress(L, 2, key);
+        parent = static_cast<Entity*>(const_cast<void*>(lua_topointer(L, 2)));
+    }
+    if (!self->setParentEntity(parent))
         return luaEngineError(L, key,
                               "the parent is the entity itself or below it in the tree, which would make a cycle");
-    self->setParentEntity(parent);
     return 0;
 }

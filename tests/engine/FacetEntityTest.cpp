@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -520,6 +522,59 @@ TEST(FacetEntityTest, ALinkThatWouldCloseACycleIsRefused) {
             each.transformAndRender();
         }
     }
+}
+
+// The cycle checks answer most links without a walk, from what an entity knows of itself (whether it
+// lists children, whether any entity names it as its parent). Whatever links were made, taken away,
+// moved or left behind by a deleted entity, each answer must be the one a full walk gives: random
+// steps over six entities, every pair asked after each step.
+TEST(FacetEntityTest, TheCycleChecksAgreeWithAFullWalkWhateverTheLinks) {
+    constexpr int kCount = 6;
+    std::vector<std::unique_ptr<Entity>> e;
+    for (int i = 0; i < kCount; i++) e.push_back(std::make_unique<Entity>());
+    // Whether to is reached from from: up the parent links, or down the child lists.
+    const auto upTo = [](const Entity* from, const Entity* to) {
+        for (int steps = 0; from && steps <= kCount; from = from->getParentEntity(), steps++) {
+            if (from == to) return true;
+        }
+        return false;
+    };
+    const std::function<bool(const Entity*, const Entity*, int)> downTo = [&](const Entity* from, const Entity* to,
+                                                                             int depth) {
+        if (from == to) return true;
+        if (depth > kCount) return false;
+        for (unsigned i = 0; i < from->getNumChildren(); i++) {
+            if (downTo(from->getChildAtIndex(i), to, depth + 1)) return true;
+        }
+        return false;
+    };
+    std::mt19937 random(46);
+    testing::internal::CaptureStderr();
+    for (int step = 0; step < 3000; step++) {
+        Entity* a = e[random() % kCount].get();
+        Entity* b = e[random() % kCount].get();
+        switch (random() % 6) {
+        case 0:
+        case 1: a->addChild(b); break;
+        case 2: a->removeChild(b); break;
+        case 3: a->setParentEntity(b); break;
+        case 4: a->setParentEntity(nullptr); break;
+        case 5: {
+            const int which = static_cast<int>(random() % kCount);
+            e[which] = std::make_unique<Entity>();
+            break;
+        }
+        }
+        for (const auto& parent : e) {
+            for (const auto& child : e) {
+                ASSERT_EQ(upTo(parent.get(), child.get()) || downTo(child.get(), parent.get(), 0),
+                          parent->closesCycleAsChild(child.get()))
+                    << "step " << step;
+                ASSERT_EQ(upTo(parent.get(), child.get()), child->closesCycleAsParent(parent.get())) << "step " << step;
+            }
+        }
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 TEST(FacetEntityTest, ADeletedEntityLeavesItsParentAndItsParentLeavesNoDanglingLinks) {

@@ -791,16 +791,18 @@ TEST_F(EntityLinkTest, ALinkThatWouldCloseACycleIsRefusedWithAnError) {
         {"a scene entity's parent its grandchild", "F.Entity_setParentEntity(q, p); F.Entity_setParentEntity(r, q)",
          "F.Entity_setParentEntity(p, r)", "Entity_setParentEntity: the parent is the entity itself or below"},
         {"a screen entity as its own child", "", "F.Entity_addChild(a, a)",
-         "Entity_addChild: the child is the entity itself or above"},
+         "Entity_addChild: the child is the entity itself"},
         {"a child that is the parent by setParentEntity", "F.Entity_setParentEntity(b, a)",
-         "F.Entity_addChild(b, a)", "Entity_addChild: the child is the entity itself or above"},
+         "F.Entity_addChild(b, a)", "Entity_addChild: the child is above the entity through a parent link that no"},
+        {"a child that is the parent by the link removeChild kept", "F.Entity_addChild(a, b); F.Entity_removeChild(a, b)",
+         "F.Entity_addChild(b, a)", "Entity_addChild: the child is above the entity through a parent link that no"},
         {"a child whose child list leads to the entity, the link moved by another list",
          "F.Entity_addChild(a, b); F.Entity_addChild(c, b)", "F.Entity_addChild(b, a)",
-         "Entity_addChild: the child is the entity itself or above"},
+         "Entity_addChild: the child's child lists lead down to the entity"},
         {"a screen entity's ancestor through addEntity", "F.Entity_addChild(a, b)", "F.ScreenEntity_addEntity(b, a)",
-         "ScreenEntity_addEntity: the child is the entity itself or above"},
+         "ScreenEntity_addEntity: the child is above the entity in the tree"},
         {"a scene entity's ancestor through addEntity", "F.Entity_addEntity(p, q); F.Entity_addEntity(q, r)",
-         "F.Entity_addEntity(r, p)", "Entity_addEntity: the child is the entity itself or above"},
+         "F.Entity_addEntity(r, p)", "Entity_addEntity: the child is above the entity in the tree"},
     };
     ASSERT_EQ("", run(R"(F = Facetcore
         function walked(e)
@@ -832,6 +834,30 @@ TEST_F(EntityLinkTest, ALinkThatWouldCloseACycleIsRefusedWithAnError) {
                           "for _, e in ipairs({p, q, r, other}) do F.delete_ScenePrimitive(e) end\n"
                           "F.delete_Screen(screen); F.delete_Scene(scene)"));
     }
+}
+
+// A child taken off with removeChild keeps its parent link, so its old parent cannot become its child:
+// the refusal names that link, and setParentEntity with nil clears it, after which the move works.
+TEST_F(EntityLinkTest, TheRefusalNamesALinkNoListHoldsAndNilClearsIt) {
+    ASSERT_EQ("", run(R"(F = Facetcore
+        a, b = F.ScreenShape(1, 10, 10), F.ScreenShape(1, 10, 10)
+        F.Entity_addChild(a, b)
+        F.Entity_removeChild(a, b)
+        local address = function(e) return (tostring(e):gsub("^userdata: ", "")) end
+        local ok, message = pcall(F.Entity_addChild, b, a)
+        assert(not ok)
+        local named = "entity " .. address(b) .. " names " .. address(a) .. " as its parent"
+        assert(message:find(named, 1, true), message)
+        assert(message:find("Entity_setParentEntity(" .. address(b) .. ", nil) clears the link", 1, true), message)
+        F.Entity_setParentEntity(b, nil)
+        assert(F.Entity_getParentEntity(b) == nil)
+        F.Entity_addChild(b, a)
+        assert(F.Entity_getParentEntity(a) == b and F.Entity_getNumChildren(b) == 1)
+        F.Entity_setParentEntity(a)
+        assert(F.Entity_getParentEntity(a) == nil)
+        assert(not pcall(F.Entity_setParentEntity, a, 5))
+        F.delete_ScreenShape(a)
+        F.delete_ScreenShape(b))"));
 }
 
 } // namespace
