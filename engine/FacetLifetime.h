@@ -47,7 +47,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace Facet {
@@ -176,21 +175,80 @@ private:
     }
 };
 
-// The objects of one class that are alive, for a class whose objects an owner deletes while a script
-// may still hold their addresses (a scene's physics records): the binding asks contains() before it
-// touches one. The class enters each object in its constructor and takes it out in its destructor.
-template <class T> class LiveSet {
+// The addresses of the objects of one class that are alive, for a class whose objects an owner
+// deletes while a script may still hold their addresses (a scene's physics records): the binding asks
+// contains() before it touches one, on every call, so the question costs a multiply and a probe or
+// two of an open-addressed table, inline. The class keeps one as a static member that its constructor
+// enters each object in and its destructor takes it out of. It is constant-initialised and never
+// frees its table, so that an object deleted while statics are destroyed at exit still leaves it.
+class LiveSet {
 public:
-    static void enter(const T* object) { set().insert(object); }
-    static void leave(const T* object) { set().erase(object); }
-    static bool contains(const T* object) { return set().count(object) != 0; }
+    constexpr LiveSet() = default;
+    LiveSet(const LiveSet&) = delete;
+    LiveSet& operator=(const LiveSet&) = delete;
+
+    bool contains(const void* object) const {
+        for (size_t slot = home(object);; slot = (slot + 1) & mask) {
+            const void* held = slots[slot];
+            if (held == object) return object != nullptr;
+            if (!held) return false;
+        }
+    }
+    void enter(const void* object) {
+        if (!object || contains(object)) return;
+        // At most half full, so that a probe meets an empty slot soon.
+        if (2 * (count + 1) > mask + 1) grow();
+        place(slots, mask, object);
+        count++;
+    }
+    void leave(const void* object) {
+        if (!object) return;
+        size_t gap = home(object);
+        while (slots[gap] != object) {
+            if (!slots[gap]) return;
+            gap = (gap + 1) & mask;
+        }
+        // Linear probing without tombstones: each later address of the run whose home does not lie
+        // after the gap (cyclically, up to its own slot) moves back into it.
+        for (size_t next = (gap + 1) & mask; slots[next]; next = (next + 1) & mask) {
+            const size_t want = home(slots[next]);
+            const bool stays = gap <= next ? (gap < want && want <= next) : (gap < want || want <= next);
+            if (stays) continue;
+            slots[gap] = slots[next];
+            gap = next;
+        }
+        slots[gap] = nullptr;
+        count--;
+    }
 
 private:
-    // Never destroyed: an object may be deleted while statics are destroyed at exit.
-    static std::unordered_set<const T*>& set() {
-        static auto* live = new std::unordered_set<const T*>();
-        return *live;
+    // The first slot to look in: the address's bits mixed by a multiply, masked to the table.
+    static size_t slotOf(const void* object, size_t tableMask) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * UINT64_C(0x9E3779B97F4A7C15)) >> 32) &
+               tableMask;
     }
+    size_t home(const void* object) const { return slotOf(object, mask); }
+    static void place(const void** table, size_t tableMask, const void* object) {
+        size_t slot = slotOf(object, tableMask);
+        while (table[slot]) slot = (slot + 1) & tableMask;
+        table[slot] = object;
+    }
+    void grow() {
+        const size_t capacity = mask + 1 < 16 ? 16 : 2 * (mask + 1);
+        const void** table = new const void*[capacity]();
+        for (size_t i = 0; i <= mask; i++) {
+            if (slots[i]) place(table, capacity - 1, slots[i]);
+        }
+        if (slots != empty) delete[] slots;
+        slots = table;
+        mask = capacity - 1;
+    }
+
+    // The one slot of a set that has never held anything; never written.
+    static inline const void* empty[1] = {nullptr};
+    const void** slots = empty;
+    size_t mask = 0;
+    size_t count = 0;
 };
 
 // How many bytes of an object, from its start, are noted with its lifetime for tweens. Two bytes, so

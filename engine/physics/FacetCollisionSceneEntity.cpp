@@ -70,11 +70,11 @@ CollisionSceneEntity::CollisionSceneEntity(SceneEntity* entity, int type, bool c
         collisionObject->setCollisionShape(shape);
         convexShape = dynamic_cast<btConvexShape*>(shape);
     }
-    LiveSet<CollisionSceneEntity>::enter(this);
+    live.enter(this);
 }
 
 CollisionSceneEntity::~CollisionSceneEntity() {
-    LiveSet<CollisionSceneEntity>::leave(this);
+    live.leave(this);
     leaveScene();
     if (auto* compoundShape = dynamic_cast<btCompoundShape*>(shape)) {
         for (int i = compoundShape->getNumChildShapes() - 1; i >= 0; i--) {
@@ -150,8 +150,6 @@ void CollisionSceneEntity::Update() {
     collisionObject->setWorldTransform(bulletTransformFromMatrix(entity->getConcatenatedMatrix()));
 }
 
-bool CollisionSceneEntity::isLive(const CollisionSceneEntity* record) {
-    return LiveSet<CollisionSceneEntity>::contains(record);
-}
+LiveSet CollisionSceneEntity::live;
 
 } // namespace Facet

@@ -63,7 +63,7 @@ public:
     // a ghost object for the physics records. Rays and contact tests map hits back through it.
     btCollisionObject* getWorldObject() const { return worldObject; }
     // Whether a record, of whatever class, lives at this address: made and not yet deleted.
-    static bool isLive(const CollisionSceneEntity* record);
+    static bool isLive(const CollisionSceneEntity* record) { return live.contains(record); }
 
     btCollisionObject* collisionObject;
     Vector3 lastPosition;
@@ -84,6 +84,9 @@ private:
     friend class CollisionScene;
     // The scene that lists the record; null for one no scene lists.
     CollisionScene* scene;
+
+    // The records alive, of every class.
+    static LiveSet live;
 };
 
 } // namespace Facet

@@ -60,7 +60,7 @@ PhysicsScreenEntity::PhysicsScreenEntity(ScreenEntity* entity, b2World* world, d
       screenEntity(entity), screen(nullptr), world(world), entType(entType), isStatic(isStatic), friction(friction),
       density(density), restitution(restitution), isSensor(isSensor), fixedRotation(fixedRotation),
       bodyAwaited(false) {
-    LiveSet<PhysicsScreenEntity>::enter(this);
+    live.enter(this);
     if (!entity || !world) {
         Logger::log("Physics entity without an entity or a world: no body\n");
         return;
@@ -169,7 +169,7 @@ void PhysicsScreenEntity::makeBody() {
 }
 
 PhysicsScreenEntity::~PhysicsScreenEntity() {
-    LiveSet<PhysicsScreenEntity>::leave(this);
+    live.leave(this);
     if (screen) screen->recordDeleted(this);
     if (body) {
         b2World* world = body->GetWorld();
@@ -184,9 +184,7 @@ PhysicsScreenEntity::~PhysicsScreenEntity() {
     delete shape;
 }
 
-bool PhysicsScreenEntity::isLive(const PhysicsScreenEntity* record) {
-    return LiveSet<PhysicsScreenEntity>::contains(record);
-}
+LiveSet PhysicsScreenEntity::live;
 
 void PhysicsScreenEntity::releaseBody() {
     body = nullptr;

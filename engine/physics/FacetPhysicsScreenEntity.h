@@ -55,7 +55,7 @@ public:
     void releaseBody();
 
     // Whether a record, of whatever class, lives at this address: made and not yet deleted.
-    static bool isLive(const PhysicsScreenEntity* record);
+    static bool isLive(const PhysicsScreenEntity* record) { return live.contains(record); }
 
     // Whether the record was made while its world stepped and has not made its body yet.
     bool awaitsBody() const { return bodyAwaited; }
@@ -89,6 +89,9 @@ private:
     bool isSensor;
     bool fixedRotation;
     bool bodyAwaited;
+
+    // The records alive, of every class.
+    static LiveSet live;
 };
 
 // A contact between two tracked entities: code 0 when it begins and after each solve, code 1 when it
