@@ -8,7 +8,8 @@
 //   ParentLinkAtDepth10: 100,000 Entity_setParentEntity of 1,000 entities to the bottom of a chain of 10.
 //   ChainListedTwice: a chain of 3,000 built top-down whose every entity a second holder lists too.
 //   ListedByManyThenParent: one entity that 3,000 parents list, then given 3,000 children.
-//   ReadRecords2D / ReadRecords3D: a frame's reads of 1,000 physics records, four calls each.
+//   ReadRecords2D / ReadRecords3D: a frame's reads of 1,000 physics records, four calls each, a hundred
+//   frames an iteration and a fixed count of iterations, so that instruction counts compare.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -182,7 +183,7 @@ void ReadRecords3D(benchmark::State& state) {
                 " P.CollisionSceneEntity_getSceneEntity(x) P.CollisionSceneEntity_get_lastPosition(x)");
     entities.clear();
 }
-BENCHMARK(ReadRecords2D)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadRecords3D)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRecords2D)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRecords3D)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
