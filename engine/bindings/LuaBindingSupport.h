@@ -141,12 +141,15 @@ struct LuaKnowsLive<T, std::void_t<decltype(T::isLive(static_cast<const T*>(null
 
 // Refuses, for such a class, an address at index that names no live object, so that the function
 // never touches a deleted one; nothing for any other class, or for a null address. Called once every
-// argument's kind is checked, so that a wrong kind is reported first.
-template <class T> inline void luaRefuseDeleted(lua_State* L, int index, const char* key) {
+// argument's kind is checked, so that a wrong kind is reported first; with the address where the
+// function has read it already.
+template <class T> inline void luaRefuseDeleted(lua_State* L, int index, const char* key, const T* object) {
     if constexpr (LuaKnowsLive<T>::value) {
-        const auto* object = static_cast<const T*>(lua_topointer(L, index));
         if (object && !T::isLive(object)) luaArgumentError(L, index, key, "the object was deleted");
     }
+}
+template <class T> inline void luaRefuseDeleted(lua_State* L, int index, const char* key) {
+    if constexpr (LuaKnowsLive<T>::value) luaRefuseDeleted(L, index, key, static_cast<const T*>(lua_topointer(L, index)));
 }
 
 template <class T> inline T* luaSelf(lua_State* L, int index, const char* key) {

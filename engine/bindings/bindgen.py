@@ -382,7 +382,8 @@ def refuse_deleted(entry, self_check):
     classes = getattr(entry, "table_classes", {})
     lines = []
     if self_check:
-        lines.append("    luaRefuseDeleted<%s>(L, 1, \"%s\");" % (entry.cls.cpp, entry.key))
+        # The address luaSelf read already: no second read of the stack.
+        lines.append("    luaRefuseDeleted(L, 1, \"%s\", self);" % entry.key)
     for index, arg in entry.positions():
         if arg.kind == "object" and not arg.optional and arg.cls in classes:
             lines.append("    luaRefuseDeleted<%s>(L, %d, \"%s\");" % (classes[arg.cls], index, entry.key))
