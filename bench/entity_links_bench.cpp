@@ -5,7 +5,8 @@
 //   AddChildAtDepth50: 10,000 Entity_addChild of new entities to the bottom of a chain of 50.
 //   ChainTopDown: a chain of 2,000 built with Entity_addChild, each new entity under the last.
 //   ParentLinkChain: a chain of 2,000 built with Entity_setParentEntity.
-//   ParentLinkAtDepth10: 100,000 Entity_setParentEntity of 1,000 entities to the bottom of a chain of 10.
+//   ParentLinkAtDepth10: 100,000 Entity_setParentEntity of 1,000 entities, each to the other of two
+//   entities 10 deep in turn.
 //   ChainListedTwice: a chain of 3,000 built top-down whose every entity a second holder lists too.
 //   ListedByManyThenParent: one entity that 3,000 parents list, then given 3,000 children.
 //   ReadRecords2D / ReadRecords3D: a frame's reads of 1,000 physics records, four calls each, a hundred
@@ -104,8 +105,9 @@ void ParentLinkChain(benchmark::State& state) {
           "local f, e = F.Entity_setParentEntity, e for i = 2, 2000 do f(e[i], e[i - 1]) end", 1999);
 }
 void ParentLinkAtDepth10(benchmark::State& state) {
-    links(state, "deep = chain(10)[10] kids = entities(1000)",
-          "local f, d, k = F.Entity_setParentEntity, deep, kids for i = 0, 99999 do f(k[i % 1000 + 1], d) end",
+    links(state, "local c = chain(10) deep = { c[10], entity() } F.Entity_addChild(c[9], deep[2]) kids = entities(1000)",
+          "local f, d, k = F.Entity_setParentEntity, deep, kids"
+          " for r = 0, 99 do local p = d[r % 2 + 1] for j = 1, 1000 do f(k[j], p) end end",
           100000);
 }
 void ChainListedTwice(benchmark::State& state) {

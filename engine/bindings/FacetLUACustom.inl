@@ -201,11 +201,10 @@ int Facetcore_ScreenEntity_addEntity(lua_State* L) {
 int Facetcore_Entity_setParentEntity(lua_State* L) {
     const char* key = "Entity_setParentEntity";
     Entity* self = luaSelf<Entity>(L, 1, key);
-    Entity* parent = nullptr;
-    if (!lua_isnoneornil(L, 2)) {
-        luaCheckAddress(L, 2, key);
-        parent = static_cast<Entity*>(const_cast<void*>(lua_topointer(L, 2)));
-    }
+    // One read of the address on the common path; the kind is checked for a null one, which only nil
+    // (or nothing) may give.
+    auto* parent = static_cast<Entity*>(const_cast<void*>(lua_topointer(L, 2)));
+    if (parent ? lua_type(L, 2) != LUA_TLIGHTUSERDATA : !lua_isnoneornil(L, 2)) luaCheckAddress(L, 2, key);
     if (!self->setParentEntity(parent))
         return luaEngineError(L, key,
                               "the parent is the entity itself or below it in the tree, which would make a cycle");
