@@ -419,24 +419,20 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
          sceneMeshReason,
          "F.SceneMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_SceneMesh(first); "
          "F.delete_ScreenMesh(second)"},
-        // The mesh a scene mesh made or read itself.
-        {"first = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(first)", "second = F.ScreenMesh(mesh)",
-         sceneMeshReason,
-         "F.SceneMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_ScenePrimitive(first); "
-         "F.delete_ScreenMesh(second)"},
-        {R"(first = F.SceneMesh("missing.mesh"); mesh = F.SceneMesh_getMesh(first))", "second = F.ScreenMesh(mesh)",
-         sceneMeshReason,
-         "F.SceneMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_SceneMesh(first); "
-         "F.delete_ScreenMesh(second)"},
+        // The mesh a scene mesh made or read itself. A second owner that took it would be deleted last.
+        {"first = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(first)", "other = F.ScreenMesh(mesh)",
+         sceneMeshReason, "F.delete_ScenePrimitive(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
+        {R"(first = F.SceneMesh("missing.mesh"); mesh = F.SceneMesh_getMesh(first))", "other = F.ScreenMesh(mesh)",
+         sceneMeshReason, "F.delete_SceneMesh(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
         {R"(first = F.SceneLabel("sans", "hi", 12, 1, 0); mesh = F.SceneMesh_getMesh(first))",
-         "second = F.ScreenMesh(mesh)", sceneMeshReason,
-         "F.SceneMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_SceneLabel(first); "
-         "F.delete_ScreenMesh(second)"},
+         "other = F.ScreenMesh(mesh)", sceneMeshReason,
+         "F.delete_SceneLabel(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
         {"first = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(first)",
-         "other = F.SceneMesh_SceneMeshFromMesh(mesh)", sceneMeshReason, "F.delete_ScenePrimitive(first)"},
+         "other = F.SceneMesh_SceneMeshFromMesh(mesh)", sceneMeshReason,
+         "F.delete_ScenePrimitive(first); if other then F.delete_SceneMesh(other) end; other = nil"},
         // A material's render target, and its binding's link to it.
-        {R"(other = F.Material("other"))", "F.Material_addShaderRenderTarget(other, target)", targetReason,
-         "F.delete_Material(other)"},
+        {R"(m2 = F.Material("other"))", "F.Material_addShaderRenderTarget(m2, target)", targetReason,
+         "F.delete_Material(m2)"},
         {"", "F.Material_addShaderRenderTarget(glow, target)", targetReason, ""},
         {"mine = F.Shader_createBinding(flat)", "F.ShaderBinding_addRenderTargetBinding(mine, targetBinding)",
          targetBindingReason, "F.delete_ShaderBinding(mine)"},
