@@ -1,10 +1,12 @@
 // Objects a script handed over to an owner in the engine that deletes them itself, while that owner may
-// give them back (a box that releases what it keeps, a screen mesh that clears ownsMesh): the generated
-// libraries note each one with its owner when the owner takes it (an argument marked `owned` in the
-// declaration table) or hands it out (a result marked `owned`). The owner says what it owns now
-// (owns(object)), so an object it deleted, replaced or gave back since, and a new object at the same
-// address, are the script's again; an owner that is gone owns nothing. Owners that never give an
-// object back mark it in the object instead (LuaHolders.h), and note nothing here.
+// give them back (a box that releases what it keeps, a screen mesh that clears ownsMesh), or where the
+// object has no mark of its own (a vehicle's wheel entities, one of the many classes an entity may be,
+// and its Bullet raycaster): the generated libraries note each one with its owner when the owner takes
+// it (an argument marked `owned` in the declaration table) or hands it out (a result marked `owned`).
+// The owner says what it owns now (owns(object)), so an object it deleted, replaced or gave back
+// since, and a new object at the same address, are the script's again; an owner that is gone owns
+// nothing. Other owners that never give an object back mark it in the object instead (LuaHolders.h),
+// and note nothing here.
 #pragma once
 
 #include <cstddef>

@@ -61,11 +61,15 @@ function(facet_lua_reference)
     file(STRINGS ${table} library_line REGEX "^library ")
     string(REGEX REPLACE "^library ([A-Za-z0-9_]+).*" "\\1" name "${library_line}")
     set(page ${CMAKE_SOURCE_DIR}/docs/api/${name}.md)
+    # The other tables tell the page which classes have a delete_ function.
+    set(others ${tables})
+    list(REMOVE_ITEM others ${table})
     list(APPEND commands
-      COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} ${FACET_BINDINGS_HEADERS} ${table})
+      COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} ${FACET_BINDINGS_HEADERS} ${table} ${others})
     if(FACET_TESTS)
       add_test(NAME api_docs_match_tables.${name}
         COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} --check ${FACET_BINDINGS_HEADERS} ${table}
+                ${others}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     endif()
   endforeach()

@@ -344,12 +344,28 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
 
 // An object that an owner deletes itself is handed to no second owner, nor twice to the same one: the
 // handover is a Lua error that names the owner, and both owners then delete cleanly. A screen or scene
-// mesh shares its mesh once it gave it up.
+// mesh shares its mesh once it gave it up; so does every scene mesh that made or read its own mesh (a
+// primitive, a mesh file, a label).
 TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
     lua_register(L, "rendererMadeBuffer", rendererMadeBuffer);
+    // A material file's material with a render target, which its shader's binding reads.
+    folder.writeFile("media/targets/glow.mat", R"(<material>
+  <materials>
+    <material name="Glow">
+      <rendertargets><rendertarget id="glow" width="4" height="4"/></rendertargets>
+      <shader type="fixed"><targettextures><targettexture id="glow" name="glowMap" mode="in"/></targettextures></shader>
+    </material>
+  </materials>
+</material>
+)");
     ASSERT_EQ("", run(R"(
         flat = F.FixedShader(); F.Resource_setResourceName(flat, "flat")
         F.ResourceManager_addResource(resources, flat)
+        F.ResourceManager_addDirResource(resources, "media/targets", false)
+        glow = F.ResourceManager_getResource(resources, 1, "Glow")
+        glowBinding = F.Material_getShaderBinding(glow, 0)
+        target = F.Material_getShaderRenderTarget(glow, 0)
+        targetBinding = F.ShaderBinding_getRenderTargetBinding(glowBinding, 0)
     )"));
     // hold makes the owners; hand is one line that hands the object over again.
     struct Case {
@@ -367,6 +383,9 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
     const char* sceneMeshReason =
         "the mesh belongs to the SceneMesh that draws it, which deletes it; to share "
         "it, that SceneMesh gives it up first with SceneMesh_set_ownsMesh(false)";
+    const char* targetReason = "the render target belongs to the Material that holds it, which deletes it";
+    const char* targetBindingReason =
+        "the render target binding belongs to the ShaderBinding that holds it, which deletes it";
     const Case cases[] = {
         {"p = F.Polygon(); a = F.Mesh(0); b = F.Mesh(0); F.Mesh_addPolygon(a, p)", "F.Mesh_addPolygon(b, p)",
          polygonReason, "F.delete_Mesh(a); F.delete_Mesh(b)"},
@@ -400,6 +419,24 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
          sceneMeshReason,
          "F.SceneMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_SceneMesh(first); "
          "F.delete_ScreenMesh(second)"},
+        // The mesh a scene mesh made or read itself. A second owner that took it would be deleted last.
+        {"first = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(first)", "other = F.ScreenMesh(mesh)",
+         sceneMeshReason, "F.delete_ScenePrimitive(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
+        {R"(first = F.SceneMesh("missing.mesh"); mesh = F.SceneMesh_getMesh(first))", "other = F.ScreenMesh(mesh)",
+         sceneMeshReason, "F.delete_SceneMesh(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
+        {R"(first = F.SceneLabel("sans", "hi", 12, 1, 0); mesh = F.SceneMesh_getMesh(first))",
+         "other = F.ScreenMesh(mesh)", sceneMeshReason,
+         "F.delete_SceneLabel(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
+        {"first = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(first)",
+         "other = F.SceneMesh_SceneMeshFromMesh(mesh)", sceneMeshReason,
+         "F.delete_ScenePrimitive(first); if other then F.delete_SceneMesh(other) end; other = nil"},
+        // A material's render target, and its binding's link to it.
+        {R"(m2 = F.Material("other"))", "F.Material_addShaderRenderTarget(m2, target)", targetReason,
+         "F.delete_Material(m2)"},
+        {"", "F.Material_addShaderRenderTarget(glow, target)", targetReason, ""},
+        {"mine = F.Shader_createBinding(flat)", "F.ShaderBinding_addRenderTargetBinding(mine, targetBinding)",
+         targetBindingReason, "F.delete_ShaderBinding(mine)"},
+        {"", "F.ShaderBinding_addRenderTargetBinding(glowBinding, targetBinding)", targetBindingReason, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hand + std::string(" after ") + c.hold);
@@ -407,10 +444,15 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
         const std::string hand = c.hand;
         const size_t name = hand.find("F.") + 2;
         const std::string key = hand.substr(name, hand.find('(') - name);
-        EXPECT_EQ("[string \"" + std::string(c.hand) + "\"]:1: " + key + ": " + c.reason, run(c.hand));
+        // The error names the script's line (after the chunk's name, which Lua shortens).
+        const std::string error = run(c.hand);
+        const size_t line = error.find("\"]:1: ");
+        EXPECT_EQ(key + ": " + c.reason, line == std::string::npos ? error : error.substr(line + 6));
         EXPECT_EQ("", run(c.done));
     }
-    EXPECT_EQ("", run("F.delete_FixedShader(flat)"));
+    // The render target's texture is the renderer's; the services delete the material with its records.
+    EXPECT_EQ("", run("F.Renderer_destroyTexture(F.CoreServices_getRenderer(services), "
+                      "F.FixedShaderBinding_getDiffuseTexture(glowBinding)); frame(); F.delete_FixedShader(flat)"));
 }
 
 // The engine's own objects (the services, the core and its input object, the renderer, the services'
