@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -281,6 +282,13 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         {R"(holder = F.ScreenLabel("hi", 12, "sans"); held = F.ScreenLabel_getLabel(holder))",
          "F.delete_Label(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
          R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
+        // Through the delete_ of the label's base class, which its address also serves.
+        {R"(holder = F.ScreenLabel("hi", 12, "sans"); held = F.ScreenLabel_getLabel(holder))",
+         "F.delete_Image(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
+         R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
+        {R"(holder = F.SceneLabel("sans", "hi", 12, 1, 0); held = F.SceneLabel_getLabel(holder))",
+         "F.delete_Image(held)", "the label belongs to the SceneLabel that holds it, which deletes it",
+         R"(F.SceneLabel_setText(holder, "again"))", "F.delete_SceneLabel(holder)"},
         {"holder = F.ScreenShape(1, 10, 10); held = F.ScreenMesh_getMesh(holder)", "F.delete_Mesh(held)",
          "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that ScreenMesh "
          "gives it up first with ScreenMesh_set_ownsMesh(false)",
@@ -336,10 +344,12 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         EXPECT_EQ("", run(c.use));
         EXPECT_EQ("", run(c.done));
     }
-    // An emitter the script made on its own is the script's to delete.
+    // An emitter the script made on its own is the script's to delete, and so is a label, through
+    // its base class's delete_ too.
     EXPECT_EQ("", run(R"(mesh = F.Mesh(0)
                          mine = F.ParticleEmitter("spark.png", mesh, 0, 0, 1, 10, up, zero, zero, zero)
                          F.delete_ParticleEmitter(mine); F.delete_Mesh(mesh))"));
+    EXPECT_EQ("", run(R"(font = F.Font("sans.ttf"); F.delete_Image(F.Label(font, "mine", 12, 0)); F.delete_Font(font))"));
 }
 
 // An object that an owner deletes itself is handed to no second owner, nor twice to the same one: the
@@ -421,13 +431,17 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
         const char* object;
         const char* deleteKey;
         const char* reason;
+        bool dispatcher = false;
     };
+    // The dispatchers among them are refused through their base classes' delete_ too, which their
+    // addresses also serve.
+    const char* const dispatcherBases[] = {"delete_EventDispatcher", "delete_EventHandler"};
     const Case cases[] = {
         {"F.Core_getServices(core)", "delete_CoreServices",
-         "the services are the engine's own, which the core deletes with itself"},
-        {"F.Core_getInput(core)", "delete_CoreInput", "the input object belongs to the core, which deletes it"},
+         "the services are the engine's own, which the core deletes with itself", true},
+        {"F.Core_getInput(core)", "delete_CoreInput", "the input object belongs to the core, which deletes it", true},
         {"F.CoreServices_getCore(services)", "delete_Core",
-         "the core is the engine's own, which the application made and deletes"},
+         "the core is the engine's own, which the application made and deletes", true},
         {"F.CoreServices_getRenderer(services)", "delete_Renderer",
          "the renderer belongs to the core, which keeps it for the program's whole run"},
         {"F.CoreServices_getConfig(services)", "delete_Config",
@@ -437,7 +451,7 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
         {"F.CoreServices_getSceneManager(services)", "delete_SceneManager",
          "the scene manager belongs to the services, which delete it"},
         {"F.CoreServices_getScreenManager(services)", "delete_ScreenManager",
-         "the screen manager belongs to the services, which delete it"},
+         "the screen manager belongs to the services, which delete it", true},
         {"F.CoreServices_getTimerManager(services)", "delete_TimerManager",
          "the timer manager belongs to the services, which delete it"},
         {"F.CoreServices_getTweenManager(services)", "delete_TweenManager",
@@ -451,11 +465,16 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ("", run(std::string("held = ") + c.object));
-        const std::string code = std::string("F.") + c.deleteKey + "(held)";
-        EXPECT_EQ("[string \"" + code + "\"]:1: " + c.deleteKey + ": " + c.reason, run(code));
+        std::vector<std::string> keys{c.deleteKey};
+        if (c.dispatcher) keys.insert(keys.end(), std::begin(dispatcherBases), std::end(dispatcherBases));
+        for (const std::string& key : keys) {
+            const std::string code = "F." + key + "(held)";
+            EXPECT_EQ("[string \"" + code + "\"]:1: " + key + ": " + c.reason, run(code));
+        }
     }
     // The game still runs on them.
     EXPECT_EQ("", run("frame(); frame()"));
     EXPECT_EQ("", run("mine = F.TimerManager(); F.TimerManager_Update(mine); F.delete_TimerManager(mine)"));
     EXPECT_EQ("", run("mine = F.TweenManager(); F.delete_TweenManager(mine)"));
+    EXPECT_EQ("", run("mine = F.ScreenManager(); F.delete_EventDispatcher(mine)"));
 }
