@@ -13,6 +13,7 @@
 #include "FacetRenderer.h"
 #include "FacetVertexBuffer.h"
 #include "LuaLibraryTest.h"
+#include "SoundProbe.h"
 #include "TestFolder.h"
 #include "TestImages.h"
 
@@ -477,4 +478,35 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
     EXPECT_EQ("", run("mine = F.TimerManager(); F.TimerManager_Update(mine); F.delete_TimerManager(mine)"));
     EXPECT_EQ("", run("mine = F.TweenManager(); F.delete_TweenManager(mine)"));
     EXPECT_EQ("", run("mine = F.ScreenManager(); F.delete_EventDispatcher(mine)"));
+}
+
+// A sound manager a script made, deleted in any order among others it made: the game's sound goes on
+// through the services' manager, a sound loaded before plays again and one loaded after loads and
+// plays (OpenAL's null driver mixes in real time, so a two-second sound is playing when asked).
+TEST_F(FacetLUADeletionTest, DeletingASoundManagerTheScriptMadeLeavesTheGamesSound) {
+    folder.writeFile("long.wav", FacetTest::silentWav(2.0));
+    struct Case {
+        const char* name;
+        const char* made;
+    };
+    const Case cases[] = {
+        {"one", "a = F.SoundManager(); F.delete_SoundManager(a)"},
+        {"two, deleted oldest first", "a = F.SoundManager(); b = F.SoundManager(); F.delete_SoundManager(a); "
+                                      "F.delete_SoundManager(b)"},
+        {"two, deleted newest first", "a = F.SoundManager(); b = F.SoundManager(); F.delete_SoundManager(b); "
+                                      "F.delete_SoundManager(a)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run("before = F.Sound('long.wav')"));
+        testing::internal::CaptureStderr();
+        ASSERT_EQ("", run(c.made));
+        ASSERT_EQ("", run("after = F.Sound('long.wav'); F.Sound_Play(before); F.Sound_Play(after)"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, log.find("SOUND ERROR")) << log;
+        EXPECT_EQ(1, number("F.Sound_isPlaying(before) and 1 or 0"));
+        EXPECT_EQ(1, number("F.Sound_isPlaying(after) and 1 or 0"));
+        EXPECT_EQ(16000, number("F.Sound_getSampleLength(after)"));
+        ASSERT_EQ("", run("F.delete_Sound(before); F.delete_Sound(after)"));
+    }
 }
