@@ -112,6 +112,13 @@ template <class T> inline void luaRefuseKept(lua_State* L, const char* key, cons
     }
 }
 
+// The delete_ of a base class, of an object of the derived class Derived (which has a keeper of its
+// own): refused whatever Derived's own delete_ refuses. A dynamic cast tells the object's class, so
+// only the delete_ of a base that has such a derived class asks (bindgen writes the asks).
+template <class Derived, class Base> inline void luaRefuseKeptAs(lua_State* L, const char* key, const Base* object) {
+    if (const auto* derived = dynamic_cast<const Derived*>(object)) luaRefuseKept(L, key, derived);
+}
+
 // After owner took object over, or handed out the object it owns: a class with a luaKeptBy of its own
 // is marked by its owner or has an overload of this function; any other is noted.
 template <class T, class Owner> inline void luaNoteHandover(Owner* owner, T* object, const char* ownerClass) {

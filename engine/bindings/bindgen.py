@@ -45,12 +45,16 @@ The family of a row follows from its key (see Entry): delete_<Class>, <Class> (c
 <Class>_get_<field>, <Class>_set_<field> (see pair_field_setters for when that is a field setter) and
 <Class>_<member>.
 
+An address also serves the functions of its object's base classes, delete_ included. Given the headers,
+the delete_ of a class with a virtual table asks, of an object of a class derived from it that has a
+luaKeptBy of its own, that class's keeper too (see note_kept_derived).
+
 Besides the library source (generated at build time, in the build tree), the same tables give the
 sample game's class tree (a Lua file, packed beside the sample's class layer) and the reference pages
 docs/api/<Library>.md, which are committed and checked against the tables by a test. Both read the
 classes' C++ headers for base classes, argument names and the comments that describe each function.
 
-usage: bindgen.py TABLE OUT_SOURCE OUT_MANIFEST
+usage: bindgen.py [--headers DIR ...] TABLE OUT_SOURCE OUT_MANIFEST
        bindgen.py --classes OUT_LUA --headers DIR [--headers DIR ...] TABLE [TABLE ...]
        bindgen.py --docs OUT_MD [--check] --headers DIR [--headers DIR ...] TABLE [OTHER_TABLE ...]
                  (the page of TABLE; the other tables tell which classes have a delete_ function)
@@ -451,12 +455,14 @@ def body(entry):
     e = entry
     cpp = e.cls.cpp
     if e.family == "delete":
-        # Whatever the class, a tween that writes into the object, or follows a path it is, stops first.
+        # An object of a derived class whose own delete_ refuses it is refused here too (kept_derived);
+        # whatever the class, a tween that writes into the object, or follows a path it is, stops first.
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
                 "    luaRefuseDeleted<%s>(L, 1, \"%s\");" % (cpp, e.key),
                 "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
-                "    luaRefuseKept(L, \"%s\", object);" % e.key,
-                "    tellTweensDeleted(object, sizeof(%s));" % cpp,
+                "    luaRefuseKept(L, \"%s\", object);" % e.key] + \
+               ["    luaRefuseKeptAs<%s>(L, \"%s\", object);" % (d, e.key) for d in getattr(e, "kept_derived", [])] + \
+               ["    tellTweensDeleted(object, sizeof(%s));" % cpp,
                 "    delete object;",
                 "    return 0;"]
     if e.family == "getter":
@@ -509,9 +515,49 @@ def body(entry):
     return lines + ["    return %d;" % count]
 
 
-def generate(lib, includes, entries, out_source, out_manifest):
+# ---- What a base class's delete_ asks of an object of a derived class ----
+
+HOLDERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "LuaHolders")
+
+
+def keeper_classes():
+    """The classes with a luaKeptBy overload of their own in LuaHolders.h, but those whose overload
+    keeps nothing (one that only stops a base's overload from applying)."""
+    with open(HOLDERS + ".h", encoding="utf-8") as f:
+        text = blank_comments(f.read())
+    found = set()
+    for m in re.finditer(r"\bluaKeptBy\(\s*const\s+(\w+)\s*\*\s*\w*\s*\)\s*(\{[^}]*\}|;)", text):
+        if m.group(1) != "void" and not re.fullmatch(r"\{\s*return\s+nullptr\s*;\s*\}", m.group(2)):
+            found.add(m.group(1))
+    return found
+
+
+def note_kept_derived(entries, headers, includes):
+    """Gives each delete_ row of a dynamic class the classes derived from it that have a keeper
+    (kept_derived): the object may be of one of them, whose own delete_ refuses what its keeper keeps,
+    and a dynamic cast tells. The header of each such class joins the includes. A class without a
+    virtual table cannot tell; its rows get none, and its page says which delete_ to use."""
+    keepers = keeper_classes()
+    # Where the keepers are defined, every keeper class is known, and so are its bases.
+    with open(HOLDERS + ".cpp", encoding="utf-8") as f:
+        for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', f.read(), re.M):
+            headers.load(name, os.path.dirname(HOLDERS))
+    for e in entries:
+        name = cpp_name(e.cls)
+        if e.family != "delete" or not headers.dynamic(name):
+            continue
+        e.kept_derived = sorted(c for c in keepers if c != name and name in headers.chain(c))
+        for c in e.kept_derived:
+            include = headers.include_name(headers.classes[c].header.path)
+            if include and include not in includes:
+                includes.append(include)
+
+
+def generate(lib, includes, entries, out_source, out_manifest, headers=None):
     ns = lib.get("namespace", "Facet")
     prefix = lib["prefix"]
+    if headers:
+        note_kept_derived(entries, headers, includes)
     src = ["// Generated from the declaration table %s.bindings by bindgen.py; do not edit." % lib["name"],
            "#include \"LuaBindingSupport.h\"", "#include \"LuaHandovers.h\"",
            "#include \"LuaHolders.h\"", ""]
@@ -537,8 +583,8 @@ def generate(lib, includes, entries, out_source, out_manifest):
     src += ["        {nullptr, nullptr},", "    };",
             "    luaL_openlib(L, \"%s\", functions, 0);" % lib["name"],
             "    return 1;", "}", ""]
-    with open(out_source, "w", encoding="utf-8") as f:
-        f.write("\n".join(src))
+    # Any header change runs the generator again: an unchanged source is left as it was.
+    write_if_changed(out_source, "\n".join(src))
 
     man = ["// Generated by bindgen.py: every function of the %s library, in registration order." % lib["name"],
            "#pragma once", "", "namespace %s {" % ns, ""]
@@ -552,8 +598,7 @@ def generate(lib, includes, entries, out_source, out_manifest):
             e.key, e.cls.name, e.family, e.manifest_args(), e.result.replace('"', '\\"'),
             "true" if e.static else "false"))
     man += ["};", "", "} // namespace %s" % ns, ""]
-    with open(out_manifest, "w", encoding="utf-8") as f:
-        f.write("\n".join(man))
+    write_if_changed(out_manifest, "\n".join(man))
 
 
 # ---- The C++ headers: base classes, declarations and the comments above them ----
@@ -783,6 +828,14 @@ class Headers:
             self.classes.setdefault(hc.name, hc)
         for include in header.includes:
             self.load(include, os.path.dirname(path))
+
+    def include_name(self, path):
+        """The name a source includes the header by: its path below the folder it was found in."""
+        for d in self.dirs:
+            relative = os.path.relpath(path, d)
+            if not relative.startswith(".."):
+                return relative.replace(os.sep, "/")
+        return None
 
     def dynamic(self, name, seen=()):
         """Whether objects of the class hold a virtual table pointer; None when a base is unknown."""
@@ -1181,7 +1234,8 @@ def main(argv):
     if len(args.paths) != 3:
         raise SystemExit(__doc__)
     lib, includes, entries = parse(args.paths[0])
-    generate(lib, includes, entries, args.paths[1], args.paths[2])
+    headers = load_headers([(lib, includes, entries)], args.headers) if args.headers else None
+    generate(lib, includes, entries, args.paths[1], args.paths[2], headers)
 
 
 if __name__ == "__main__":

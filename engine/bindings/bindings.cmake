@@ -23,11 +23,16 @@ function(facet_lua_sources target base table custom)
   get_filename_component(table_path ${table} ABSOLUTE BASE_DIR ${FACET_BINDINGS_DIR})
   get_filename_component(custom_path ${custom} ABSOLUTE BASE_DIR ${FACET_BINDINGS_DIR})
   get_filename_component(table_name ${table} NAME)
+  get_filename_component(table_dir ${table_path} DIRECTORY)
+  # The headers give the class tree: a base class's delete_ asks what a derived class's keeper
+  # (LuaHolders.h) keeps.
   add_custom_command(
     OUTPUT ${source} ${manifest}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${FACET_BINDINGS_OUT}
-    COMMAND Python3::Interpreter ${FACET_BINDGEN} ${table_path} ${source} ${manifest}
-    DEPENDS ${FACET_BINDGEN} ${table_path} ${custom_path}
+    COMMAND Python3::Interpreter ${FACET_BINDGEN} ${FACET_BINDINGS_HEADERS} --headers ${table_dir}
+            ${table_path} ${source} ${manifest}
+    DEPENDS ${FACET_BINDGEN} ${table_path} ${custom_path} ${FACET_BINDINGS_HEADER_FILES}
+            ${FACET_BINDINGS_DIR}/LuaHolders.cpp
     COMMENT "Generating ${base} from ${table_name}")
   target_sources(${target} PRIVATE ${source} ${manifest})
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -12,6 +13,7 @@
 #include "FacetRenderer.h"
 #include "FacetVertexBuffer.h"
 #include "LuaLibraryTest.h"
+#include "SoundProbe.h"
 #include "TestFolder.h"
 #include "TestImages.h"
 
@@ -281,6 +283,13 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         {R"(holder = F.ScreenLabel("hi", 12, "sans"); held = F.ScreenLabel_getLabel(holder))",
          "F.delete_Label(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
          R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
+        // Through the delete_ of the label's base class, which its address also serves.
+        {R"(holder = F.ScreenLabel("hi", 12, "sans"); held = F.ScreenLabel_getLabel(holder))",
+         "F.delete_Image(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
+         R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
+        {R"(holder = F.SceneLabel("sans", "hi", 12, 1, 0); held = F.SceneLabel_getLabel(holder))",
+         "F.delete_Image(held)", "the label belongs to the SceneLabel that holds it, which deletes it",
+         R"(F.SceneLabel_setText(holder, "again"))", "F.delete_SceneLabel(holder)"},
         {"holder = F.ScreenShape(1, 10, 10); held = F.ScreenMesh_getMesh(holder)", "F.delete_Mesh(held)",
          "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that ScreenMesh "
          "gives it up first with ScreenMesh_set_ownsMesh(false)",
@@ -336,10 +345,12 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         EXPECT_EQ("", run(c.use));
         EXPECT_EQ("", run(c.done));
     }
-    // An emitter the script made on its own is the script's to delete.
+    // An emitter the script made on its own is the script's to delete, and so is a label, through
+    // its base class's delete_ too.
     EXPECT_EQ("", run(R"(mesh = F.Mesh(0)
                          mine = F.ParticleEmitter("spark.png", mesh, 0, 0, 1, 10, up, zero, zero, zero)
                          F.delete_ParticleEmitter(mine); F.delete_Mesh(mesh))"));
+    EXPECT_EQ("", run(R"(font = F.Font("sans.ttf"); F.delete_Image(F.Label(font, "mine", 12, 0)); F.delete_Font(font))"));
 }
 
 // An object that an owner deletes itself is handed to no second owner, nor twice to the same one: the
@@ -463,13 +474,17 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
         const char* object;
         const char* deleteKey;
         const char* reason;
+        bool dispatcher = false;
     };
+    // The dispatchers among them are refused through their base classes' delete_ too, which their
+    // addresses also serve.
+    const char* const dispatcherBases[] = {"delete_EventDispatcher", "delete_EventHandler"};
     const Case cases[] = {
         {"F.Core_getServices(core)", "delete_CoreServices",
-         "the services are the engine's own, which the core deletes with itself"},
-        {"F.Core_getInput(core)", "delete_CoreInput", "the input object belongs to the core, which deletes it"},
+         "the services are the engine's own, which the core deletes with itself", true},
+        {"F.Core_getInput(core)", "delete_CoreInput", "the input object belongs to the core, which deletes it", true},
         {"F.CoreServices_getCore(services)", "delete_Core",
-         "the core is the engine's own, which the application made and deletes"},
+         "the core is the engine's own, which the application made and deletes", true},
         {"F.CoreServices_getRenderer(services)", "delete_Renderer",
          "the renderer belongs to the core, which keeps it for the program's whole run"},
         {"F.CoreServices_getConfig(services)", "delete_Config",
@@ -479,7 +494,7 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
         {"F.CoreServices_getSceneManager(services)", "delete_SceneManager",
          "the scene manager belongs to the services, which delete it"},
         {"F.CoreServices_getScreenManager(services)", "delete_ScreenManager",
-         "the screen manager belongs to the services, which delete it"},
+         "the screen manager belongs to the services, which delete it", true},
         {"F.CoreServices_getTimerManager(services)", "delete_TimerManager",
          "the timer manager belongs to the services, which delete it"},
         {"F.CoreServices_getTweenManager(services)", "delete_TweenManager",
@@ -493,11 +508,47 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ("", run(std::string("held = ") + c.object));
-        const std::string code = std::string("F.") + c.deleteKey + "(held)";
-        EXPECT_EQ("[string \"" + code + "\"]:1: " + c.deleteKey + ": " + c.reason, run(code));
+        std::vector<std::string> keys{c.deleteKey};
+        if (c.dispatcher) keys.insert(keys.end(), std::begin(dispatcherBases), std::end(dispatcherBases));
+        for (const std::string& key : keys) {
+            const std::string code = "F." + key + "(held)";
+            EXPECT_EQ("[string \"" + code + "\"]:1: " + key + ": " + c.reason, run(code));
+        }
     }
     // The game still runs on them.
     EXPECT_EQ("", run("frame(); frame()"));
     EXPECT_EQ("", run("mine = F.TimerManager(); F.TimerManager_Update(mine); F.delete_TimerManager(mine)"));
     EXPECT_EQ("", run("mine = F.TweenManager(); F.delete_TweenManager(mine)"));
+    EXPECT_EQ("", run("mine = F.ScreenManager(); F.delete_EventDispatcher(mine)"));
+}
+
+// A sound manager a script made, deleted in any order among others it made: the game's sound goes on
+// through the services' manager, a sound loaded before plays again and one loaded after loads and
+// plays (OpenAL's null driver mixes in real time, so a two-second sound is playing when asked).
+TEST_F(FacetLUADeletionTest, DeletingASoundManagerTheScriptMadeLeavesTheGamesSound) {
+    folder.writeFile("long.wav", FacetTest::silentWav(2.0));
+    struct Case {
+        const char* name;
+        const char* made;
+    };
+    const Case cases[] = {
+        {"one", "a = F.SoundManager(); F.delete_SoundManager(a)"},
+        {"two, deleted oldest first", "a = F.SoundManager(); b = F.SoundManager(); F.delete_SoundManager(a); "
+                                      "F.delete_SoundManager(b)"},
+        {"two, deleted newest first", "a = F.SoundManager(); b = F.SoundManager(); F.delete_SoundManager(b); "
+                                      "F.delete_SoundManager(a)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run("before = F.Sound('long.wav')"));
+        testing::internal::CaptureStderr();
+        ASSERT_EQ("", run(c.made));
+        ASSERT_EQ("", run("after = F.Sound('long.wav'); F.Sound_Play(before); F.Sound_Play(after)"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, log.find("SOUND ERROR")) << log;
+        EXPECT_EQ(1, number("F.Sound_isPlaying(before) and 1 or 0"));
+        EXPECT_EQ(1, number("F.Sound_isPlaying(after) and 1 or 0"));
+        EXPECT_EQ(16000, number("F.Sound_getSampleLength(after)"));
+        ASSERT_EQ("", run("F.delete_Sound(before); F.delete_Sound(after)"));
+    }
 }
