@@ -93,8 +93,9 @@ private:
     // afterwards.
     void deliverKept(Event* event, int eventCode);
     // deliverKept of an event that a listener of another delivery of it handed on: that delivery
-    // goes on afterwards with the event as it had it.
-    void deliverHandedOn(Event* event, int eventCode);
+    // goes on afterwards with the event as it had it. Rare: kept with the cold code, away from the
+    // deliveries every frame makes.
+    [[gnu::cold]] void deliverHandedOn(Event* event, int eventCode);
     // Calls visit(delivery) on every delivery in progress, innermost first.
     template <class Visit> void forEachDelivery(Visit visit);
     Delivery& outermostDelivery();
