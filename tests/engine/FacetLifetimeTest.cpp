@@ -14,9 +14,12 @@ namespace {
 // addresses enter and leave in any order: dense runs of addresses a stride apart (as one allocator hands
 // out objects of one size), the same address again after it left, and addresses that never entered.
 TEST(FacetLifetimeTest, ALiveSetAnswersAsAPlainSetWhateverEntersAndLeaves) {
+    // In static storage, as a class keeps one: a set never frees its table.
+    static LiveSet sets[4];
+    LiveSet* next = sets;
     for (const uintptr_t stride : {8u, 16u, 48u, 4096u}) {
         SCOPED_TRACE(stride);
-        LiveSet live;
+        LiveSet& live = *next++;
         std::unordered_set<const void*> reference;
         std::vector<const void*> addresses;
         for (uintptr_t i = 1; i <= 600; i++) addresses.push_back(reinterpret_cast<const void*>(0x10000 + i * stride));
