@@ -29,12 +29,12 @@
 --
 -- A recipe says how a script makes a live object of a class (make), how a game uses one (use: on a
 -- screen or in a scene for a few frames, or through its manager) and, where it is not the class's own
--- delete_ function, how a script deletes it. A recipe whose objects come held by an owner already
--- (held) may see them refused by a function that takes an argument over; the row then deletes them
--- as the recipe says. For a result row, fill puts in the holder what a game
--- does, so that its functions have a result to give: a text argument of a result row is "sweep", the
--- name fill gives what it puts in. `like` takes the recipe of a class derived from it. Every object a
--- recipe makes besides the one it returns is kept by the row and deleted at its end.
+-- delete_ function, how a script deletes it. Objects of a held recipe come held by an owner already,
+-- so a function that takes one over may refuse it; the row then deletes it as the recipe says. For a
+-- result row, fill puts in the holder what a game does, so that its functions have a result to give:
+-- a text argument of a result row is "sweep", the name fill gives what it puts in. `like` takes the
+-- recipe of a class derived from it. Every object a recipe makes besides the one it returns is kept
+-- by the row and deleted at its end.
 --
 -- Globals from the test: Facetcore, Physics2D, Physics3D, frame() (one frame of the core),
 -- manifest (every function of the three tables) and classTree (the generated class tree).
