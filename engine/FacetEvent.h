@@ -47,8 +47,8 @@ private:
     // the mark of its delivery, which reads not alive once a listener deletes it. Delivering costs no
     // more than two stores this way; an event that outlives its delivery watches the dispatcher from
     // then on. A delivery that keeps the event (dispatchEventNoDelete), made by a listener of another
-    // delivery of it, gives the outer mark back when it ends: delivery is set until the outermost
-    // delivery is over.
+    // delivery of it, gives the outer delivery back its mark, its dispatcher and its code when it
+    // ends: delivery is set until the outermost delivery is over.
     EventDispatcher* deliverer;
     const LifeMark* delivery;
 };

@@ -278,21 +278,43 @@ void EventDispatcher::__dispatchEvent(Event* event, int eventCode) {
 }
 
 void EventDispatcher::deliverKept(Event* event, int eventCode) {
+    if (event->delivery) {
+        deliverHandedOn(event, eventCode);
+        return;
+    }
     // However the delivery ends, the event watches this dispatcher from then on, or names none once
-    // a listener deleted it; unless a listener set another meanwhile (which ended the naming). It is
-    // still being delivered if a listener of an outer delivery handed it on to this one.
+    // a listener deleted it; unless a listener set another meanwhile (which ended the naming).
     struct Watch {
         EventDispatcher* self;
         Event* event;
         LifeMark alive;
-        const LifeMark* outer;
         ~Watch() {
-            event->delivery = outer;
+            event->delivery = nullptr;
             if (!event->deliverer) return;
             event->deliverer = nullptr;
             event->dispatcher.reset(alive.alive ? self : nullptr);
         }
-    } watch{this, event, LifeMark(deliveries), event->delivery};
+    } watch{this, event, LifeMark(deliveries)};
+    deliver(event, eventCode);
+}
+
+void EventDispatcher::deliverHandedOn(Event* event, int eventCode) {
+    // However this delivery ends, the outer one goes on with the event as it had it: its code, the
+    // mark of the outer delivery and the dispatcher it named. Only the event is written: a listener
+    // may have deleted this dispatcher or the outer one, whose mark then reads not alive.
+    struct Restore {
+        Event* event;
+        int eventCode;
+        EventDispatcher* deliverer;
+        const LifeMark* delivery;
+        Watched<EventDispatcher> dispatcher;
+        ~Restore() {
+            event->eventCode = eventCode;
+            event->deliverer = deliverer;
+            event->delivery = delivery;
+            event->dispatcher = dispatcher;
+        }
+    } restore{event, event->eventCode, event->deliverer, event->delivery, event->dispatcher};
     deliver(event, eventCode);
 }
 

@@ -46,7 +46,8 @@ public:
     // the delivery going for as long as it does so. removeAllHandlers ends the delivery after the
     // current listener, and registrations made after it wait for the next event.
     virtual void dispatchEvent(Event* event, int eventCode);
-    // Delivers the event; the caller keeps it.
+    // Delivers the event; the caller keeps it. A listener may hand on the event it hears: once this
+    // returns, that listener's delivery goes on with the event's code and dispatcher as they were.
     virtual void dispatchEventNoDelete(Event* event, int eventCode);
     void __dispatchEvent(Event* event, int eventCode);
 
@@ -91,6 +92,9 @@ private:
     // The delivery of an event that outlives it (the caller keeps it), which watches this dispatcher
     // afterwards.
     void deliverKept(Event* event, int eventCode);
+    // deliverKept of an event that a listener of another delivery of it handed on: that delivery
+    // goes on afterwards with the event as it had it.
+    void deliverHandedOn(Event* event, int eventCode);
     // Calls visit(delivery) on every delivery in progress, innermost first.
     template <class Visit> void forEachDelivery(Visit visit);
     Delivery& outermostDelivery();

@@ -64,6 +64,7 @@ ShaderBinding* Material::getShaderBinding(unsigned int index) const {
 }
 
 void Material::addShaderRenderTarget(ShaderRenderTarget* target) {
+    target->heldByMaterial = true;
     renderTargets.push_back(target);
 }
 

@@ -48,7 +48,7 @@ public:
     // which needs every pass, asks before drawing.
     bool shadersLive() const;
 
-    // Takes ownership of the record.
+    // Takes the record over and marks it held (ShaderRenderTarget::heldByMaterial).
     void addShaderRenderTarget(ShaderRenderTarget* target);
     unsigned int getNumShaderRenderTargets() const { return static_cast<unsigned int>(renderTargets.size()); }
     // The index must be below the count.

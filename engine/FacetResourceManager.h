@@ -26,7 +26,8 @@ public:
     void addArchive(const String& path);
     void removeArchive(const String& path);
 
-    // Registers the resource; the registry takes ownership.
+    // Registers the resource, which the registry deletes with itself unless a script deleted it first
+    // (the registry follows it: the script may delete it at any time).
     void addResource(Resource* resource);
     // The first registered resource of the type with exactly this name, passing over those deleted
     // since; a missing texture is replaced by the default texture: the one registered under the name

@@ -7,10 +7,12 @@
 // the skeleton is owned while ownsSkeleton is set (loadSkeleton sets it, setSkeleton clears it); the
 // texture is owned only while ownsTexture is set (setTexture and loadTexture clear it); the shader
 // binding made from the material is owned (a script must not delete it); the material is borrowed (it
-// belongs to the managers). A script may delete the mesh, the texture, the material or the material's
-// shader, owned or not: the mesh forgets it, never deletes it again, and draws as without it. A mesh
-// a script handed over (SceneMeshFromMesh) is the scene mesh's while it owns it: the binding refuses
-// the script's deletion of it, and another owner's taking it, until ownsMesh is cleared.
+// belongs to the managers). A script may delete the texture, the material or the material's shader,
+// owned or not, and a mesh the scene mesh does not own: the scene mesh forgets it, never deletes it
+// again, and draws as without it. The mesh it owns, whether a script handed it over
+// (SceneMeshFromMesh) or the scene mesh made or read it (a primitive, a mesh file, a label), is its own:
+// the binding notes it when SceneMeshFromMesh takes it and when getMesh hands it out, and refuses the
+// script's deletion of it, and another owner's taking it, until ownsMesh is cleared.
 #pragma once
 
 #include "FacetLifetime.h"
@@ -47,7 +49,8 @@ public:
     // (with vertex colours), position, normal, tangent and texture coordinate arrays and draws.
     void renderMeshLocally();
 
-    // Null once the mesh was deleted elsewhere; the entity then draws nothing.
+    // The mesh it draws; while ownsMesh is set a script must not delete it. Null once the mesh was
+    // deleted elsewhere; the entity then draws nothing.
     Mesh* getMesh() const { return mesh.get(); }
     // Whether it owns that mesh now.
     bool owns(const Mesh* other) const { return ownsMesh && other && other == mesh.get(); }

@@ -48,6 +48,7 @@ LocalShaderParam* ShaderBinding::getLocalParamByName(const String& name) const {
 }
 
 void ShaderBinding::addRenderTargetBinding(RenderTargetBinding* binding) {
+    binding->heldByBinding = true;
     renderTargetBindings.push_back(binding);
     if (binding->mode != RenderTargetBinding::MODE_IN) {
         outTargetBindings.push_back(binding);

@@ -87,6 +87,9 @@ public:
     double height = 0;
     int sizeMode = 0;
     BorrowedTexture texture;
+    // Set by the material that takes the record over (Material::addShaderRenderTarget), which deletes it
+    // and never gives it back: the binding refuses a second handover of it.
+    bool heldByMaterial = false;
 };
 
 // A binding's link to a material's render target: read as a texture (mode 0) or rendered into (1).
@@ -102,6 +105,9 @@ public:
     BorrowedTexture texture;
     double width = 0;
     double height = 0;
+    // Set by the binding that takes the record over (ShaderBinding::addRenderTargetBinding), which
+    // deletes it and never gives it back: the binding refuses a second handover of it.
+    bool heldByBinding = false;
 };
 
 class ShaderBinding {
@@ -125,8 +131,8 @@ public:
     // The first local param whose name is exactly the given one, or null.
     LocalShaderParam* getLocalParamByName(const String& name) const;
 
-    // Takes ownership. Mode 0 joins the in bindings, any other mode the out bindings; a line on
-    // standard output names it.
+    // Takes the record over and marks it held (RenderTargetBinding::heldByBinding). Mode 0 joins the in
+    // bindings, any other mode the out bindings; a line on standard output names it.
     void addRenderTargetBinding(RenderTargetBinding* binding);
 
     // Indices must be below the matching count.

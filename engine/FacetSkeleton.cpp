@@ -172,15 +172,11 @@ Skeleton::Skeleton(const String& fileName) {
 }
 
 Skeleton::~Skeleton() {
-    // What was deleted elsewhere (each of these can be reached from a script) is not deleted again; a
-    // track listed by two animations goes with the first.
+    // What was deleted elsewhere (each of these can be reached from a script) is not deleted again. Of
+    // the animations' tracks only those addAnimation made go: one a script added to an animation stays
+    // the script's.
     currentAnimation.reset();
-    for (const Watched<SkeletonAnimation>& held : animations) {
-        SkeletonAnimation* animation = held.get();
-        if (!animation) continue;
-        for (int i = 0; i < animation->getNumBoneTracks(); i++) delete animation->getBoneTrack(i);
-        delete animation;
-    }
+    for (const Watched<SkeletonAnimation>& held : animations) delete held.get();
     animations.clear();
     for (const Watched<BoneTrack>& track : madeTracks) delete track.get();
     madeTracks.clear();

@@ -4,7 +4,8 @@
 // load and own one with SceneMesh::loadSkeleton.
 //
 // Ownership: the skeleton owns everything its readers made: the bones, the holder entity, the debug
-// lines, the "Skeleton" label, the animations and their tracks. A bone or an animation deleted
+// lines, the "Skeleton" label, the animations and the tracks it read for them (a track a script adds to
+// one of its animations stays the script's). A bone or an animation deleted
 // elsewhere (a script can reach and delete either) keeps its index as an empty slot: getBone and
 // getAnimation give null for it, tracks and skinning pass a bone by, and the skeleton does not delete
 // it again. So with the holder entity, the lines and the label, which a script reaches as children.

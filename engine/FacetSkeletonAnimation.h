@@ -1,9 +1,9 @@
 // One named animation of a skeleton: a list of bone tracks that play, stop, update and change speed
 // together. Skeleton::addAnimation makes them from animation files.
 //
-// Ownership: the tracks are borrowed; the skeleton deletes those of the animations it made. A track
-// deleted elsewhere keeps its index as an empty slot, which getBoneTrack gives as null and the
-// animation passes by.
+// Ownership: the tracks are borrowed; the skeleton deletes the tracks it made for its animations, and
+// a track a script added stays the script's. A track deleted elsewhere keeps its index as an empty
+// slot, which getBoneTrack gives as null and the animation passes by.
 #pragma once
 
 #include <vector>

@@ -1,21 +1,45 @@
 #include "FacetSoundManager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "FacetLogger.h"
 
 namespace Facet {
 
+namespace {
+
+// Every live manager, oldest first: the one to go back to when a manager's current context closes.
+std::vector<const SoundManager*>& liveManagers() {
+    static std::vector<const SoundManager*> managers;
+    return managers;
+}
+
+} // namespace
+
 SoundManager::SoundManager() : device(nullptr), context(nullptr) {
+    // Listed before anything is opened, so that a failed allocation leaves nothing open.
+    liveManagers().push_back(this);
     initAL();
 }
 
 SoundManager::~SoundManager() {
     closeAL();
+    auto& managers = liveManagers();
+    managers.erase(std::find(managers.begin(), managers.end(), this));
 }
 
 void SoundManager::closeAL() {
     if (context) {
         alcSuspendContext(context);
-        alcMakeContextCurrent(nullptr);
+        if (alcGetCurrentContext() == context) {
+            ALCcontext* previous = nullptr;
+            const auto& managers = liveManagers();
+            for (auto it = managers.rbegin(); it != managers.rend() && !previous; ++it) {
+                if (*it != this) previous = (*it)->context;
+            }
+            alcMakeContextCurrent(previous);
+        }
         alcDestroyContext(context);
         context = nullptr;
     }

@@ -14,14 +14,20 @@ class SoundManager {
 public:
     // Opens the default device at once (initAL).
     SoundManager();
+    // Closes the device (closeAL).
     virtual ~SoundManager();
+    // One manager per device and context.
+    SoundManager(const SoundManager&) = delete;
+    SoundManager& operator=(const SoundManager&) = delete;
 
     // Opens the default device, creates a context, makes it current and resets the listener. On
     // failure whatever was made is released and forgotten; only a missing device is logged.
     void initAL();
-    // Makes no context current and releases the context and the device, once; the destructor does
-    // the same. For a process that ends without deleting the core services: the library then closes
-    // a device it still knows of with a complaint.
+    // Releases the context and the device, once; the destructor does the same. When this manager's
+    // context is current, the context of the newest other manager that still has one becomes current
+    // again, or none: deleting a manager a script made leaves the game's sound playing through the
+    // services' manager. For a process that ends without deleting the core services: the library then
+    // closes a device it still knows of with a complaint.
     void closeAL();
 
     void setListenerPosition(Vector3 position);

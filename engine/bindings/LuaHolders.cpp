@@ -77,6 +77,17 @@ const char* luaKeptBy(const ShaderBinding* binding) {
     return binding->heldBy ? heldSentence("shader binding", binding->heldBy) : nullptr;
 }
 
+const char* luaKeptBy(const ShaderRenderTarget* target) {
+    return target->heldByMaterial ? "the render target belongs to the Material that holds it, which deletes it"
+                                  : nullptr;
+}
+
+const char* luaKeptBy(const RenderTargetBinding* binding) {
+    return binding->heldByBinding
+               ? "the render target binding belongs to the ShaderBinding that holds it, which deletes it"
+               : nullptr;
+}
+
 const char* luaKeptBy(const Label* label) {
     return label->heldBy ? heldSentence("label", label->heldBy) : nullptr;
 }

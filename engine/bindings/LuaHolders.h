@@ -44,6 +44,7 @@ class Mesh;
 class ParticleEmitter;
 class Polygon;
 class Renderer;
+class RenderTargetBinding;
 class ResourceManager;
 class SceneManager;
 class SceneMesh;
@@ -52,6 +53,7 @@ class ScreenManager;
 class ScreenMesh;
 class ScreenParticleEmitter;
 class ShaderBinding;
+class ShaderRenderTarget;
 class Sound;
 class SoundManager;
 class TimerManager;
@@ -63,6 +65,8 @@ const char* luaKeptBy(const Polygon* polygon);
 const char* luaKeptBy(const Vertex* vertex);
 const char* luaKeptBy(const VertexBuffer* buffer);
 const char* luaKeptBy(const ShaderBinding* binding);
+const char* luaKeptBy(const ShaderRenderTarget* target);
+const char* luaKeptBy(const RenderTargetBinding* binding);
 const char* luaKeptBy(const Label* label);
 const char* luaKeptBy(const Sound* sound);
 const char* luaKeptBy(const Mesh* mesh);
@@ -106,6 +110,13 @@ template <class T> inline void luaRefuseKept(lua_State* L, const char* key, cons
         if (const char* owner = LuaHandovers::holder(object))
             luaL_error(L, "%s: the object belongs to the %s it was handed to, which deletes it", key, owner);
     }
+}
+
+// The delete_ of a base class, of an object of the derived class Derived (which has a keeper of its
+// own): refused whatever Derived's own delete_ refuses. A dynamic cast tells the object's class, so
+// only the delete_ of a base that has such a derived class asks (bindgen writes the asks).
+template <class Derived, class Base> inline void luaRefuseKeptAs(lua_State* L, const char* key, const Base* object) {
+    if (const auto* derived = dynamic_cast<const Derived*>(object)) luaRefuseKept(L, key, derived);
 }
 
 // After owner took object over, or handed out the object it owns: a class with a luaKeptBy of its own

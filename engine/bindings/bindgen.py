@@ -32,24 +32,32 @@ as the argument kinds, plus none, field address, new copy Type, new scalar and, 
 object (new); `any` again only in custom rows.
 
 Ownership: `object Class (owned)` as an argument means the function's owner object takes the argument
-over and deletes it itself; as the result of a member it means the object the member works on (the
-holder) owns the result, so that a script must not delete it. Both are refused while an owner owns the
-object: a script's delete_, and a handover to a second owner or to the same one again (LuaHolders.h
+over and deletes it itself (the owner is the object a member works on, the new object of a
+constructor, the result of a static function); `object Class (owned by result)` names the object the
+member gives as the owner. As the result of a member, `(owned)` means the object the member works on
+(the holder) owns the result, so that a script must not delete it. Both are refused while an owner owns
+the object: a script's delete_, and a handover to a second owner or to the same one again (LuaHolders.h
 says what keeps each class; a class with an owned result must have its own luaKeptBy there, which the
-generated source checks at compile time).
+generated source checks at compile time). A row whose page says that the function takes an argument
+over (TAKES_OVER) must mark it: the class tree and the pages are not written otherwise.
 
 The family of a row follows from its key (see Entry): delete_<Class>, <Class> (constructor),
 <Class>_get_<field>, <Class>_set_<field> (see pair_field_setters for when that is a field setter) and
 <Class>_<member>.
+
+An address also serves the functions of its object's base classes, delete_ included. Given the headers,
+the delete_ of a class with a virtual table asks, of an object of a class derived from it that has a
+luaKeptBy of its own, that class's keeper too (see note_kept_derived).
 
 Besides the library source (generated at build time, in the build tree), the same tables give the
 sample game's class tree (a Lua file, packed beside the sample's class layer) and the reference pages
 docs/api/<Library>.md, which are committed and checked against the tables by a test. Both read the
 classes' C++ headers for base classes, argument names and the comments that describe each function.
 
-usage: bindgen.py TABLE OUT_SOURCE OUT_MANIFEST
+usage: bindgen.py [--headers DIR ...] TABLE OUT_SOURCE OUT_MANIFEST
        bindgen.py --classes OUT_LUA --headers DIR [--headers DIR ...] TABLE [TABLE ...]
-       bindgen.py --docs OUT_MD [--check] --headers DIR [--headers DIR ...] TABLE
+       bindgen.py --docs OUT_MD [--check] --headers DIR [--headers DIR ...] TABLE [OTHER_TABLE ...]
+                 (the page of TABLE; the other tables tell which classes have a delete_ function)
 """
 
 import argparse
@@ -73,10 +81,12 @@ class Arg:
     def __init__(self, text, line):
         text = text.strip()
         self.default = None
-        # "(owned)": the function's owner object takes the argument over and deletes it itself.
-        self.owned = text.endswith("(owned)")
+        # "(owned)": the function's owner object takes the argument over and deletes it itself;
+        # "(owned by result)": the object the function gives does.
+        self.by_result = text.endswith("(owned by result)")
+        self.owned = self.by_result or text.endswith("(owned)")
         if self.owned:
-            text = text[:-len("(owned)")].strip()
+            text = text[:text.rindex("(owned")].strip()
         if "=" in text:
             text, default = text.split("=", 1)
             text, self.default = text.strip(), default.strip()
@@ -184,6 +194,10 @@ class Entry:
         self.has_self = self.family in ("member", "getter", "setter", "delete") and not self.static
         if any(a.owned for a in self.args) and not self.owner_class():
             raise SystemExit("line %d: %s has no object to own its owned argument" % (line, self.key))
+        if any(a.by_result for a in self.args) and (self.family != "member" or self.custom or not
+                                                    re.match(r"object \w+$", self.result)):
+            raise SystemExit("line %d: only a generated member whose result names its class gives the owner of "
+                             "an argument owned by result" % line)
         if self.owned_result and not (self.result_owned_class() and self.family == "member" and self.has_self
                                       and not self.custom):
             raise SystemExit("line %d: only the object result of a class, of a generated member, is owned by "
@@ -196,14 +210,17 @@ class Entry:
 
     def owner_class(self):
         """The class of the object that takes over the owned arguments: self's for a member, the new
-        object's for a constructor, the result's for a static function; None when there is none. A
-        custom body notes the handover itself."""
+        object's for a constructor, the result's for a static function and for an argument owned by
+        result; None when there is none. A custom body notes the handover itself."""
+        m = re.match(r"object (\w+)$", self.result)
+        if (self.static or self.owned_by_result()) and m and m.group(1) != "new":
+            return m.group(1)
         if self.family == "constructor" or self.family == "member" and self.has_self:
             return self.cls.name
-        m = re.match(r"object (\w+)$", self.result)
-        if self.static and m and m.group(1) != "new":
-            return m.group(1)
         return None
+
+    def owned_by_result(self):
+        return any(a.by_result for a in self.args)
 
     def handovers(self, owner):
         """Statements that note each owned argument with its new owner, after the call."""
@@ -437,12 +454,14 @@ def body(entry):
     e = entry
     cpp = e.cls.cpp
     if e.family == "delete":
-        # Whatever the class, a tween that writes into the object, or follows a path it is, stops first.
+        # An object of a derived class whose own delete_ refuses it is refused here too (kept_derived);
+        # whatever the class, a tween that writes into the object, or follows a path it is, stops first.
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
                 "    luaRefuseDeleted<%s>(L, 1, \"%s\");" % (cpp, e.key),
                 "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
-                "    luaRefuseKept(L, \"%s\", object);" % e.key,
-                "    tellTweensDeleted(object, sizeof(%s));" % cpp,
+                "    luaRefuseKept(L, \"%s\", object);" % e.key] + \
+               ["    luaRefuseKeptAs<%s>(L, \"%s\", object);" % (d, e.key) for d in getattr(e, "kept_derived", [])] + \
+               ["    tellTweensDeleted(object, sizeof(%s));" % cpp,
                 "    delete object;",
                 "    return 0;"]
     if e.family == "getter":
@@ -485,7 +504,7 @@ def body(entry):
     else:
         target = "self->%s::%s" % (cpp, e.member)
     reads, names = read_args(e)
-    if e.static and e.handovers("made"):
+    if (e.static or e.owned_by_result()) and e.handovers("made"):
         pushed, count = ["    auto* made = %s(%s);" % (target, names)] + e.handovers("made") + \
                         ["    luaPushObject(L, made);"], 1
     else:
@@ -495,9 +514,49 @@ def body(entry):
     return lines + ["    return %d;" % count]
 
 
-def generate(lib, includes, entries, out_source, out_manifest):
+# ---- What a base class's delete_ asks of an object of a derived class ----
+
+HOLDERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "LuaHolders")
+
+
+def keeper_classes():
+    """The classes with a luaKeptBy overload of their own in LuaHolders.h, but those whose overload
+    keeps nothing (one that only stops a base's overload from applying)."""
+    with open(HOLDERS + ".h", encoding="utf-8") as f:
+        text = blank_comments(f.read())
+    found = set()
+    for m in re.finditer(r"\bluaKeptBy\(\s*const\s+(\w+)\s*\*\s*\w*\s*\)\s*(\{[^}]*\}|;)", text):
+        if m.group(1) != "void" and not re.fullmatch(r"\{\s*return\s+nullptr\s*;\s*\}", m.group(2)):
+            found.add(m.group(1))
+    return found
+
+
+def note_kept_derived(entries, headers, includes):
+    """Gives each delete_ row of a dynamic class the classes derived from it that have a keeper
+    (kept_derived): the object may be of one of them, whose own delete_ refuses what its keeper keeps,
+    and a dynamic cast tells. The header of each such class joins the includes. A class without a
+    virtual table cannot tell; its rows get none, and its page says which delete_ to use."""
+    keepers = keeper_classes()
+    # Where the keepers are defined, every keeper class is known, and so are its bases.
+    with open(HOLDERS + ".cpp", encoding="utf-8") as f:
+        for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', f.read(), re.M):
+            headers.load(name, os.path.dirname(HOLDERS))
+    for e in entries:
+        name = cpp_name(e.cls)
+        if e.family != "delete" or not headers.dynamic(name):
+            continue
+        e.kept_derived = sorted(c for c in keepers if c != name and name in headers.chain(c))
+        for c in e.kept_derived:
+            include = headers.include_name(headers.classes[c].header.path)
+            if include and include not in includes:
+                includes.append(include)
+
+
+def generate(lib, includes, entries, out_source, out_manifest, headers=None):
     ns = lib.get("namespace", "Facet")
     prefix = lib["prefix"]
+    if headers:
+        note_kept_derived(entries, headers, includes)
     src = ["// Generated from the declaration table %s.bindings by bindgen.py; do not edit." % lib["name"],
            "#include \"LuaBindingSupport.h\"", "#include \"LuaHandovers.h\"",
            "#include \"LuaHolders.h\"", ""]
@@ -523,8 +582,8 @@ def generate(lib, includes, entries, out_source, out_manifest):
     src += ["        {nullptr, nullptr},", "    };",
             "    luaL_openlib(L, \"%s\", functions, 0);" % lib["name"],
             "    return 1;", "}", ""]
-    with open(out_source, "w", encoding="utf-8") as f:
-        f.write("\n".join(src))
+    # Any header change runs the generator again: an unchanged source is left as it was.
+    write_if_changed(out_source, "\n".join(src))
 
     man = ["// Generated by bindgen.py: every function of the %s library, in registration order." % lib["name"],
            "#pragma once", "", "namespace %s {" % ns, ""]
@@ -538,8 +597,7 @@ def generate(lib, includes, entries, out_source, out_manifest):
             e.key, e.cls.name, e.family, e.manifest_args(), e.result.replace('"', '\\"'),
             "true" if e.static else "false"))
     man += ["};", "", "} // namespace %s" % ns, ""]
-    with open(out_manifest, "w", encoding="utf-8") as f:
-        f.write("\n".join(man))
+    write_if_changed(out_manifest, "\n".join(man))
 
 
 # ---- The C++ headers: base classes, declarations and the comments above them ----
@@ -770,6 +828,14 @@ class Headers:
         for include in header.includes:
             self.load(include, os.path.dirname(path))
 
+    def include_name(self, path):
+        """The name a source includes the header by: its path below the folder it was found in."""
+        for d in self.dirs:
+            relative = os.path.relpath(path, d)
+            if not relative.startswith(".."):
+                return relative.replace(os.sep, "/")
+        return None
+
     def dynamic(self, name, seen=()):
         """Whether objects of the class hold a virtual table pointer; None when a base is unknown."""
         hc = self.classes.get(name)
@@ -987,7 +1053,8 @@ def doc_args(entry, decl):
         name = names[i] if i < len(names) and names[i] else "arg%d" % (i + 1)
         if entry.family == "setter" and decl:
             name = entry.member
-        kind = arg.kind + (" " + arg.cls if arg.cls else "") + (" (owned)" if arg.owned else "")
+        owned = " (owned by result)" if arg.by_result else " (owned)" if arg.owned else ""
+        kind = arg.kind + (" " + arg.cls if arg.cls else "") + owned
         out.append("%s: %s%s" % (name, kind, " = " + arg.default if arg.optional else ""))
     return ", ".join(out)
 
@@ -1029,16 +1096,22 @@ def doc_line(entry, decl):
     return said
 
 
-def handover_text(entry, decl):
-    """What the page says of each owned argument: whose it is from the call on."""
+def handover_text(entry, decl, deletable):
+    """What the page says of each owned argument: whose it is from the call on. deletable: the classes
+    that have a delete_ function (an object of any other class a script never deletes)."""
     names = [p[1] for p in decl.params] if decl else []
     out = []
     for i, arg in enumerate(entry.args):
         if arg.owned:
             name = names[i] if i < len(names) and names[i] else "arg%d" % (i + 1)
-            out.append("The %s owns `%s` from then on and deletes it; `delete_%s` of it raises an error while "
-                       "the %s owns it, and so does handing it over again, to this owner or another, while an "
-                       "owner owns it." % (entry.owner_class(), name, arg.cls, entry.owner_class()))
+            owner = entry.owner_class()
+            if arg.cls in deletable:
+                out.append("The %s owns `%s` from then on and deletes it; `delete_%s` of it raises an error while "
+                           "the %s owns it, and so does handing it over again, to this owner or another, while "
+                           "an owner owns it." % (owner, name, arg.cls, owner))
+            else:
+                out.append("The %s owns `%s` from then on and deletes it; handing it over again, to this owner "
+                           "or another, raises an error while an owner owns it." % (owner, name))
     if entry.owned_result:
         out.append("The result is not the script's: its owner deletes it, and a script must not. `delete_%s` of "
                    "it raises an error naming the owner while the owner owns it, and so does handing it to another "
@@ -1046,7 +1119,11 @@ def handover_text(entry, decl):
     return " ".join(out)
 
 
-def write_docs(table_path, lib, entries, headers, known, out, check):
+def write_docs(table_path, lib, entries, headers, known, out, check, deletable=None):
+    """The page of one table; deletable: the classes with a delete_ function in every table (by default
+    those of this table)."""
+    if deletable is None:
+        deletable = deletable_classes([(lib, [], entries)])
     name = lib["name"]
     lines = ["# The %s library" % name, "",
              "Generated by `engine/bindings/bindgen.py` from the declaration table `%s` and the classes'"
@@ -1081,7 +1158,7 @@ def write_docs(table_path, lib, entries, headers, known, out, check):
             lines += [" ".join(about), ""]
         for e in (e for e in entries if e.cls is cls):
             decl = declaration(headers, e)
-            text = " ".join(t for t in (doc_line(e, decl), handover_text(e, decl)) if t)
+            text = " ".join(t for t in (doc_line(e, decl), handover_text(e, decl, deletable)) if t)
             lines.append("- `%s(%s)`%s → %s%s" % (
                 e.key, doc_args(e, decl), ", static" if e.static else "", doc_result(e, headers, known, decl),
                 ": " + text if text else ""))
@@ -1103,6 +1180,34 @@ def write_docs(table_path, lib, entries, headers, known, out, check):
     write_if_changed(out, text)
 
 
+# ---- Pages that say a function takes an argument over ----
+
+# The words of a row's line on its page (its note, or the header's comment) that say the function, or
+# what it makes, takes an argument over: "takes the polygon over", "takes ownership", "ownership
+# passes", "belongs to the new mesh", "the vehicle owns the wheel entity from here on", "Owns the
+# raycaster". Such a row marks that argument `(owned)`, so that the refusal of a second owner, the
+# page's sentence and the sweep's rows all follow from the mark.
+TAKES_OVER = re.compile(
+    r"\btakes (?:\w+ ){0,3}over\b|\btakes ownership\b|\bownership (?:of \w+ )?passes\b|\bbelongs to the new\b"
+    r"|\bowns (?:the|its|this|that) (?:\w+ ){0,3}from (?:here|now|then) on\b|^owns the\b", re.I)
+
+
+def check_takeovers(path, entries, headers):
+    """Fails when a row's page says it takes an argument over and the table marks no argument owned."""
+    for e in entries:
+        if e.family == "delete" or any(a.owned for a in e.args):
+            continue
+        said = TAKES_OVER.search(doc_line(e, declaration(headers, e)))
+        if said:
+            raise SystemExit("%s:%d: %s: its page says it takes an argument over (\"%s\"): mark that argument "
+                             "(owned) in the table" % (path, e.line, e.key, said.group(0)))
+
+
+def deletable_classes(tables):
+    """The classes that have a delete_ function in the tables."""
+    return {e.cls.name for _, _, entries in tables for e in entries if e.family == "delete"}
+
+
 def main(argv):
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("--classes")
@@ -1111,23 +1216,28 @@ def main(argv):
     parser.add_argument("--headers", action="append", default=[])
     parser.add_argument("paths", nargs="+")
     args = parser.parse_args(argv[1:])
-    if args.classes or args.docs:
+    if args.classes:
         tables = [parse(p) for p in args.paths]
         headers = load_headers(tables, args.headers)
-        if args.classes:
-            write_classes(tables, headers, args.classes)
-        if args.docs:
-            if len(tables) != 1:
-                raise SystemExit("--docs writes the page of one table")
-            # The page names every result class the headers show, bound in this table or elsewhere.
-            known = {e.cls.name for _, _, es in tables for e in es} | set(headers.classes)
-            lib, _, entries = tables[0]
-            write_docs(args.paths[0], lib, entries, headers, known, args.docs, args.check)
+        for path, (_, _, entries) in zip(args.paths, tables):
+            check_takeovers(path, entries, headers)
+        write_classes(tables, headers, args.classes)
+    if args.docs:
+        # The page of the first table; every table given tells which classes have a delete_ function.
+        tables = [parse(p) for p in args.paths]
+        headers = load_headers(tables[:1], args.headers)
+        lib, _, entries = tables[0]
+        check_takeovers(args.paths[0], entries, headers)
+        # The page names every result class the headers show, bound in this table or elsewhere.
+        known = {e.cls.name for e in entries} | set(headers.classes)
+        write_docs(args.paths[0], lib, entries, headers, known, args.docs, args.check, deletable_classes(tables))
+    if args.classes or args.docs:
         return
     if len(args.paths) != 3:
         raise SystemExit(__doc__)
     lib, includes, entries = parse(args.paths[0])
-    generate(lib, includes, entries, args.paths[1], args.paths[2])
+    headers = load_headers([(lib, includes, entries)], args.headers) if args.headers else None
+    generate(lib, includes, entries, args.paths[1], args.paths[2], headers)
 
 
 if __name__ == "__main__":

@@ -23,11 +23,16 @@ function(facet_lua_sources target base table custom)
   get_filename_component(table_path ${table} ABSOLUTE BASE_DIR ${FACET_BINDINGS_DIR})
   get_filename_component(custom_path ${custom} ABSOLUTE BASE_DIR ${FACET_BINDINGS_DIR})
   get_filename_component(table_name ${table} NAME)
+  get_filename_component(table_dir ${table_path} DIRECTORY)
+  # The headers give the class tree: a base class's delete_ asks what a derived class's keeper
+  # (LuaHolders.h) keeps.
   add_custom_command(
     OUTPUT ${source} ${manifest}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${FACET_BINDINGS_OUT}
-    COMMAND Python3::Interpreter ${FACET_BINDGEN} ${table_path} ${source} ${manifest}
-    DEPENDS ${FACET_BINDGEN} ${table_path} ${custom_path}
+    COMMAND Python3::Interpreter ${FACET_BINDGEN} ${FACET_BINDINGS_HEADERS} --headers ${table_dir}
+            ${table_path} ${source} ${manifest}
+    DEPENDS ${FACET_BINDGEN} ${table_path} ${custom_path} ${FACET_BINDINGS_HEADER_FILES}
+            ${FACET_BINDINGS_DIR}/LuaHolders.cpp
     COMMENT "Generating ${base} from ${table_name}")
   target_sources(${target} PRIVATE ${source} ${manifest})
 endfunction()
@@ -61,11 +66,15 @@ function(facet_lua_reference)
     file(STRINGS ${table} library_line REGEX "^library ")
     string(REGEX REPLACE "^library ([A-Za-z0-9_]+).*" "\\1" name "${library_line}")
     set(page ${CMAKE_SOURCE_DIR}/docs/api/${name}.md)
+    # The other tables tell the page which classes have a delete_ function.
+    set(others ${tables})
+    list(REMOVE_ITEM others ${table})
     list(APPEND commands
-      COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} ${FACET_BINDINGS_HEADERS} ${table})
+      COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} ${FACET_BINDINGS_HEADERS} ${table} ${others})
     if(FACET_TESTS)
       add_test(NAME api_docs_match_tables.${name}
         COMMAND Python3::Interpreter ${FACET_BINDGEN} --docs ${page} --check ${FACET_BINDINGS_HEADERS} ${table}
+                ${others}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     endif()
   endforeach()

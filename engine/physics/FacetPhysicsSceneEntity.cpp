@@ -202,6 +202,13 @@ void PhysicsVehicle::wheelEntityGone(SceneEntity* entity) {
         if (wheel.wheelEntity == entity) wheel.wheelEntity = nullptr;
 }
 
+bool PhysicsVehicle::owns(const SceneEntity* entity) const {
+    if (!entity) return false;
+    for (const PhysicsVehicleWheelInfo& wheel : wheels)
+        if (wheel.wheelEntity == entity) return true;
+    return false;
+}
+
 void PhysicsVehicle::applyEngineForce(double force, unsigned int wheelIndex) {
     if (vehicle && wheelIndex < wheels.size())
         vehicle->applyEngineForce(f(force), static_cast<int>(wheelIndex));

@@ -109,6 +109,16 @@ public:
     // A wheel entity deleted elsewhere: its wheel keeps turning in the world but no entity shows it,
     // and the vehicle no longer deletes it.
     void wheelEntityGone(SceneEntity* entity);
+    // Whether the vehicle deletes that wheel entity, or that raycaster, with itself now: the binding
+    // notes what a script hands over with the vehicle's lifetime token, and refuses it to a second
+    // owner and to the script's deletion.
+    bool owns(const SceneEntity* entity) const;
+    bool owns(const btDefaultVehicleRaycaster* caster) const { return caster && caster == rayCaster; }
+    std::weak_ptr<const void> getLifetime() { return lifetime.watch(); }
+    // The binding notes the part of each class whose field addresses it hands a script (TargetNote):
+    // a tween on the tuning writes nothing once the vehicle is deleted.
+    bool targetsNoted(const void* part, size_t bytes) const { return targetNote.covers(this, part, bytes); }
+    void noteTargets(const void* part, size_t bytes) { targetNote.note(this, part, bytes, getLifetime()); }
 
     btRaycastVehicle::btVehicleTuning tuning;
     btDefaultVehicleRaycaster* rayCaster;
@@ -116,6 +126,10 @@ public:
 
 protected:
     std::vector<PhysicsVehicleWheelInfo> wheels;
+
+private:
+    Lifetime lifetime;
+    TargetNote targetNote;
 };
 
 } // namespace Facet

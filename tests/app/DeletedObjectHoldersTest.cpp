@@ -201,6 +201,22 @@ TEST_F(DeletedObjectHoldersTest, EachHolderForgetsWhatAScriptDeleted) {
              EXPECT_EQ("", run("F.delete_BoneTrack(reused); F.delete_SkeletonAnimation(animation); "
                                "F.delete_Bone(bone)"));
          }},
+        // The other way round: the skeleton goes, and the track the script added to one of its
+        // animations stays the script's.
+        {"a track of the script's, the skeleton whose animation played it deleted",
+         R"(skeleton = F.Skeleton('near.skeleton')
+            F.Skeleton_addAnimation(skeleton, 'walk', 'walk.anim')
+            bone = F.Bone('b')
+            track = F.BoneTrack(bone, 1)
+            F.SkeletonAnimation_addBoneTrack(F.Skeleton_getAnimation(skeleton, 'walk'), track)
+            F.Skeleton_playAnimation(skeleton, 'walk', false)
+            F.Skeleton_Update(skeleton))",
+         "F.delete_Skeleton(skeleton)",
+         R"(F.BoneTrack_Update(track)
+            F.BoneTrack_Stop(track)
+            F.delete_BoneTrack(track)
+            F.delete_Bone(bone))",
+         nullptr},
         {"a contact report, an entity a listener before deleted",
          R"(screen, ground, crate = crateOnGround()
             deleted, heardAfter, named = false, 0, 0

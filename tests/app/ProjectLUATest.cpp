@@ -19,6 +19,8 @@
 #include "dos.h"
 #include "program.h"
 
+extern "C" int luaopen_Facet(lua_State* L);
+
 namespace {
 
 using Facet::ProjectManifest;
@@ -187,6 +189,33 @@ TEST_F(ProjectLUATest, AutomatonFieldsAndAge) {
         Project.delete_automaton(a)
     )"),
               "");
+}
+
+// The polygon meshFor is given belongs to the new screen mesh's mesh from then on: a polygon that a
+// mesh holds already, or that an earlier meshFor took, is refused with a Lua error naming its owner.
+TEST_F(ProjectLUATest, MeshForTakesOnlyAPolygonNoMeshHolds) {
+    luaopen_Facet(L);
+    lua_pop(L, 1);
+    const struct {
+        const char* hold;
+        const char* done;
+    } cases[] = {
+        {"held = F.Mesh(0); F.Mesh_createBox(held, 1, 1, 1); p = F.Mesh_getPolygon(held, 0)", "F.delete_Mesh(held)"},
+        {"p = F.Polygon(); F.Polygon_addVertex(p, 0, 0, 0, 0, 0); held = P.project_bridge_meshFor(B, p)",
+         "F.delete_ScreenMesh(held)"},
+    };
+    const std::string hand = "flat = P.project_bridge_meshFor(B, p)";
+    ASSERT_EQ("", run("F, P = Facetcore, Project"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        ASSERT_EQ("", run(c.hold));
+        EXPECT_EQ("[string \"" + hand + "\"]:1: project_bridge_meshFor: the polygon belongs to the Mesh that "
+                  "holds it, which deletes it",
+                  run(hand));
+        EXPECT_EQ("", run(std::string(c.done) + "; if flat then F.delete_ScreenMesh(flat) end; flat = nil"));
+    }
+    // A polygon of the script's own goes to the new mesh, which deletes it.
+    EXPECT_EQ("", run("p = F.Polygon(); flat = P.project_bridge_meshFor(B, p); F.delete_ScreenMesh(flat)"));
 }
 
 } // namespace

@@ -24,9 +24,9 @@ inline std::string le32(uint32_t v) {
     return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
 }
 
-// A tenth of a second of 8 kHz 16-bit mono silence.
-inline std::string silentWav() {
-    const uint32_t rate = 8000, dataBytes = 1600;
+// Seconds of 8 kHz 16-bit mono silence, a tenth by default.
+inline std::string silentWav(double seconds = 0.1) {
+    const uint32_t rate = 8000, dataBytes = 2 * static_cast<uint32_t>(rate * seconds);
     std::string fmt = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
     std::string body = "WAVE" + std::string("fmt ") + le32(static_cast<uint32_t>(fmt.size())) + fmt + "data" +
                        le32(dataBytes) + std::string(dataBytes, '\0');

@@ -104,15 +104,22 @@ TEST_F(BindgenTest, AnOwnedArgumentCannotBeDeletedWhileItsOwnerOwnsIt) {
 }
 
 // An owned argument some owner owns already is refused to a second owner and to the same one again,
-// before the call; once given back it may be handed over anew.
+// before the call; once given back it may be handed over anew. An argument owned by result belongs to
+// the object the function gives.
 TEST_F(BindgenTest, AnOwnedArgumentIsHandedToOneOwnerAtATime) {
-    const std::string refused = ": TallyBox_keep: the object belongs to the TallyBox it was handed to, which deletes it";
+    const std::string refused = ": the object belongs to the TallyBox it was handed to, which deletes it";
     ASSERT_EQ("", FacetTest::runLua(L, "box = Sample.TallyBox(); other = Sample.TallyBox(); kept = Sample.Tally(3); "
-                                       "Sample.TallyBox_keep(box, kept)"));
-    for (const char* code : {"Sample.TallyBox_keep(other, kept)", "Sample.TallyBox_keep(box, kept)"})
-        EXPECT_EQ("[string \"" + std::string(code) + "\"]:1" + refused, FacetTest::runLua(L, code));
+                                       "Sample.TallyBox_keep(box, kept); given = Sample.Tally(4); "
+                                       "made = Sample.TallyBox_boxFor(other, given)"));
+    for (const char* code : {"Sample.TallyBox_keep(other, kept)", "Sample.TallyBox_keep(box, kept)",
+                             "Sample.TallyBox_boxFor(box, kept)", "Sample.TallyBox_keep(box, given)",
+                             "Sample.TallyBox_boxFor(other, given)"}) {
+        const std::string key = std::string(code).substr(7, std::string(code).find('(') - 7);
+        EXPECT_EQ("[string \"" + std::string(code) + "\"]:1: " + key + refused, FacetTest::runLua(L, code));
+    }
     EXPECT_EQ("", FacetTest::runLua(L, "Sample.TallyBox_release(box, kept); Sample.TallyBox_keep(other, kept); "
-                                       "Sample.delete_TallyBox(box); Sample.delete_TallyBox(other)"));
+                                       "Sample.delete_TallyBox(box); Sample.delete_TallyBox(other); "
+                                       "Sample.delete_TallyBox(made)"));
 }
 
 TEST_F(BindgenTest, ManifestNamesEachRowsFamily) {
@@ -122,7 +129,8 @@ TEST_F(BindgenTest, ManifestNamesEachRowsFamily) {
     EXPECT_EQ("Tally_get_count=getter Tally_get_label=getter Tally_set_count=setter Tally_set_label=setter "
               "Tally=constructor Tally_add=member Tally_set_mode=member Tally_getMode=member "
               "Tally_describe=member Tally_twice=member Tally_larger=member Tally_values=member "
-              "delete_Tally=delete TallyBox=constructor TallyBox_keep=member TallyBox_release=member "
+              "delete_Tally=delete TallyBox=constructor TallyBox_keep=member TallyBox_boxFor=member "
+              "TallyBox_release=member "
               "delete_TallyBox=delete NamedTally=constructor delete_NamedTally=delete ",
               families);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -12,6 +13,7 @@
 #include "FacetRenderer.h"
 #include "FacetVertexBuffer.h"
 #include "LuaLibraryTest.h"
+#include "SoundProbe.h"
 #include "TestFolder.h"
 #include "TestImages.h"
 
@@ -281,6 +283,13 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         {R"(holder = F.ScreenLabel("hi", 12, "sans"); held = F.ScreenLabel_getLabel(holder))",
          "F.delete_Label(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
          R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
+        // Through the delete_ of the label's base class, which its address also serves.
+        {R"(holder = F.ScreenLabel("hi", 12, "sans"); held = F.ScreenLabel_getLabel(holder))",
+         "F.delete_Image(held)", "the label belongs to the ScreenLabel that holds it, which deletes it",
+         R"(F.ScreenLabel_setText(holder, "again"))", "F.delete_ScreenLabel(holder)"},
+        {R"(holder = F.SceneLabel("sans", "hi", 12, 1, 0); held = F.SceneLabel_getLabel(holder))",
+         "F.delete_Image(held)", "the label belongs to the SceneLabel that holds it, which deletes it",
+         R"(F.SceneLabel_setText(holder, "again"))", "F.delete_SceneLabel(holder)"},
         {"holder = F.ScreenShape(1, 10, 10); held = F.ScreenMesh_getMesh(holder)", "F.delete_Mesh(held)",
          "the mesh belongs to the ScreenMesh that draws it, which deletes it; to share it, that ScreenMesh "
          "gives it up first with ScreenMesh_set_ownsMesh(false)",
@@ -336,20 +345,38 @@ TEST_F(FacetLUADeletionTest, AScriptCannotDeleteWhatAHolderHandsOut) {
         EXPECT_EQ("", run(c.use));
         EXPECT_EQ("", run(c.done));
     }
-    // An emitter the script made on its own is the script's to delete.
+    // An emitter the script made on its own is the script's to delete, and so is a label, through
+    // its base class's delete_ too.
     EXPECT_EQ("", run(R"(mesh = F.Mesh(0)
                          mine = F.ParticleEmitter("spark.png", mesh, 0, 0, 1, 10, up, zero, zero, zero)
                          F.delete_ParticleEmitter(mine); F.delete_Mesh(mesh))"));
+    EXPECT_EQ("", run(R"(font = F.Font("sans.ttf"); F.delete_Image(F.Label(font, "mine", 12, 0)); F.delete_Font(font))"));
 }
 
 // An object that an owner deletes itself is handed to no second owner, nor twice to the same one: the
 // handover is a Lua error that names the owner, and both owners then delete cleanly. A screen or scene
-// mesh shares its mesh once it gave it up.
+// mesh shares its mesh once it gave it up; so does every scene mesh that made or read its own mesh (a
+// primitive, a mesh file, a label).
 TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
     lua_register(L, "rendererMadeBuffer", rendererMadeBuffer);
+    // A material file's material with a render target, which its shader's binding reads.
+    folder.writeFile("media/targets/glow.mat", R"(<material>
+  <materials>
+    <material name="Glow">
+      <rendertargets><rendertarget id="glow" width="4" height="4"/></rendertargets>
+      <shader type="fixed"><targettextures><targettexture id="glow" name="glowMap" mode="in"/></targettextures></shader>
+    </material>
+  </materials>
+</material>
+)");
     ASSERT_EQ("", run(R"(
         flat = F.FixedShader(); F.Resource_setResourceName(flat, "flat")
         F.ResourceManager_addResource(resources, flat)
+        F.ResourceManager_addDirResource(resources, "media/targets", false)
+        glow = F.ResourceManager_getResource(resources, 1, "Glow")
+        glowBinding = F.Material_getShaderBinding(glow, 0)
+        target = F.Material_getShaderRenderTarget(glow, 0)
+        targetBinding = F.ShaderBinding_getRenderTargetBinding(glowBinding, 0)
     )"));
     // hold makes the owners; hand is one line that hands the object over again.
     struct Case {
@@ -367,6 +394,9 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
     const char* sceneMeshReason =
         "the mesh belongs to the SceneMesh that draws it, which deletes it; to share "
         "it, that SceneMesh gives it up first with SceneMesh_set_ownsMesh(false)";
+    const char* targetReason = "the render target belongs to the Material that holds it, which deletes it";
+    const char* targetBindingReason =
+        "the render target binding belongs to the ShaderBinding that holds it, which deletes it";
     const Case cases[] = {
         {"p = F.Polygon(); a = F.Mesh(0); b = F.Mesh(0); F.Mesh_addPolygon(a, p)", "F.Mesh_addPolygon(b, p)",
          polygonReason, "F.delete_Mesh(a); F.delete_Mesh(b)"},
@@ -400,6 +430,24 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
          sceneMeshReason,
          "F.SceneMesh_set_ownsMesh(first, false); second = F.ScreenMesh(mesh); F.delete_SceneMesh(first); "
          "F.delete_ScreenMesh(second)"},
+        // The mesh a scene mesh made or read itself. A second owner that took it would be deleted last.
+        {"first = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(first)", "other = F.ScreenMesh(mesh)",
+         sceneMeshReason, "F.delete_ScenePrimitive(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
+        {R"(first = F.SceneMesh("missing.mesh"); mesh = F.SceneMesh_getMesh(first))", "other = F.ScreenMesh(mesh)",
+         sceneMeshReason, "F.delete_SceneMesh(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
+        {R"(first = F.SceneLabel("sans", "hi", 12, 1, 0); mesh = F.SceneMesh_getMesh(first))",
+         "other = F.ScreenMesh(mesh)", sceneMeshReason,
+         "F.delete_SceneLabel(first); if other then F.delete_ScreenMesh(other) end; other = nil"},
+        {"first = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(first)",
+         "other = F.SceneMesh_SceneMeshFromMesh(mesh)", sceneMeshReason,
+         "F.delete_ScenePrimitive(first); if other then F.delete_SceneMesh(other) end; other = nil"},
+        // A material's render target, and its binding's link to it.
+        {R"(m2 = F.Material("other"))", "F.Material_addShaderRenderTarget(m2, target)", targetReason,
+         "F.delete_Material(m2)"},
+        {"", "F.Material_addShaderRenderTarget(glow, target)", targetReason, ""},
+        {"mine = F.Shader_createBinding(flat)", "F.ShaderBinding_addRenderTargetBinding(mine, targetBinding)",
+         targetBindingReason, "F.delete_ShaderBinding(mine)"},
+        {"", "F.ShaderBinding_addRenderTargetBinding(glowBinding, targetBinding)", targetBindingReason, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hand + std::string(" after ") + c.hold);
@@ -407,10 +455,15 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
         const std::string hand = c.hand;
         const size_t name = hand.find("F.") + 2;
         const std::string key = hand.substr(name, hand.find('(') - name);
-        EXPECT_EQ("[string \"" + std::string(c.hand) + "\"]:1: " + key + ": " + c.reason, run(c.hand));
+        // The error names the script's line (after the chunk's name, which Lua shortens).
+        const std::string error = run(c.hand);
+        const size_t line = error.find("\"]:1: ");
+        EXPECT_EQ(key + ": " + c.reason, line == std::string::npos ? error : error.substr(line + 6));
         EXPECT_EQ("", run(c.done));
     }
-    EXPECT_EQ("", run("F.delete_FixedShader(flat)"));
+    // The render target's texture is the renderer's; the services delete the material with its records.
+    EXPECT_EQ("", run("F.Renderer_destroyTexture(F.CoreServices_getRenderer(services), "
+                      "F.FixedShaderBinding_getDiffuseTexture(glowBinding)); frame(); F.delete_FixedShader(flat)"));
 }
 
 // The engine's own objects (the services, the core and its input object, the renderer, the services'
@@ -421,13 +474,17 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
         const char* object;
         const char* deleteKey;
         const char* reason;
+        bool dispatcher = false;
     };
+    // The dispatchers among them are refused through their base classes' delete_ too, which their
+    // addresses also serve.
+    const char* const dispatcherBases[] = {"delete_EventDispatcher", "delete_EventHandler"};
     const Case cases[] = {
         {"F.Core_getServices(core)", "delete_CoreServices",
-         "the services are the engine's own, which the core deletes with itself"},
-        {"F.Core_getInput(core)", "delete_CoreInput", "the input object belongs to the core, which deletes it"},
+         "the services are the engine's own, which the core deletes with itself", true},
+        {"F.Core_getInput(core)", "delete_CoreInput", "the input object belongs to the core, which deletes it", true},
         {"F.CoreServices_getCore(services)", "delete_Core",
-         "the core is the engine's own, which the application made and deletes"},
+         "the core is the engine's own, which the application made and deletes", true},
         {"F.CoreServices_getRenderer(services)", "delete_Renderer",
          "the renderer belongs to the core, which keeps it for the program's whole run"},
         {"F.CoreServices_getConfig(services)", "delete_Config",
@@ -437,7 +494,7 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
         {"F.CoreServices_getSceneManager(services)", "delete_SceneManager",
          "the scene manager belongs to the services, which delete it"},
         {"F.CoreServices_getScreenManager(services)", "delete_ScreenManager",
-         "the screen manager belongs to the services, which delete it"},
+         "the screen manager belongs to the services, which delete it", true},
         {"F.CoreServices_getTimerManager(services)", "delete_TimerManager",
          "the timer manager belongs to the services, which delete it"},
         {"F.CoreServices_getTweenManager(services)", "delete_TweenManager",
@@ -451,11 +508,47 @@ TEST_F(FacetLUADeletionTest, TheEnginesOwnObjectsAreNotAScriptsToDelete) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ("", run(std::string("held = ") + c.object));
-        const std::string code = std::string("F.") + c.deleteKey + "(held)";
-        EXPECT_EQ("[string \"" + code + "\"]:1: " + c.deleteKey + ": " + c.reason, run(code));
+        std::vector<std::string> keys{c.deleteKey};
+        if (c.dispatcher) keys.insert(keys.end(), std::begin(dispatcherBases), std::end(dispatcherBases));
+        for (const std::string& key : keys) {
+            const std::string code = "F." + key + "(held)";
+            EXPECT_EQ("[string \"" + code + "\"]:1: " + key + ": " + c.reason, run(code));
+        }
     }
     // The game still runs on them.
     EXPECT_EQ("", run("frame(); frame()"));
     EXPECT_EQ("", run("mine = F.TimerManager(); F.TimerManager_Update(mine); F.delete_TimerManager(mine)"));
     EXPECT_EQ("", run("mine = F.TweenManager(); F.delete_TweenManager(mine)"));
+    EXPECT_EQ("", run("mine = F.ScreenManager(); F.delete_EventDispatcher(mine)"));
+}
+
+// A sound manager a script made, deleted in any order among others it made: the game's sound goes on
+// through the services' manager, a sound loaded before plays again and one loaded after loads and
+// plays (OpenAL's null driver mixes in real time, so a two-second sound is playing when asked).
+TEST_F(FacetLUADeletionTest, DeletingASoundManagerTheScriptMadeLeavesTheGamesSound) {
+    folder.writeFile("long.wav", FacetTest::silentWav(2.0));
+    struct Case {
+        const char* name;
+        const char* made;
+    };
+    const Case cases[] = {
+        {"one", "a = F.SoundManager(); F.delete_SoundManager(a)"},
+        {"two, deleted oldest first", "a = F.SoundManager(); b = F.SoundManager(); F.delete_SoundManager(a); "
+                                      "F.delete_SoundManager(b)"},
+        {"two, deleted newest first", "a = F.SoundManager(); b = F.SoundManager(); F.delete_SoundManager(b); "
+                                      "F.delete_SoundManager(a)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run("before = F.Sound('long.wav')"));
+        testing::internal::CaptureStderr();
+        ASSERT_EQ("", run(c.made));
+        ASSERT_EQ("", run("after = F.Sound('long.wav'); F.Sound_Play(before); F.Sound_Play(after)"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, log.find("SOUND ERROR")) << log;
+        EXPECT_EQ(1, number("F.Sound_isPlaying(before) and 1 or 0"));
+        EXPECT_EQ(1, number("F.Sound_isPlaying(after) and 1 or 0"));
+        EXPECT_EQ(16000, number("F.Sound_getSampleLength(after)"));
+        ASSERT_EQ("", run("F.delete_Sound(before); F.delete_Sound(after)"));
+    }
 }

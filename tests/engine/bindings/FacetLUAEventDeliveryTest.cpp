@@ -225,4 +225,76 @@ TEST_F(FacetLUAEventDeliveryTest, AnEventHandedOnDuringItsDeliveryStaysItsOwners
     }
 }
 
+// A listener hands the event it hears (code 5, from source) on to dispatchEventNoDelete with code 7,
+// of its own dispatcher or another. Once that returns, the listeners after it hear the event as their
+// delivery set it, and so does the script that dispatched it without deletion once it is over. A
+// listener of the inner delivery may delete either dispatcher: the outer delivery ends when its own
+// dispatcher is gone.
+TEST_F(FacetLUAEventDeliveryTest, AnEventHandedOnComesBackAsItsDeliverySetIt) {
+    struct Case {
+        const char* name;
+        // The dispatcher of the inner delivery, and what its listener does.
+        const char* inner;
+        const char* innerDoes;
+        bool sourceLives;
+    };
+    const Case cases[] = {
+        {"another dispatcher", "other", "", true},
+        {"its own dispatcher", "source", "", true},
+        {"another dispatcher, deleted by its listener", "other", "F.delete_EventDispatcher(other); other = nil", true},
+        {"another dispatcher, whose listener deletes the outer one", "other",
+         "F.delete_EventDispatcher(source); source = nil", false},
+        {"its own dispatcher, deleted by its listener", "source", "F.delete_EventDispatcher(source); source = nil",
+         false},
+    };
+    const char* outerDeliveries[] = {
+        "F.EventDispatcher_dispatchEvent(source, F.Event(), 5)",
+        "kept = F.Event(); F.EventDispatcher_dispatchEventNoDelete(source, kept, 5)",
+    };
+    for (const Case& c : cases) {
+        for (const char* outer : outerDeliveries) {
+            SCOPED_TRACE(std::string(c.name) + ", under " + outer);
+            ASSERT_EQ("", run(std::string("function innerDoes() ") + c.innerDoes + " end\n" +
+                              "function handOn(event) F.EventDispatcher_dispatchEventNoDelete(" + c.inner +
+                              R"(, event, 7) end
+                innerHeard, laterHeard, kept = nil, nil, nil
+                EventHandler = { __handleEvent = function(who, event)
+                    local heard = { code = F.Event_getEventCode(event), from = F.Event_getDispatcher(event) }
+                    if who == 'first' then
+                        handOn(event)
+                    elseif who == 'inner' then
+                        innerHeard = heard; innerDoes()
+                    else
+                        laterHeard = heard
+                    end
+                end }
+                source, other = F.EventDispatcher(), F.EventDispatcher()
+                innerSource = )" + c.inner + R"(
+                first, inner, later = F.EventHandler('first'), F.EventHandler('inner'), F.EventHandler('later')
+                F.EventDispatcher_addEventListener(source, first, 5)
+                F.EventDispatcher_addEventListener(source, later, 5)
+                F.EventDispatcher_addEventListener(other, inner, 7)
+                F.EventDispatcher_addEventListener(source, inner, 7)
+                outerSource = source
+            )"));
+            ASSERT_EQ("", run(outer));
+            EXPECT_EQ(1, number("(innerHeard.code == 7 and innerHeard.from == innerSource) and 1 or 0"));
+            if (c.sourceLives) {
+                EXPECT_EQ(5, number("laterHeard.code"));
+                EXPECT_EQ(1, number("(laterHeard.from == source) and 1 or 0"));
+            } else {
+                EXPECT_EQ(1, number("laterHeard == nil and 1 or 0")) << "the deleted dispatcher went on delivering";
+            }
+            // The script's own event, once the outer delivery is over.
+            EXPECT_EQ(1, number("(kept == nil or F.Event_getEventCode(kept) == 5 and "
+                                "F.Event_getDispatcher(kept) == source) and 1 or 0"));
+            ASSERT_EQ("", run("if kept then F.delete_Event(kept) end\n"
+                              "if source then F.delete_EventDispatcher(source) end\n"
+                              "if other then F.delete_EventDispatcher(other) end\n"
+                              "F.delete_EventHandler(first); F.delete_EventHandler(inner); "
+                              "F.delete_EventHandler(later)"));
+        }
+    }
+}
+
 } // namespace

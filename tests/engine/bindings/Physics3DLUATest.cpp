@@ -272,3 +272,36 @@ TEST_F(Physics3DLUATest, ADeletedRecordsAddressIsRefusedByEveryFunction) {
     EXPECT_EQ(1, number("(P.CollisionSceneEntity_getSceneEntity(own) == nil and 1 or 0)"));
     EXPECT_EQ("", run("P.delete_CollisionSceneEntity(own); F.delete_Vector3(size); F.delete_Vector3(v)"));
 }
+
+// A wheel entity belongs to the vehicle it was added to, which deletes it with itself: handing it to a
+// second vehicle or to the same one again, and the script's own deletion of it, are refused with a Lua
+// error naming the vehicle. Deleting the scene then deletes both vehicles, and the wheel once.
+TEST_F(Physics3DLUATest, AWheelEntityBelongsToOneVehicle) {
+    const char* const reason = "the object belongs to the PhysicsVehicle it was handed to, which deletes it";
+    const struct {
+        const char* hand;
+        const char* key;
+    } cases[] = {
+        {"P.PhysicsVehicle_addWheel(truck, wheel, at, down, at, 0.5, 0.5, true)", "PhysicsVehicle_addWheel"},
+        {"P.PhysicsVehicle_addWheel(car, wheel, at, down, at, 0.5, 0.5, true)", "PhysicsVehicle_addWheel"},
+        {"F.delete_ScenePrimitive(wheel)", "delete_ScenePrimitive"},
+    };
+    ASSERT_EQ("", run("P, F = Physics3D, Facetcore\n"
+                      "size, at, down = F.Vector3(100, 100, 100), F.Vector3(0, 0, 0), F.Vector3(0, -1, 0)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hand);
+        ASSERT_EQ("", run(R"(scene = P.PhysicsScene(0, size, true)
+            chassis, other, wheel = F.ScenePrimitive(0, 1, 1, 1), F.ScenePrimitive(0, 1, 1, 1), F.ScenePrimitive(0, 1, 1, 1)
+            car = P.PhysicsScene_addVehicleChild(scene, chassis, 1, 1)
+            truck = P.PhysicsScene_addVehicleChild(scene, other, 1, 1)
+            P.PhysicsVehicle_addWheel(car, wheel, at, down, at, 0.5, 0.5, true))"));
+        // The error names the script's line (after the chunk's name, which Lua shortens).
+        const std::string error = run(c.hand);
+        const size_t line = error.find("\"]:1: ");
+        EXPECT_EQ(std::string(c.key) + ": " + reason, line == std::string::npos ? error : error.substr(line + 6));
+        EXPECT_EQ("", run("for i = 1, 3 do P.PhysicsScene_Update(scene) end\n"
+                          "P.delete_PhysicsScene(scene)\n"
+                          "F.delete_ScenePrimitive(chassis); F.delete_ScenePrimitive(other)"));
+    }
+    EXPECT_EQ("", run("F.delete_Vector3(size); F.delete_Vector3(at); F.delete_Vector3(down)"));
+}

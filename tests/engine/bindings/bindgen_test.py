@@ -47,6 +47,10 @@ class Rules(unittest.TestCase):
             ("Thing_give(), static -> object Thing (owned)\n", "line 3: only the object result of a class"),
             ("Thing() -> object (new) (owned)\n", "line 3: only the object result of a class"),
             ("Thing_give() -> object Thing (owned) custom\n", "line 3: only the object result of a class"),
+            ("Thing_take(object Thing (owned by result)) -> none\n", "line 3: only a generated member whose result"),
+            ("Thing_take(object Thing (owned by result)) -> object\n", "line 3: only a generated member whose result"),
+            ("Thing_take(object Thing (owned by result)) -> object Box custom\n",
+             "line 3: only a generated member whose result"),
             ("", ":2: unknown class option pending",
              "library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n"),
         ]:
@@ -105,6 +109,51 @@ class Rules(unittest.TestCase):
         self.assertIn("- `Thing_wheel(self, arg1: integer)` → object Wheel (owned): The result is not the script's: "
                       "its owner deletes it, and a script must not. `delete_Wheel` of it raises an error naming the "
                       "owner while the owner owns it, and so does handing it to another owner.\n", text)
+
+    def test_an_argument_owned_by_result_belongs_to_the_object_the_member_gives(self):
+        lib, includes, entries = self.parse("Thing_boxFor(object Wheel (owned by result)) -> object Box\n")
+        folder = tempfile.mkdtemp()
+        source, manifest = os.path.join(folder, "Lib.cpp"), os.path.join(folder, "LibManifest.h")
+        bindgen.generate(dict(lib, name="Lib"), includes, entries, source, manifest)
+        with open(source, encoding="utf-8") as f:
+            code = f.read()
+        self.assertIn("    luaRefuseKept(L, \"Thing_boxFor\", static_cast<const Wheel*>(lua_topointer(L, 2)));\n", code)
+        self.assertIn("        auto* made = self->Thing::boxFor(a2);\n"
+                      "        luaNoteHandover(made, static_cast<Wheel*>(a2), \"Box\");\n"
+                      "        luaPushObject(L, made);\n", code)
+        with open(manifest, encoding="utf-8") as f:
+            self.assertIn('{"Thing_boxFor", "Thing", "member", "self,object Wheel owned", "object Box", false},',
+                          f.read())
+        # No table here has a delete_Wheel: the page does not offer one.
+        page = os.path.join(folder, "Lib.md")
+        bindgen.write_docs(os.path.join(folder, "Lib.bindings"), lib, entries, bindgen.Headers([]), set(), page,
+                           False)
+        with open(page, encoding="utf-8") as f:
+            self.assertIn("- `Thing_boxFor(self, arg1: object Wheel (owned by result))` → object Box: The Box owns "
+                          "`arg1` from then on and deletes it; handing it over again, to this owner or another, "
+                          "raises an error while an owner owns it.\n", f.read())
+
+    def test_a_page_that_says_a_function_takes_an_argument_over_needs_the_mark(self):
+        for rows, said in [
+            ("Thing_adopt(object Wheel) -> none\nnote Takes the wheel over.\n", "Takes the wheel over"),
+            ("Thing_adopt(object Wheel) -> none\nnote Takes ownership of the record.\n", "Takes ownership"),
+            ("Thing_adopt(object Wheel) -> none\nnote The thing owns the wheel from here on.\n",
+             "owns the wheel from here on"),
+            ("Thing_adopt(object Wheel) -> object Box\nnote The wheel belongs to the new box.\n",
+             "belongs to the new"),
+            ("Thing(object Wheel) -> object (new)\nnote Owns the wheel; rolls.\n", "Owns the"),
+            ("Thing_adopt(object Wheel (owned)) -> none\nnote Takes the wheel over.\n", None),
+            ("Thing_drop(object Wheel) -> none\nnote Takes the wheel out: the caller owns it from then on.\n", None),
+        ]:
+            with self.subTest(rows=rows):
+                _, _, entries = self.parse(rows)
+                if said is None:
+                    bindgen.check_takeovers("Lib.bindings", entries, bindgen.Headers([]))
+                    continue
+                with self.assertRaises(SystemExit) as caught:
+                    bindgen.check_takeovers("Lib.bindings", entries, bindgen.Headers([]))
+                self.assertIn("Lib.bindings:3: %s: its page says it takes an argument over (\"%s\")"
+                              % (entries[0].key, said), str(caught.exception))
 
     def test_set_rows_pair_with_get_rows_in_any_order(self):
         _, _, entries = self.parse("Thing_set_size(number) -> none\nThing_get_size() -> number\n"

@@ -52,6 +52,12 @@ public:
     }
     // Keeps the tally.
     void keep(Tally* tally) { kept.push_back(tally); }
+    // A new box that keeps the tally.
+    TallyBox* boxFor(Tally* tally) {
+        auto* box = new TallyBox();
+        box->keep(tally);
+        return box;
+    }
     // Gives the tally back: the caller deletes it.
     void release(Tally* tally) { kept.erase(std::remove(kept.begin(), kept.end(), tally), kept.end()); }
     bool owns(const Tally* tally) const { return std::find(kept.begin(), kept.end(), tally) != kept.end(); }
