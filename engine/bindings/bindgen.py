@@ -978,8 +978,8 @@ def lua_string(text):
 
 def write_classes(tables, headers, out):
     """A Lua file returning the class tree of every table: per class its library, the base whose
-    functions its address serves and whether it is polymorphic; per function an object result's class and whether it is a copy the
-    script owns; the static functions, which take no object."""
+    functions its address serves and whether it is polymorphic; per function an object result's
+    class and whether it is a copy the script owns; the static functions, which take no object."""
     library, classes, bases, results, statics, as_is = {}, {}, {}, {}, [], []
     for lib, _, entries in tables:
         for e in entries:

@@ -15,13 +15,13 @@
 --            to a second holder, or to the same holder again: the call must be refused with a Lua
 --            error naming the function, or every holder is used and deleted cleanly.
 --   result:  for a function that gives an object of a class with a delete_ function, the result is
---            deleted: for a polymorphic class first with the delete_ of each base its address serves
---            (the class tree's base), then with its class's own. A result marked owned must be
---            refused by each with a Lua error; any other is deleted by the first that takes it (or
---            refused by all with a Lua error); then the holder and the function's arguments are used,
---            the holder's getters called (none may give the deleted result) and the holder deleted. A
---            holder that goes with its result (a screen's record, deleted with its entity) must
---            instead be refused, as deleted, by its functions and its delete_.
+--            deleted with that function: a result marked owned must be refused with a Lua error, any
+--            other is deleted (or refused with a Lua error). A refused result of a polymorphic class
+--            must also be refused by the delete_ of each base its address serves (the class tree's
+--            base). Then the holder and the function's arguments are used, the holder's getters
+--            called (none may give the deleted result) and the holder deleted. A holder that goes with
+--            its result (a screen's record, deleted with its entity) must instead be refused, as
+--            deleted, by its functions and its delete_.
 --   handed on, handed back: the result is handed to a function that takes an object of its class
 --            over (marked owned): with a new owner (on), or with the result's own holder as the owner
 --            (back). The handover must be refused with a Lua error naming that function, or the holder
@@ -829,34 +829,38 @@ local function release(row, object)
     end
 end
 
--- Deletes a result of the class: for a polymorphic class first with the delete_ of each base its
--- address serves, then with its own. Gives the class whose delete_ took it, or nil when each refused
--- it with a Lua error. A result its holder owns must be refused by each.
-local function deleteThroughBases(class, result, owned)
+-- Deletes a result of the class with its class's delete_: gives true when that took it. A result
+-- its holder owns must be refused with a Lua error; a refused one, of a polymorphic class, must also
+-- be refused by the delete_ of each base its address serves.
+local function deleteResultAs(class, result, owned)
+    local ok, message = pcall(deleteWithBinding, class, result)
+    if ok and owned then error("the script deleted a result its holder owns", 0) end
+    if ok then return true end
+    refusedBy("delete_", message)
+    if not classTree.classes[class].polymorphic then return false end
     local bases = chain(class)
-    table.insert(bases, table.remove(bases, 1))
-    for _, c in ipairs(bases) do
-        local info = classTree.classes[c]
-        local delete = info and info.library and libraries[info.library]["delete_" .. c]
-        if delete and (c == class or classTree.classes[class].polymorphic) then
-            local ok, message = pcall(delete, result)
-            if ok and owned then error("delete_" .. c .. " deleted a result its holder owns", 0) end
-            if ok then return c end
-            refusedBy("delete_", message)
+    for i = 2, #bases do
+        local info = classTree.classes[bases[i]]
+        local delete = info and info.library and libraries[info.library]["delete_" .. bases[i]]
+        if delete then
+            local taken, refusal = pcall(delete, result)
+            if taken then
+                error("delete_" .. bases[i] .. " deleted a result that delete_" .. class .. " refuses", 0)
+            end
+            refusedBy("delete_", refusal)
         end
     end
-    return nil
+    return false
 end
 
--- The function's result deleted first (deleteThroughBases); when none took it, or it was the
--- script's, its holder and the function's arguments are used, the holder's getters called (none may
--- give the deleted result) and the holder deleted; or, for a holder deleted with the result, refused
--- as deleted.
+-- The function's result deleted first (deleteResultAs); then its holder and the function's arguments
+-- are used, the holder's getters called (none may give the deleted result) and the holder deleted;
+-- or, for a holder deleted with the result, refused as deleted.
 local function deleteResult(row, entry, kinds, hasSelf)
     local holder, holderClass, result = resultOf(row, entry, kinds, hasSelf)
     -- A result that is one of the arguments is the row's to delete as the result, and only then.
     release(row, result)
-    local deleted = deleteThroughBases(classTree.results[entry.key][1], result, entry.result:match(" %(owned%)"))
+    local deleted = deleteResultAs(classTree.results[entry.key][1], result, entry.result:match(" %(owned%)"))
     if holder ~= nil then
         local used, why = pcall(function()
             use(row, holderClass, holder)

@@ -233,7 +233,8 @@ std::vector<Taker> takers() {
         if (hasSelf) kinds.erase(kinds.begin());
         std::vector<Taker> own;
         for (size_t i = 0; i < kinds.size(); i++)
-            if (owned(kinds[i])) own.push_back({&row, static_cast<int>(i) + 1, objectClass(kinds[i]), hasSelf, 0});
+            if (owned(kinds[i]))
+                own.push_back({&row, static_cast<int>(i) + 1, objectClass(kinds[i]), hasSelf, 0});
         for (Taker& taker : own) {
             taker.owned = own.size();
             all.push_back(taker);
@@ -277,7 +278,8 @@ std::vector<SweepFunction> sweepFunctions() {
             if (owned(kinds[argument - 1])) {
                 rows.push_back({argument, RowKind::SecondOwner, name + "_second_owner", skipped, ""});
                 if (hasSelf)
-                    rows.push_back({argument, RowKind::SameOwnerTwice, name + "_same_owner_twice", skipped, ""});
+                    rows.push_back(
+                        {argument, RowKind::SameOwnerTwice, name + "_same_owner_twice", skipped, ""});
                 continue;
             }
             const char* reverseSkipped = skipped ? skipped : find(kSkippedReverse, row.key);
@@ -289,7 +291,8 @@ std::vector<SweepFunction> sweepFunctions() {
         auto result = tree.results.find(row.key);
         if (result != tree.results.end() && row.result.rfind("object", 0) == 0) {
             const char* skipped = functionSkipped ? functionSkipped : find(kResultsGivenNil, row.key);
-            if (deletable.count(result->second)) rows.push_back({0, RowKind::Result, row.key + "_result", skipped, ""});
+            if (deletable.count(result->second))
+                rows.push_back({0, RowKind::Result, row.key + "_result", skipped, ""});
             // The result handed to every function that takes an object of its class over (or of a base
             // its address serves): to a new owner, and back to its own holder where that is one.
             const std::vector<std::string> served = tree.chain(result->second);
@@ -299,10 +302,11 @@ std::vector<SweepFunction> sweepFunctions() {
                 const std::string& key = taker.function->key;
                 std::string suffix = key + (taker.owned > 1 ? "_arg" + std::to_string(taker.argument) : "");
                 const char* takerSkipped = skipped ? skipped : find(kSkippedFunctions, key);
-                rows.push_back({taker.argument, RowKind::HandedOn, row.key + "_to_" + suffix, takerSkipped, key});
+                rows.push_back(
+                    {taker.argument, RowKind::HandedOn, row.key + "_to_" + suffix, takerSkipped, key});
                 if (hasSelf && taker.hasSelf && contains(holderServes, taker.function->className))
-                    rows.push_back(
-                        {taker.argument, RowKind::HandedBack, row.key + "_back_to_" + suffix, takerSkipped, key});
+                    rows.push_back({taker.argument, RowKind::HandedBack, row.key + "_back_to_" + suffix,
+                                    takerSkipped, key});
             }
         }
         if (!rows.empty()) functions.push_back({&row, rows});
