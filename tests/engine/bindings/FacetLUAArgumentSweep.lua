@@ -16,17 +16,25 @@
 --            error naming the function, or every holder is used and deleted cleanly.
 --   result:  for a function that gives an object of a class with a delete_ function, the result is
 --            deleted with that function: a result marked owned must be refused with a Lua error, any
---            other is deleted (or refused with a Lua error); then the holder and the function's
---            arguments are used, the holder's getters called (none may give the deleted result) and
---            the holder deleted. A holder that goes with its result (a screen's record, deleted with
---            its entity) must instead be refused, as deleted, by its functions and its delete_.
+--            other is deleted (or refused with a Lua error). A refused result of a polymorphic class
+--            must also be refused by the delete_ of each base its address serves (the class tree's
+--            base). Then the holder and the function's arguments are used, the holder's getters
+--            called (none may give the deleted result) and the holder deleted. A holder that goes with
+--            its result (a screen's record, deleted with its entity) must instead be refused, as
+--            deleted, by its functions and its delete_.
+--   handed on, handed back: the result is handed to a function that takes an object of its class
+--            over (marked owned): with a new owner (on), or with the result's own holder as the owner
+--            (back). The handover must be refused with a Lua error naming that function, or the holder
+--            is deleted and the owner used and deleted cleanly.
 --
 -- A recipe says how a script makes a live object of a class (make), how a game uses one (use: on a
 -- screen or in a scene for a few frames, or through its manager) and, where it is not the class's own
--- delete_ function, how a script deletes it. For a result row, fill puts in the holder what a game
--- does, so that its functions have a result to give: a text argument of a result row is "sweep", the
--- name fill gives what it puts in. `like` takes the recipe of a class derived from it. Every object a
--- recipe makes besides the one it returns is kept by the row and deleted at its end.
+-- delete_ function, how a script deletes it. Objects of a held recipe come held by an owner already,
+-- so a function that takes one over may refuse it; the row then deletes it as the recipe says. For a
+-- result row, fill puts in the holder what a game does, so that its functions have a result to give:
+-- a text argument of a result row is "sweep", the name fill gives what it puts in. `like` takes the
+-- recipe of a class derived from it. Every object a recipe makes besides the one it returns is kept
+-- by the row and deleted at its end.
 --
 -- Globals from the test: Facetcore, Physics2D, Physics3D, frame() (one frame of the core),
 -- manifest (every function of the three tables) and classTree (the generated class tree).
@@ -219,6 +227,24 @@ recipes.Mesh = {
         F.delete_Mesh(own)
     end,
 }
+-- Only the renderer makes a vertex buffer, for a mesh that holds it from then on: a script has one
+-- from that mesh, and deletes it by deleting the mesh.
+local bufferMeshes = {}
+recipes.VertexBuffer = {
+    held = true,
+    make = function(row)
+        local mesh = recipes.Mesh.make(row)
+        recipes.Mesh.fill(row, mesh)
+        local buffer = F.Mesh_getVertexBuffer(mesh)
+        bufferMeshes[buffer] = mesh
+        return buffer
+    end,
+    delete = function(buffer)
+        F.delete_Mesh(bufferMeshes[buffer])
+        bufferMeshes[buffer] = nil
+    end,
+    use = function(row, buffer) F.Renderer_drawVertexBuffer(renderer, buffer, false) end,
+}
 
 -- Entities.
 -- An entity as a game builds one: in a parent, with a child.
@@ -327,7 +353,8 @@ recipes.SceneSound = {
 }
 
 -- Screens and scenes: the core draws every one that exists. Filled, they hold an entity where a
--- game's point at (1, 1) finds it, a light, and a screen shader.
+-- game's point at (1, 1) finds it, a light, and a screen shader; a scene also what its scene file
+-- puts in (a mesh and a custom entity, both named "sweep").
 recipes.Screen = {
     make = function() return F.Screen() end,
     fill = function(row, screen)
@@ -342,6 +369,7 @@ recipes.Scene = {
     fill = function(row, scene)
         F.Scene_addEntity(scene, row:make("ScenePrimitive"))
         F.Scene_addLight(scene, row:keep("SceneLight", F.SceneLight(0, scene, 1)))
+        F.Scene_loadScene(scene, "level.scene")
     end,
     use = frames,
 }
@@ -583,6 +611,13 @@ local function deleteAs(class, object)
     libraries[classTree.classes[class].library]["delete_" .. class](object)
 end
 
+-- Deletes an object with its class's own delete_ function, whatever its recipe says: a result row
+-- asks the binding itself, also for an object of the engine's own, and so does a row whose holder
+-- owns the object.
+local function deleteWithBinding(class, object)
+    libraries[classTree.classes[class].library]["delete_" .. class](object)
+end
+
 local Row = {}
 Row.__index = Row
 
@@ -687,12 +722,6 @@ local function callFunction(row, entry, kinds, hasSelf, holder, argument, positi
     return libraries[entry.library][entry.key](unpack(values, 1, count))
 end
 
--- Deletes an object with its class's own delete_ function, whatever its recipe says: a result row
--- asks the binding itself, also for an object of the engine's own.
-local function deleteWithBinding(class, object)
-    libraries[classTree.classes[class].library]["delete_" .. class](object)
-end
-
 -- The Lua error of a function given the address of an object its owner deleted.
 local kDeleted = "the object was deleted"
 
@@ -703,9 +732,11 @@ local function refusedBy(key, message)
     end
 end
 
-local function forward(row, entry, holder, holderClass, argument, madeAs, owned)
+-- An argument the holder owns must be refused by its delete_; one the call refused (held by an
+-- owner already) is deleted as its recipe says once the holder is gone.
+local function forward(row, entry, holder, holderClass, argument, madeAs, owned, refused)
     if owned then
-        local ok, message = pcall(deleteAs, madeAs, argument)
+        local ok, message = pcall(deleteWithBinding, madeAs, argument)
         if ok then error("the script deleted an argument the holder owns", 0) end
         refusedBy("delete_", message)
     else
@@ -716,6 +747,7 @@ local function forward(row, entry, holder, holderClass, argument, madeAs, owned)
         callGetters(holderClass, holder, not owned and argument or nil)
         deleteAs(holderClass, holder)
     end
+    if refused then deleteAs(madeAs, argument) end
 end
 
 local function reverse(row, entry, holder, holderClass, argument, madeAs)
@@ -744,10 +776,13 @@ local function handTo(row, entry, kinds, hasSelf, argument, position)
 end
 
 -- An owned argument handed to a second holder (second) or to its holder again: the call must be
--- refused with a Lua error, or every holder is used and deleted cleanly.
-local function handOnAgain(row, entry, kinds, hasSelf, argument, position, second)
+-- refused with a Lua error, or every holder is used and deleted cleanly. The first handover of an
+-- argument held already is a second one.
+local function handOnAgain(row, entry, kinds, hasSelf, argument, madeAs, position, second)
     local holder, holderClass, failed = handTo(row, entry, kinds, hasSelf, argument, position)
-    if failed then error(failed, 0) end
+    local held = recipeOf(madeAs).held
+    if failed and not held then error(failed, 0) end
+    if failed then refusedBy(entry.key, failed) end
     local holders = { holder }
     if second then
         local other, _, refused = handTo(row, entry, kinds, hasSelf, argument, position)
@@ -762,13 +797,12 @@ local function handOnAgain(row, entry, kinds, hasSelf, argument, position, secon
         callGetters(holderClass, h, nil)
     end
     for _, h in ipairs(holders) do deleteAs(holderClass, h) end
+    if held then deleteAs(madeAs, argument) end
 end
 
--- The function's result deleted first: a result its holder owns (marked owned in the table) must be
--- refused with a Lua error; any other is deleted, or refused with a Lua error, and then its holder and
--- the function's arguments are used, the holder's getters called (none may give the deleted result)
--- and the holder deleted; or, for a holder deleted with the result, refused as deleted.
-local function deleteResult(row, entry, kinds, hasSelf)
+-- Makes the function's holder, filled as a game fills it, and calls the function: the holder, its
+-- class and the result, which may not be nil or the holder itself.
+local function resultOf(row, entry, kinds, hasSelf)
     local holder, holderClass
     if hasSelf then
         holder, holderClass = makeObject(row, entry.className)
@@ -785,17 +819,52 @@ local function deleteResult(row, entry, kinds, hasSelf)
     end
     if result == nil then error(entry.key .. " gives nil: its holder needs what a game puts in it", 0) end
     if result == holder then error(entry.key .. " gives its holder back: there is nothing apart from it", 0) end
-    -- A result that is one of the arguments is the row's to delete as the result, and only then.
+    return holder, holderClass, result
+end
+
+-- Takes the object out of the row's own objects: something else deletes it now.
+local function release(row, object)
     for i = #row.helpers, 1, -1 do
-        if row.helpers[i].object == result then table.remove(row.helpers, i) end
+        if row.helpers[i].object == object then table.remove(row.helpers, i) end
     end
-    local ok, message = pcall(deleteWithBinding, classTree.results[entry.key][1], result)
-    if ok and entry.result:match(" %(owned%)") then error("the script deleted a result its holder owns", 0) end
-    if not ok then refusedBy("delete_", message) end
+end
+
+-- Deletes a result of the class with its class's delete_: gives true when that took it. A result
+-- its holder owns must be refused with a Lua error; a refused one, of a polymorphic class, must also
+-- be refused by the delete_ of each base its address serves.
+local function deleteResultAs(class, result, owned)
+    local ok, message = pcall(deleteWithBinding, class, result)
+    if ok and owned then error("the script deleted a result its holder owns", 0) end
+    if ok then return true end
+    refusedBy("delete_", message)
+    if not classTree.classes[class].polymorphic then return false end
+    local bases = chain(class)
+    for i = 2, #bases do
+        local info = classTree.classes[bases[i]]
+        local delete = info and info.library and libraries[info.library]["delete_" .. bases[i]]
+        if delete then
+            local taken, refusal = pcall(delete, result)
+            if taken then
+                error("delete_" .. bases[i] .. " deleted a result that delete_" .. class .. " refuses", 0)
+            end
+            refusedBy("delete_", refusal)
+        end
+    end
+    return false
+end
+
+-- The function's result deleted first (deleteResultAs); then its holder and the function's arguments
+-- are used, the holder's getters called (none may give the deleted result) and the holder deleted;
+-- or, for a holder deleted with the result, refused as deleted.
+local function deleteResult(row, entry, kinds, hasSelf)
+    local holder, holderClass, result = resultOf(row, entry, kinds, hasSelf)
+    -- A result that is one of the arguments is the row's to delete as the result, and only then.
+    release(row, result)
+    local deleted = deleteResultAs(classTree.results[entry.key][1], result, entry.result:match(" %(owned%)"))
     if holder ~= nil then
         local used, why = pcall(function()
             use(row, holderClass, holder)
-            callGetters(holderClass, holder, ok and result or nil)
+            callGetters(holderClass, holder, deleted and result or nil)
         end)
         if used then
             deleteAs(holderClass, holder)
@@ -803,8 +872,8 @@ local function deleteResult(row, entry, kinds, hasSelf)
             -- A holder its owner deletes with the result (a screen's record goes with its entity):
             -- its functions must refuse its address from then on, its delete_ among them.
             if not tostring(why):find(kDeleted, 1, true) then error(why, 0) end
-            local deleted, refusal = pcall(deleteAs, holderClass, holder)
-            if deleted or not tostring(refusal):find(kDeleted, 1, true) then
+            local gone, refusal = pcall(deleteAs, holderClass, holder)
+            if gone or not tostring(refusal):find(kDeleted, 1, true) then
                 error("the holder went with its result, but its delete_ took it: " .. tostring(refusal), 0)
             end
         end
@@ -812,7 +881,39 @@ local function deleteResult(row, entry, kinds, hasSelf)
     for _, helper in ipairs(row.helpers) do use(row, helper.class, helper.object) end
 end
 
-local function run(key, position, kind)
+-- The function's result handed to taker, at position among its arguments: with a new owner, or back
+-- to its own holder. The handover must be refused with a Lua error naming taker, or the holder is
+-- deleted and the owner used and deleted cleanly.
+local function handResultOn(row, entry, kinds, hasSelf, taker, position, back)
+    local holder, holderClass, result = resultOf(row, entry, kinds, hasSelf)
+    local takerKinds, takerHasSelf = kindsOf(taker)
+    local owner, ownerClass, refused
+    if back then
+        local ok, message = pcall(callFunction, row, taker, takerKinds, true, holder, result, position)
+        if not ok then refused = message end
+    else
+        owner, ownerClass, refused = handTo(row, taker, takerKinds, takerHasSelf, result, position)
+    end
+    if refused then
+        refusedBy(taker.key, refused)
+    else
+        release(row, result)
+    end
+    if holder ~= nil then
+        if back then
+            use(row, holderClass, holder)
+            callGetters(holderClass, holder, nil)
+        end
+        deleteAs(holderClass, holder)
+    end
+    if owner ~= nil then
+        use(row, ownerClass, owner)
+        callGetters(ownerClass, owner, nil)
+        deleteAs(ownerClass, owner)
+    end
+end
+
+local function run(key, position, kind, taker)
     local entry = byKey[key]
     local kinds, hasSelf = kindsOf(entry)
     local row = setmetatable({ helpers = {} }, Row)
@@ -820,23 +921,34 @@ local function run(key, position, kind)
     if kind == "result" then
         row.text = "sweep"
         deleteResult(row, entry, kinds, hasSelf)
+    elseif kind == "handed on" or kind == "handed back" then
+        row.text = "sweep"
+        handResultOn(row, entry, kinds, hasSelf, byKey[taker], position, kind == "handed back")
     else
         local argumentClass = argumentAs[key] or classOf(kinds[position])
         local argument, madeAs = makeObject(row, argumentClass)
+        local owned = kinds[position]:match(" owned") ~= nil
         if kind == "second owner" or kind == "same owner twice" then
-            handOnAgain(row, entry, kinds, hasSelf, argument, position, kind == "second owner")
+            handOnAgain(row, entry, kinds, hasSelf, argument, madeAs, position, kind == "second owner")
         else
             -- Each object with the class it was made as.
             local holder, holderClass
             if hasSelf then holder, holderClass = makeObject(row, entry.className) end
-            local result = callFunction(row, entry, kinds, hasSelf, holder, argument, position)
+            local called, result = pcall(callFunction, row, entry, kinds, hasSelf, holder, argument, position)
+            -- An argument held by an owner already may be refused by a function that takes it over.
+            local refused = not called
+            if refused and not (owned and recipeOf(madeAs).held) then error(result, 0) end
+            if refused then
+                refusedBy(key, result)
+                result = nil
+            end
             if entry.family == "constructor" then
                 holder, holderClass = result, entry.className
             elseif entry.isStatic and result ~= nil and result ~= argument and classTree.results[key] then
                 holder, holderClass = result, classTree.results[key][1]
             end
             if kind == "forward" then
-                forward(row, entry, holder, holderClass, argument, madeAs, kinds[position]:match(" owned") ~= nil)
+                forward(row, entry, holder, holderClass, argument, madeAs, owned, refused)
             else
                 reverse(row, entry, holder, holderClass, argument, madeAs)
             end

@@ -5,9 +5,13 @@
 //   reverse: the holder is deleted first, then the object is used.
 //   second owner, same owner twice: an argument the holder owns is handed to a second holder, or to
 //            the same holder again.
-//   result: the object the function gives is deleted, then its holder is used and deleted, so that a
+//   result: the object the function gives is deleted, first through each base's delete_ that its
+//            address serves (polymorphic classes), then its holder is used and deleted, so that a
 //            result the holder frees again is found whatever its declaration says; a holder deleted
 //            with its result must be refused, as deleted, by its functions.
+//   handed on, handed back: the object the function gives is handed to each function that takes an
+//            object of its class over (marked owned), with a new owner or with its own holder; then
+//            the holder and the owner are used and deleted.
 // The rows of one function run in turn in one process, one CTest test per function, so that the
 // process and the core are set up once per function; an address or undefined-behaviour report fails
 // that function, and the row it happened in is the last one named on the output. What a row does, and
@@ -17,6 +21,7 @@
 // program and the physics modules loaded with `require`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -33,6 +38,7 @@
 #include "LuaLibraryChecks.h"
 #include "Physics2DLUAManifest.h"
 #include "Physics3DLUAManifest.h"
+#include "SceneFileWriter.h"
 #include "SkeletonFileWriter.h"
 #include "SoundProbe.h"
 #include "TestFolder.h"
@@ -49,7 +55,6 @@ const std::map<std::string, const char*> kSkippedArguments = {
     {"CoreServices", "the engine's own services: a script that deletes them ends the engine"},
     {"FacetModule", "the engine's own shader module: a script that deletes it ends the engine's shading"},
     {"Renderer", "the engine's own renderer, which a script never deletes"},
-    {"VertexBuffer", "only the renderer makes one, for a mesh that owns it: a script has none of its own to hand on"},
 };
 // Functions, in both directions.
 const std::map<std::string, const char*> kSkippedFunctions = {
@@ -83,12 +88,9 @@ const std::map<std::string, const char*> kSkippedReverse = {
 const std::set<std::string> kServices = {"Renderer", "MaterialManager", "ResourceManager"};
 
 // Result rows whose holder gives nothing to delete, each with the reason.
-const char* const kFromSceneFile = "only a scene file read by Scene_loadScene gives one, and the sweep writes none";
 const char* const kFromContact = "a game gets a filled event only in a handler of a contact, which deletes it after";
 const std::map<std::string, const char*> kResultsGivenNil = {
-    {"Scene_getStaticGeometry", kFromSceneFile},
     {"Scene_getEntityAtScreenPosition", "no scene entity reports a point over it (SceneEntity::testMouseCollision)"},
-    {"Scene_getCustomEntityByType", kFromSceneFile},
     {"PhysicsScreenEvent_getFirstEntity", kFromContact},
     {"PhysicsScreenEvent_getSecondEntity", kFromContact},
     {"ShaderBinding_getTexture", "names a texture of a GLSL binding only; the shader a script makes without shader "
@@ -117,39 +119,63 @@ const std::vector<ManifestRow>& manifests() {
     return rows;
 }
 
-// Per function the class of the object it gives, from the class tree; copies the script owns are
-// left out.
-std::map<std::string, std::string> resultClasses() {
-    std::map<std::string, std::string> classes;
+// What the sweep reads of the class tree: per function the class of the object it gives (copies the
+// script owns are left out), and per class the base whose functions its address serves.
+struct ClassTree {
+    std::map<std::string, std::string> results, bases;
+
+    // The class and the bases its address serves, nearest first.
+    std::vector<std::string> chain(std::string name) const {
+        std::vector<std::string> out;
+        while (!name.empty()) {
+            out.push_back(name);
+            auto base = bases.find(name);
+            name = base == bases.end() ? "" : base->second;
+        }
+        return out;
+    }
+};
+
+ClassTree readClassTree() {
+    ClassTree tree;
     lua_State* L = luaL_newstate();
     if (luaL_dofile(L, FACET_CLASS_TREE) != 0) {
         ADD_FAILURE() << "cannot read the class tree: " << lua_tostring(L, -1);
         lua_close(L);
-        return classes;
+        return tree;
     }
     lua_getfield(L, -1, "results");
     lua_pushnil(L);
     while (lua_next(L, -2) != 0) {
         lua_rawgeti(L, -1, 1);
         lua_rawgeti(L, -2, 2);
-        if (!lua_toboolean(L, -1)) classes[lua_tostring(L, -4)] = lua_tostring(L, -2);
+        if (!lua_toboolean(L, -1)) tree.results[lua_tostring(L, -4)] = lua_tostring(L, -2);
         lua_pop(L, 3);
     }
+    lua_getfield(L, -2, "classes");
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        lua_getfield(L, -1, "base");
+        if (lua_isstring(L, -1)) tree.bases[lua_tostring(L, -3)] = lua_tostring(L, -1);
+        lua_pop(L, 2);
+    }
     lua_close(L);
-    return classes;
+    return tree;
 }
 
 // What a row does with its function (see the file's opening comment).
-enum class RowKind { Forward, Reverse, SecondOwner, SameOwnerTwice, Result };
+enum class RowKind { Forward, Reverse, SecondOwner, SameOwnerTwice, Result, HandedOn, HandedBack };
 
 // One row: a function, the position of its argument (1-based, among the arguments after self; 0 for
-// a result row) and what it does.
+// a result row) and what it does. A row that hands the function's result on names the function that
+// takes it over (taker), and argument is the position of the result among that one's arguments.
 struct SweepRow {
     int argument;
     RowKind kind;
     std::string name;
     // Why the row does not run, or null.
     const char* skipped;
+    std::string taker;
 };
 
 const char* kindName(RowKind kind) {
@@ -159,6 +185,8 @@ const char* kindName(RowKind kind) {
     case RowKind::SecondOwner: return "second owner";
     case RowKind::SameOwnerTwice: return "same owner twice";
     case RowKind::Result: return "result";
+    case RowKind::HandedOn: return "handed on";
+    case RowKind::HandedBack: return "handed back";
     }
     return "";
 }
@@ -186,11 +214,45 @@ const char* find(const std::map<std::string, const char*>& list, const std::stri
     return found == list.end() ? nullptr : found->second;
 }
 
+// An argument that a function takes over (marked owned).
+struct Taker {
+    const ManifestRow* function;
+    // Its position among the arguments after self, and its class.
+    int argument;
+    std::string className;
+    bool hasSelf;
+    // How many arguments the function takes over.
+    size_t owned;
+};
+
+std::vector<Taker> takers() {
+    std::vector<Taker> all;
+    for (const ManifestRow& row : manifests()) {
+        std::vector<std::string> kinds = FacetTest::splitKinds(row.args);
+        bool hasSelf = !kinds.empty() && kinds[0] == "self";
+        if (hasSelf) kinds.erase(kinds.begin());
+        std::vector<Taker> own;
+        for (size_t i = 0; i < kinds.size(); i++)
+            if (owned(kinds[i]))
+                own.push_back({&row, static_cast<int>(i) + 1, objectClass(kinds[i]), hasSelf, 0});
+        for (Taker& taker : own) {
+            taker.owned = own.size();
+            all.push_back(taker);
+        }
+    }
+    return all;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
 std::vector<SweepFunction> sweepFunctions() {
     std::set<std::string> deletable;
     for (const ManifestRow& row : manifests())
         if (row.family == "delete") deletable.insert(row.className);
-    const std::map<std::string, std::string> results = resultClasses();
+    const ClassTree tree = readClassTree();
+    const std::vector<Taker> owners = takers();
     std::vector<SweepFunction> functions;
     for (const ManifestRow& row : manifests()) {
         if (row.family == "delete") continue;
@@ -211,23 +273,41 @@ std::vector<SweepFunction> sweepFunctions() {
             std::string name = row.key + (taken.size() > 1 ? "_arg" + std::to_string(argument) : "");
             const char* skipped = functionSkipped;
             if (!skipped) skipped = find(kSkippedArguments, objectClass(kinds[argument - 1]));
-            rows.push_back({argument, RowKind::Forward, name, skipped});
+            rows.push_back({argument, RowKind::Forward, name, skipped, ""});
             if (!hasHolder) continue;
             if (owned(kinds[argument - 1])) {
-                rows.push_back({argument, RowKind::SecondOwner, name + "_second_owner", skipped});
-                if (hasSelf) rows.push_back({argument, RowKind::SameOwnerTwice, name + "_same_owner_twice", skipped});
+                rows.push_back({argument, RowKind::SecondOwner, name + "_second_owner", skipped, ""});
+                if (hasSelf)
+                    rows.push_back(
+                        {argument, RowKind::SameOwnerTwice, name + "_same_owner_twice", skipped, ""});
                 continue;
             }
             const char* reverseSkipped = skipped ? skipped : find(kSkippedReverse, row.key);
             if (!reverseSkipped && hasSelf && kServices.count(row.className))
                 reverseSkipped = "the holder is the engine's own service, which a script never deletes";
-            rows.push_back({argument, RowKind::Reverse, name + "_reverse", reverseSkipped});
+            rows.push_back({argument, RowKind::Reverse, name + "_reverse", reverseSkipped, ""});
         }
-        // A field address is part of its holder, not an object of its own: no result row.
-        auto result = results.find(row.key);
-        if (result != results.end() && deletable.count(result->second) && row.result.rfind("object", 0) == 0) {
+        // A field address is part of its holder, not an object of its own: no result rows.
+        auto result = tree.results.find(row.key);
+        if (result != tree.results.end() && row.result.rfind("object", 0) == 0) {
             const char* skipped = functionSkipped ? functionSkipped : find(kResultsGivenNil, row.key);
-            rows.push_back({0, RowKind::Result, row.key + "_result", skipped});
+            if (deletable.count(result->second))
+                rows.push_back({0, RowKind::Result, row.key + "_result", skipped, ""});
+            // The result handed to every function that takes an object of its class over (or of a base
+            // its address serves): to a new owner, and back to its own holder where that is one.
+            const std::vector<std::string> served = tree.chain(result->second);
+            const std::vector<std::string> holderServes = tree.chain(row.className);
+            for (const Taker& taker : owners) {
+                if (!contains(served, taker.className)) continue;
+                const std::string& key = taker.function->key;
+                std::string suffix = key + (taker.owned > 1 ? "_arg" + std::to_string(taker.argument) : "");
+                const char* takerSkipped = skipped ? skipped : find(kSkippedFunctions, key);
+                rows.push_back(
+                    {taker.argument, RowKind::HandedOn, row.key + "_to_" + suffix, takerSkipped, key});
+                if (hasSelf && taker.hasSelf && contains(holderServes, taker.function->className))
+                    rows.push_back({taker.argument, RowKind::HandedBack, row.key + "_back_to_" + suffix,
+                                    takerSkipped, key});
+            }
         }
         if (!rows.empty()) functions.push_back({&row, rows});
     }
@@ -244,7 +324,8 @@ class SweepGame {
 public:
     SweepGame() : harness(FacetTest::CoreOptions{160, 120}) {
         // What the recipes load: a picture (also the default texture), a font, a sound, a skeleton of a
-        // root bone and a child with an animation that moves the root, and nothing else.
+        // root bone and a child with an animation that moves the root, a scene file of a mesh and a
+        // custom entity (both named "sweep"), and nothing else.
         folder.writeFile("picture.png", FacetTest::kOnePixelPng);
         folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
         folder.writeFile("tone.wav", FacetTest::silentWav());
@@ -256,6 +337,11 @@ public:
         folder.writeFile("walk.anim", FacetTest::SkeletonFileWriter()
                                           .animation(1, {{0, {{Facet::BoneTrack::CURVE_LOC_X, {{0, 0}, {2, 1}}}}}})
                                           .bytes);
+        FacetTest::SceneFileWriter level;
+        level.header(0, 0, 0, 0, 0, 0, 0, 2);
+        level.record(FacetTest::SceneFileWriter::MESH).meshData("sweep").properties({});
+        level.record(FacetTest::SceneFileWriter::ENTITY).text("sweep").properties({});
+        folder.writeFile("level.scene", level.bytes);
         std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
         folder.writeFile("mono.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
         L = luaL_newstate();
@@ -300,7 +386,8 @@ public:
         lua_pushstring(L, function.key.c_str());
         lua_pushinteger(L, row.argument);
         lua_pushstring(L, kindName(row.kind));
-        if (lua_pcall(L, 3, 0, 0) != 0) {
+        lua_pushstring(L, row.taker.c_str());
+        if (lua_pcall(L, 4, 0, 0) != 0) {
             std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
             lua_pop(L, 1);
             return message;

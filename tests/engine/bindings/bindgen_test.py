@@ -175,8 +175,9 @@ class Outputs(unittest.TestCase):
     def test_class_tree_follows_the_headers(self):
         bindgen.write_classes(self.tables, self.headers, os.path.join(self.folder, "classes.lua"))
         tree = self.read("classes.lua")
-        for line in ['NamedTally = { library = "Sample", base = "Tally" },',
-                     'Tally = { library = "Sample" },',
+        for line in ['NamedTally = { library = "Sample", base = "Tally", polymorphic = true },',
+                     'Tally = { library = "Sample", polymorphic = true },',
+                     'TallyBox = { library = "Sample" },',
                      'Tally_larger = { "Tally", false },',
                      'Tally_twice = { "Tally", true },',
                      "Tally_larger = true,",
