@@ -177,8 +177,8 @@ private:
 
 // The addresses of the objects of one class that are alive, for a class whose objects an owner
 // deletes while a script may still hold their addresses (a scene's physics records): the binding asks
-// contains() before it touches one, on every call, so the question costs a multiply and a probe or
-// two of an open-addressed table, inline. The class keeps one as a static member that its constructor
+// contains() before it touches one, on every call, so the question costs a multiply and two reads,
+// mostly, of an open-addressed table, inline. The class keeps one as a static member that its constructor
 // enters each object in and its destructor takes it out of. It is constant-initialised and never
 // frees its table, so that an object deleted while statics are destroyed at exit still leaves it.
 class LiveSet {
@@ -188,16 +188,23 @@ public:
     LiveSet& operator=(const LiveSet&) = delete;
 
     bool contains(const void* object) const {
-        for (size_t slot = home(object);; slot = (slot + 1) & mask) {
+        // The home slot and the next one without a branch between them: most addresses are found
+        // there, and the one branch that decides is then taken the same way call after call.
+        size_t slot = home(object);
+        const void* first = slots[slot];
+        const void* second = slots[(slot + 1) & mask];
+        if ((first == object) | (second == object)) return object != nullptr;
+        if (!first || !second) return false;
+        for (slot = (slot + 2) & mask;; slot = (slot + 1) & mask) {
             const void* held = slots[slot];
-            if (held == object) return object != nullptr;
             if (!held) return false;
+            if (held == object) return true;
         }
     }
     void enter(const void* object) {
         if (!object || contains(object)) return;
-        // At most half full, so that a probe meets an empty slot soon.
-        if (2 * (count + 1) > mask + 1) grow();
+        // At most a quarter full, so that nearly every address is found in its first two slots.
+        if (4 * (count + 1) > mask + 1) grow();
         place(slots, mask, object);
         count++;
     }
