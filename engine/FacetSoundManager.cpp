@@ -1,32 +1,20 @@
 #include "FacetSoundManager.h"
 
-#include <algorithm>
-#include <vector>
-
+#include "FacetLifetime.h"
 #include "FacetLogger.h"
 
 namespace Facet {
 
-namespace {
-
-// Every live manager, oldest first: the one to go back to when a manager's current context closes.
-std::vector<const SoundManager*>& liveManagers() {
-    static std::vector<const SoundManager*> managers;
-    return managers;
-}
-
-} // namespace
-
 SoundManager::SoundManager() : device(nullptr), context(nullptr) {
-    // Listed before anything is opened, so that a failed allocation leaves nothing open.
-    liveManagers().push_back(this);
+    // Listed (oldest first) before anything is opened, so that a failed allocation leaves nothing
+    // open: the managers alive are where a manager's current context goes back to when it closes.
+    LiveObjects<SoundManager>::enter(this);
     initAL();
 }
 
 SoundManager::~SoundManager() {
     closeAL();
-    auto& managers = liveManagers();
-    managers.erase(std::find(managers.begin(), managers.end(), this));
+    LiveObjects<SoundManager>::leave(this);
 }
 
 void SoundManager::closeAL() {
@@ -34,7 +22,7 @@ void SoundManager::closeAL() {
         alcSuspendContext(context);
         if (alcGetCurrentContext() == context) {
             ALCcontext* previous = nullptr;
-            const auto& managers = liveManagers();
+            const auto& managers = LiveObjects<SoundManager>::all();
             for (auto it = managers.rbegin(); it != managers.rend() && !previous; ++it) {
                 if (*it != this) previous = (*it)->context;
             }
