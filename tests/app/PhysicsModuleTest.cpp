@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -210,6 +211,11 @@ TEST(PhysicsModuleProgram, AHeldOutRoomRequiresBothModulesAndRunsThem) {
     pid_t pid = fork();
     if (pid == 0) {
         freopen("stderr.txt", "w", stderr);
+        // Under the address sanitizer: the software GL driver keeps an allocation of its own past exit
+        // and is unloaded before the leak check, so a leak stack taken with the fast unwinder holds
+        // only a frame of the unloaded driver, which names no library the suppressions can match;
+        // the full stack names the GL library the allocation came through. Ignored by other builds.
+        setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 0);
         execl(BRINDLEWICK_PROGRAM, BRINDLEWICK_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
