@@ -78,14 +78,11 @@ const char* luaKeptBy(const ShaderBinding* binding) {
 }
 
 const char* luaKeptBy(const ShaderRenderTarget* target) {
-    return target->heldByMaterial ? "the render target belongs to the Material that holds it, which deletes it"
-                                  : nullptr;
+    return target->heldByMaterial ? heldSentence("render target", "Material") : nullptr;
 }
 
 const char* luaKeptBy(const RenderTargetBinding* binding) {
-    return binding->heldByBinding
-               ? "the render target binding belongs to the ShaderBinding that holds it, which deletes it"
-               : nullptr;
+    return binding->heldByBinding ? heldSentence("render target binding", "ShaderBinding") : nullptr;
 }
 
 const char* luaKeptBy(const Label* label) {
