@@ -2,10 +2,13 @@
 // does the same work without the library's checks. Each benchmark runs a Lua loop of 1,000,000 calls;
 // the reported time is per call, the empty loop's time not taken off. Beside them, a game's frame that
 // reads the x of 3,000 entities' positions four times through the field getter, without allocating,
-// a script that reads every polygon of a mesh of 10,000, and a script that deletes 10,000 shapes, with
-// and without tweens running on some of them.
+// a script that reads every polygon of a mesh of 10,000, a script that deletes 10,000 shapes, with
+// and without tweens running on some of them, a script that reads the mesh of each of 1,000 scene
+// primitives and screen meshes again and again, and one that deletes 100,000 dispatchers and handlers
+// it made through their base classes' delete_.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
+#include "FacetScenePrimitive.h"
+#include "FacetScreenMesh.h"
 #include "FacetScreenEntity.h"
 #include "FacetVector3.h"
 
@@ -224,6 +229,80 @@ void BM_DeleteShapes(benchmark::State& state) {
     lua_close(L);
 }
 
+// A script reads the mesh of each of 1,000 meshed entities, each 100 times over, with the getter of the
+// class; the entities own their meshes.
+template <class Holder>
+void readMeshes(benchmark::State& state, const char* getter, std::function<Holder*()> make) {
+    constexpr int kHolders = 1000;
+    constexpr int kPasses = 100;
+    lua_State* L = newFacetState();
+    std::vector<std::unique_ptr<Holder>> holders;
+    lua_createtable(L, kHolders, 0);
+    for (int i = 1; i <= kHolders; i++) {
+        holders.emplace_back(make());
+        lua_pushlightuserdata(L, holders.back().get());
+        lua_rawseti(L, -2, i);
+    }
+    lua_setglobal(L, "holders");
+    const std::string code = std::string("local get, holders = Facetcore.") + getter +
+                             ", holders for pass = 1, " + std::to_string(kPasses) +
+                             " do for i = 1, #holders do get(holders[i]) end end";
+    if (luaL_loadstring(L, code.c_str()) != 0) std::abort();
+    lua_setglobal(L, "readAll");
+    for (auto _ : state) {
+        lua_getglobal(L, "readAll");
+        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
+    }
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kHolders * kPasses,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    lua_close(L);
+}
+
+void BM_SceneMesh_getMesh(benchmark::State& state) {
+    readMeshes<Facet::ScenePrimitive>(state, "SceneMesh_getMesh", [] {
+        return new Facet::ScenePrimitive(Facet::ScenePrimitive::TYPE_BOX, 1, 1, 1);
+    });
+}
+void BM_ScreenMesh_getMesh(benchmark::State& state) {
+    readMeshes<Facet::ScreenMesh>(state, "ScreenMesh_getMesh",
+                                  [] { return new Facet::ScreenMesh(0); });
+}
+
+// A script deletes 100,000 objects it made, through the delete_ of a base class; making them is untimed.
+void deleteThroughBase(benchmark::State& state, const char* make, const char* remove) {
+    constexpr int kObjects = 100000;
+    lua_State* L = newFacetState();
+    const std::string code = std::string("local F = Facetcore local made = {} "
+                                         "function make() for i = 1, ") +
+                             std::to_string(kObjects) + " do made[i] = " + make +
+                             " end end "
+                             "function drop() local delete = F." +
+                             remove + " for i = 1, #made do delete(made[i]) end made = {} end";
+    if (luaL_dostring(L, code.c_str()) != 0) std::abort();
+    auto call = [L](const char* function) {
+        lua_getglobal(L, function);
+        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        call("make");
+        state.ResumeTiming();
+        call("drop");
+    }
+    state.counters["ns_per_delete"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    lua_close(L);
+}
+
+void BM_DeleteDispatchers(benchmark::State& state) {
+    deleteThroughBase(state, "F.EventDispatcher()", "delete_EventDispatcher");
+}
+void BM_DeleteHandlers(benchmark::State& state) {
+    deleteThroughBase(state, "F.EventHandler({})", "delete_EventHandler");
+}
+
 BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vector3_set)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_set)->Unit(benchmark::kMillisecond);
@@ -237,5 +316,9 @@ BENCHMARK(BM_Entity_get_position)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPositionsFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesh_getPolygon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteShapes)->ArgName("tweens")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneMesh_getMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenMesh_getMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteDispatchers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteHandlers)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,58 +1,73 @@
 #include "LuaHandovers.h"
 
-#include <iterator>
-#include <unordered_map>
+#include <utility>
 
 namespace Facet {
 
-namespace {
-
-struct Handover {
-    const void* owner;
-    std::weak_ptr<const void> lifetime;
-    const char* ownerClass;
-    bool (*owns)(const void*, const void*);
-
-    bool stillOwned(const void* object) const { return !lifetime.expired() && owns(owner, object); }
-};
-
-// Never destroyed: a script's deletion may run while statics are destroyed at exit.
-std::unordered_map<const void*, Handover>& handovers() {
-    static auto* notes = new std::unordered_map<const void*, Handover>();
-    return *notes;
-}
-
-// Notes whose owner is gone are dropped once the notes have doubled since the last sweep, so that
-// a game that keeps making and deleting owners keeps as many notes as it has live handovers.
-size_t sweptAt = 0;
-
-} // namespace
-
+LuaHandovers::Note* LuaHandovers::notes = nullptr;
+size_t LuaHandovers::mask = 0;
 size_t LuaHandovers::count = 0;
 
 void LuaHandovers::add(const void* object, const void* owner, std::weak_ptr<const void> lifetime,
                        const char* ownerClass, Owns owns) {
-    auto& notes = handovers();
-    notes[object] = Handover{owner, std::move(lifetime), ownerClass, owns};
-    if (notes.size() > 2 * sweptAt + 16) {
-        for (auto it = notes.begin(); it != notes.end();) {
-            it = it->second.lifetime.expired() ? notes.erase(it) : std::next(it);
-        }
-        sweptAt = notes.size();
+    Note* note = find(object);
+    if (!note) {
+        if (!notes || 2 * (count + 1) > mask + 1) rebuild();
+        size_t slot = slotOf(object, mask);
+        while (notes[slot].object) slot = (slot + 1) & mask;
+        note = &notes[slot];
+        count++;
     }
-    count = notes.size();
+    *note = Note{object, owner, std::move(lifetime), ownerClass, owns};
 }
 
-const char* LuaHandovers::find(const void* object) {
-    auto& notes = handovers();
-    auto found = notes.find(object);
-    if (found == notes.end()) return nullptr;
-    if (!found->second.stillOwned(object)) {
-        notes.erase(found);
-        count = notes.size();
+const char* LuaHandovers::holderNow(const void* object) {
+    Note* note = find(object);
+    if (!note) return nullptr;
+    if (note->lifetime.expired() || !note->owns(note->owner, object)) {
+        erase(note);
         return nullptr;
     }
-    return found->second.ownerClass;
+    return note->ownerClass;
+}
+
+void LuaHandovers::erase(Note* note) {
+    // Linear probing without tombstones: each later note of the run whose home slot does not lie after
+    // the gap (cyclically, up to its own slot) moves back into it.
+    size_t gap = static_cast<size_t>(note - notes);
+    for (size_t next = (gap + 1) & mask; notes[next].object; next = (next + 1) & mask) {
+        const size_t want = slotOf(notes[next].object, mask);
+        const bool stays = gap <= next ? (gap < want && want <= next) : (gap < want || want <= next);
+        if (stays) continue;
+        notes[gap] = std::move(notes[next]);
+        gap = next;
+    }
+    notes[gap] = Note{};
+    count--;
+}
+
+// Notes whose owner is gone are dropped each time the table fills to half, and the table is made a
+// quarter full: a game that keeps making and deleting owners keeps as many notes as it has live
+// handovers, and the table is rebuilt once its notes have doubled.
+void LuaHandovers::rebuild() {
+    size_t live = 0;
+    for (size_t i = 0; notes && i <= mask; i++) {
+        if (notes[i].object && !notes[i].lifetime.expired()) live++;
+    }
+    size_t capacity = 16;
+    while (capacity < 4 * (live + 1)) capacity *= 2;
+    Note* table = new Note[capacity];
+    for (size_t i = 0; notes && i <= mask; i++) {
+        Note& note = notes[i];
+        if (!note.object || note.lifetime.expired()) continue;
+        size_t slot = slotOf(note.object, capacity - 1);
+        while (table[slot].object) slot = (slot + 1) & (capacity - 1);
+        table[slot] = std::move(note);
+    }
+    delete[] notes;
+    notes = table;
+    mask = capacity - 1;
+    count = live;
 }
 
 } // namespace Facet

@@ -10,29 +10,71 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace Facet {
 
 class LuaHandovers {
 public:
-    // Notes that owner (an object with a lifetime token and owns(const T*)) took object over.
+    // Notes that owner (an object with a lifetime token and owns(const T*)) took object over. A getter
+    // that hands out what its owner owns notes it on every call: a note already there, of the same
+    // live owner, is left as it stands, so that a call in a game's every frame writes nothing.
     template <class T, class Owner> static void note(Owner* owner, T* object, const char* ownerClass) {
-        if (!owner || !object) return;
-        add(object, owner, owner->getLifetime(), ownerClass, [](const void* who, const void* what) {
-            return static_cast<const Owner*>(who)->owns(static_cast<const T*>(what));
-        });
+        if (!owner || !object || noted(owner, object, ownerClass)) return;
+        add(object, owner, owner->getLifetime(), ownerClass, ownsOf<T, Owner>());
+    }
+    // Whether the note of object is the one note would write now. The lifetime tells an owner deleted
+    // since from a new one at its address.
+    template <class T, class Owner> static bool noted(const Owner* owner, const T* object, const char* ownerClass) {
+        const Note* kept = find(object);
+        return kept && kept->owner == owner && kept->owns == ownsOf<T, Owner>() && kept->ownerClass == ownerClass &&
+               !kept->lifetime.expired();
     }
     // The class of the owner that owns the object now, or null.
     static const char* holder(const void* object) {
-        return __builtin_expect(count != 0, 0) ? find(object) : nullptr;
+        return __builtin_expect(count != 0, 0) ? holderNow(object) : nullptr;
     }
 
 private:
     using Owns = bool (*)(const void* owner, const void* object);
+    template <class T, class Owner> static Owns ownsOf() {
+        return [](const void* who, const void* what) {
+            return static_cast<const Owner*>(who)->owns(static_cast<const T*>(what));
+        };
+    }
+    // One cache line each, so that the check of a getter's note reads one line.
+    struct alignas(64) Note {
+        const void* object = nullptr;
+        const void* owner = nullptr;
+        std::weak_ptr<const void> lifetime;
+        const char* ownerClass = nullptr;
+        Owns owns = nullptr;
+    };
+
+    // The notes are an open-addressed table, at most half full, probed from the slot the object's
+    // address mixes to; a getter's note is nearly always found in that first slot.
+    static size_t slotOf(const void* object, size_t tableMask) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * UINT64_C(0x9E3779B97F4A7C15)) >> 32) &
+               tableMask;
+    }
+    static Note* find(const void* object) {
+        if (count == 0) return nullptr;
+        for (size_t slot = slotOf(object, mask);; slot = (slot + 1) & mask) {
+            Note& note = notes[slot];
+            if (note.object == object) return &note;
+            if (!note.object) return nullptr;
+        }
+    }
     static void add(const void* object, const void* owner, std::weak_ptr<const void> lifetime,
                     const char* ownerClass, Owns owns);
-    static const char* find(const void* object);
+    static const char* holderNow(const void* object);
+    static void erase(Note* note);
+    static void rebuild();
+
+    // Never freed: a script's deletion may run while statics are destroyed at exit.
+    static Note* notes;
+    static size_t mask;
     // How many notes are kept: while there are none, nothing is looked up.
     static size_t count;
 };

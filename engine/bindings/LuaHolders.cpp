@@ -1,18 +1,30 @@
 #include "LuaHolders.h"
 
 #include <string>
+#include <type_traits>
 
+#include "FacetConfig.h"
 #include "FacetCore.h"
+#include "FacetCoreInput.h"
 #include "FacetCoreServices.h"
+#include "FacetFontManager.h"
 #include "FacetLabel.h"
+#include "FacetMaterialManager.h"
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
+#include "FacetRenderer.h"
+#include "FacetResourceManager.h"
+#include "FacetSceneManager.h"
 #include "FacetSceneMesh.h"
 #include "FacetSceneParticleEmitter.h"
+#include "FacetScreenManager.h"
 #include "FacetScreenMesh.h"
 #include "FacetScreenParticleEmitter.h"
 #include "FacetShader.h"
 #include "FacetSound.h"
+#include "FacetSoundManager.h"
+#include "FacetTimerManager.h"
+#include "FacetTweenManager.h"
 #include "FacetVertex.h"
 #include "FacetVertexBuffer.h"
 
@@ -28,30 +40,45 @@ const char* heldSentence(const char* what, const char* ownerClass) {
     return sentence.c_str();
 }
 
+// The object as a View sees it, or null when it is not a View.
+template <class View, class T> const View* seenAs(const T* object) {
+    if constexpr (std::is_convertible_v<const T*, const View*>) {
+        return object;
+    } else {
+        return nullptr;
+    }
+}
+
 // The reason when the object is one of the engine's own: the live services, the core and its input
-// object, the renderer, the services' managers and configuration store.
-const char* engineKeeps(const void* object) {
+// object, the renderer, the services' managers and configuration store. Each is compared by its
+// address as a View sees it (an upcast, no cast at run time): a View that is one of these classes
+// compares with that one object, a base of several with each of them.
+template <class View> const char* engineKeeps(const View* object) {
     CoreServices* services = CoreServices::getExistingInstance();
     if (!services || !object) return nullptr;
     Core* core = services->getCore();
     const struct {
-        const void* object;
+        const View* object;
         const char* why;
     } engineObjects[] = {
-        {services, "the services are the engine's own, which the core deletes with itself"},
-        {core, "the core is the engine's own, which the application made and deletes"},
-        {core ? core->getInput() : nullptr, "the input object belongs to the core, which deletes it"},
-        {services->getRenderer(), "the renderer belongs to the core, which keeps it for the program's whole run"},
-        {services->getConfig(), "the configuration store belongs to the services, which keep it for the "
-                                "program's whole run"},
-        {services->getMaterialManager(), "the material manager belongs to the services, which delete it"},
-        {services->getSceneManager(), "the scene manager belongs to the services, which delete it"},
-        {services->getScreenManager(), "the screen manager belongs to the services, which delete it"},
-        {services->getTimerManager(), "the timer manager belongs to the services, which delete it"},
-        {services->getTweenManager(), "the tween manager belongs to the services, which delete it"},
-        {services->getSoundManager(), "the sound manager belongs to the services, which delete it"},
-        {services->getResourceManager(), "the resource manager belongs to the services, which delete it"},
-        {services->getFontManager(), "the font manager belongs to the services, which delete it"},
+        {seenAs<View>(services), "the services are the engine's own, which the core deletes with itself"},
+        {seenAs<View>(core), "the core is the engine's own, which the application made and deletes"},
+        {seenAs<View>(core ? core->getInput() : nullptr), "the input object belongs to the core, which deletes it"},
+        {seenAs<View>(services->getRenderer()),
+         "the renderer belongs to the core, which keeps it for the program's whole run"},
+        {seenAs<View>(services->getConfig()), "the configuration store belongs to the services, which keep "
+                                              "it for the program's whole run"},
+        {seenAs<View>(services->getMaterialManager()),
+         "the material manager belongs to the services, which delete it"},
+        {seenAs<View>(services->getSceneManager()), "the scene manager belongs to the services, which delete it"},
+        {seenAs<View>(services->getScreenManager()),
+         "the screen manager belongs to the services, which delete it"},
+        {seenAs<View>(services->getTimerManager()), "the timer manager belongs to the services, which delete it"},
+        {seenAs<View>(services->getTweenManager()), "the tween manager belongs to the services, which delete it"},
+        {seenAs<View>(services->getSoundManager()), "the sound manager belongs to the services, which delete it"},
+        {seenAs<View>(services->getResourceManager()),
+         "the resource manager belongs to the services, which delete it"},
+        {seenAs<View>(services->getFontManager()), "the font manager belongs to the services, which delete it"},
     };
     for (const auto& kept : engineObjects) {
         if (kept.object == object) return kept.why;
@@ -115,11 +142,11 @@ const char* luaKeptBy(const ParticleEmitter* emitter) {
 }
 
 void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass) {
-    if (owner->owns(mesh)) LuaHandovers::note<Mesh>(owner, mesh, ownerClass);
+    if (!LuaHandovers::noted(owner, mesh, ownerClass) && owner->owns(mesh)) LuaHandovers::note(owner, mesh, ownerClass);
 }
 
 void luaNoteHandover(SceneMesh* owner, Mesh* mesh, const char* ownerClass) {
-    if (owner->owns(mesh)) LuaHandovers::note<Mesh>(owner, mesh, ownerClass);
+    if (!LuaHandovers::noted(owner, mesh, ownerClass) && owner->owns(mesh)) LuaHandovers::note(owner, mesh, ownerClass);
 }
 
 const char* luaKeptBy(const Core* core) { return engineKeeps(core); }
@@ -135,5 +162,6 @@ const char* luaKeptBy(const TweenManager* manager) { return engineKeeps(manager)
 const char* luaKeptBy(const SoundManager* manager) { return engineKeeps(manager); }
 const char* luaKeptBy(const ResourceManager* manager) { return engineKeeps(manager); }
 const char* luaKeptBy(const FontManager* manager) { return engineKeeps(manager); }
+const char* luaEngineKeeps(const EventHandler* handler) { return engineKeeps(handler); }
 
 } // namespace Facet

@@ -37,6 +37,7 @@ class Config;
 class Core;
 class CoreInput;
 class CoreServices;
+class EventHandler;
 class FontManager;
 class Label;
 class MaterialManager;
@@ -83,6 +84,9 @@ const char* luaKeptBy(const TweenManager* manager);
 const char* luaKeptBy(const SoundManager* manager);
 const char* luaKeptBy(const ResourceManager* manager);
 const char* luaKeptBy(const FontManager* manager);
+// The engine's own objects that are event handlers (the services, the core, its input object, the
+// screen manager), told by their address as an EventHandler sees them: the reason, or null.
+const char* luaEngineKeeps(const EventHandler* handler);
 // A placed (screen or scene) emitter's emitter part, which getEmitter hands out: it is the placed
 // emitter itself, which only deletes whole. A placed emitter deleted by its own delete_ takes its own
 // overload, which keeps nothing: the script made it.
@@ -117,6 +121,13 @@ template <class T> inline void luaRefuseKept(lua_State* L, const char* key, cons
 // only the delete_ of a base that has such a derived class asks (bindgen writes the asks).
 template <class Derived, class Base> inline void luaRefuseKeptAs(lua_State* L, const char* key, const Base* object) {
     if (const auto* derived = dynamic_cast<const Derived*>(object)) luaRefuseKept(L, key, derived);
+}
+
+// The delete_ of a base class, of one of the engine's own objects of a derived class: refused as that
+// class's own delete_ refuses it. The engine's own objects are a handful of known addresses, compared
+// as the base sees them, so a script's own dispatcher or handler costs one call and no cast.
+template <class Base> inline void luaRefuseEngineOwn(lua_State* L, const char* key, const Base* object) {
+    if (const char* why = luaEngineKeeps(object)) luaL_error(L, "%s: %s", key, why);
 }
 
 // After owner took object over, or handed out the object it owns: a class with a luaKeptBy of its own

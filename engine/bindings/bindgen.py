@@ -455,12 +455,14 @@ def body(entry):
     e = entry
     cpp = e.cls.cpp
     if e.family == "delete":
-        # An object of a derived class whose own delete_ refuses it is refused here too (kept_derived);
+        # An object of a derived class whose own delete_ refuses it is refused here too (engine_own,
+        # kept_derived);
         # whatever the class, a tween that writes into the object, or follows a path it is, stops first.
         return ["    luaCheckArg(L, 1, LUA_TLIGHTUSERDATA, \"%s\");" % e.key,
                 "    luaRefuseDeleted<%s>(L, 1, \"%s\");" % (cpp, e.key),
                 "    %s* object = static_cast<%s*>(const_cast<void*>(lua_topointer(L, 1)));" % (cpp, cpp),
                 "    luaRefuseKept(L, \"%s\", object);" % e.key] + \
+               (["    luaRefuseEngineOwn(L, \"%s\", object);" % e.key] if getattr(e, "engine_own", False) else []) + \
                ["    luaRefuseKeptAs<%s>(L, \"%s\", object);" % (d, e.key) for d in getattr(e, "kept_derived", [])] + \
                ["    tellTweensDeleted(object, sizeof(%s));" % cpp,
                 "    delete object;",
@@ -532,12 +534,23 @@ def keeper_classes():
     return found
 
 
+def engine_keepers():
+    """The keeper classes whose overload in LuaHolders.cpp tells the engine's own objects by their
+    address (engineKeeps), which a base sees without a cast."""
+    with open(HOLDERS + ".cpp", encoding="utf-8") as f:
+        text = blank_comments(f.read())
+    return set(re.findall(r"\bluaKeptBy\(\s*const\s+(\w+)\s*\*\s*\w*\s*\)\s*\{\s*return\s+engineKeeps\(", text))
+
+
 def note_kept_derived(entries, headers, includes):
-    """Gives each delete_ row of a dynamic class the classes derived from it that have a keeper
-    (kept_derived): the object may be of one of them, whose own delete_ refuses what its keeper keeps,
-    and a dynamic cast tells. The header of each such class joins the includes. A class without a
-    virtual table cannot tell; its rows get none, and its page says which delete_ to use."""
+    """Gives each delete_ row of a dynamic class the classes derived from it that have a keeper: the
+    object may be of one of them, whose own delete_ refuses what its keeper keeps. Where that keeper
+    tells the engine's own objects by address, the row asks once, comparing the address as its class
+    sees them (engine_own); for every other keeper a dynamic cast tells (kept_derived), and the header
+    of each such class joins the includes. A class without a virtual table cannot tell; its rows get
+    none, and its page says which delete_ to use."""
     keepers = keeper_classes()
+    by_address = engine_keepers()
     # Where the keepers are defined, every keeper class is known, and so are its bases.
     with open(HOLDERS + ".cpp", encoding="utf-8") as f:
         for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', f.read(), re.M):
@@ -546,7 +559,9 @@ def note_kept_derived(entries, headers, includes):
         name = cpp_name(e.cls)
         if e.family != "delete" or not headers.dynamic(name):
             continue
-        e.kept_derived = sorted(c for c in keepers if c != name and name in headers.chain(c))
+        derived = sorted(c for c in keepers if c != name and name in headers.chain(c))
+        e.engine_own = any(c in by_address for c in derived)
+        e.kept_derived = [c for c in derived if c not in by_address]
         for c in e.kept_derived:
             include = headers.include_name(headers.classes[c].header.path)
             if include and include not in includes:

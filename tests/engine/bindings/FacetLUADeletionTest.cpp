@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "FacetMesh.h"
 #include "FacetRenderer.h"
+#include "FacetSceneMesh.h"
 #include "FacetVertexBuffer.h"
 #include "LuaLibraryTest.h"
 #include "SoundProbe.h"
@@ -464,6 +466,46 @@ TEST_F(FacetLUADeletionTest, AnOwnedObjectIsHandedToOneOwnerOnce) {
     // The render target's texture is the renderer's; the services delete the material with its records.
     EXPECT_EQ("", run("F.Renderer_destroyTexture(F.CoreServices_getRenderer(services), "
                       "F.FixedShaderBinding_getDiffuseTexture(glowBinding)); frame(); F.delete_FixedShader(flat)"));
+}
+
+// A scene mesh's getter notes the mesh it owns and leaves that note as it stands on every later call; the
+// mesh is noted for its owner again once it had another, and for a new scene mesh at the address of one
+// that is gone.
+TEST_F(FacetLUADeletionTest, AMeshReadAgainIsRefusedForTheOwnerItHasNow) {
+    const std::string sceneMeshReason =
+        ": the mesh belongs to the SceneMesh that draws it, which deletes it; to share it, that SceneMesh gives "
+        "it up first with SceneMesh_set_ownsMesh(false)";
+    // The error without the script's line, which Lua puts before it.
+    auto errorOf = [this](const std::string& code) {
+        const std::string error = run(code);
+        const size_t line = error.find("\"]:1: ");
+        return line == std::string::npos ? error : error.substr(line + 6);
+    };
+    ASSERT_EQ("", run("first = F.ScenePrimitive(0, 1, 1, 1); for i = 1, 3 do mesh = F.SceneMesh_getMesh(first) end"));
+    EXPECT_EQ("ScreenMesh" + sceneMeshReason, errorOf("other = F.ScreenMesh(mesh)"));
+    // Given up to a screen mesh, which gives it up in turn, and taken back.
+    ASSERT_EQ("", run(R"(
+        F.SceneMesh_set_ownsMesh(first, false)
+        other = F.ScreenMesh(mesh); F.ScreenMesh_set_ownsMesh(other, false); F.delete_ScreenMesh(other)
+        F.SceneMesh_set_ownsMesh(first, true)
+        for i = 1, 3 do F.SceneMesh_getMesh(first) end
+    )"));
+    EXPECT_EQ("SceneMesh_SceneMeshFromMesh" + sceneMeshReason, errorOf("other = F.SceneMesh_SceneMeshFromMesh(mesh)"));
+    EXPECT_EQ("", run("F.delete_ScenePrimitive(first)"));
+
+    // The owner that took the mesh gives it up and is gone; a new scene mesh at its address takes it.
+    ASSERT_EQ("", run("mesh = F.Mesh(0); gone = F.SceneMesh_SceneMeshFromMesh(mesh); "
+                      "F.SceneMesh_set_ownsMesh(gone, false)"));
+    lua_getglobal(L, "gone");
+    auto* place = static_cast<Facet::SceneMesh*>(const_cast<void*>(lua_topointer(L, -1)));
+    lua_getglobal(L, "mesh");
+    auto* mesh = static_cast<Facet::Mesh*>(const_cast<void*>(lua_topointer(L, -1)));
+    lua_pop(L, 2);
+    place->~SceneMesh();
+    new (place) Facet::SceneMesh(mesh);
+    ASSERT_EQ("", run("F.SceneMesh_getMesh(gone)"));
+    EXPECT_EQ("ScreenMesh" + sceneMeshReason, errorOf("other = F.ScreenMesh(mesh)"));
+    EXPECT_EQ("", run("F.delete_SceneMesh(gone)"));
 }
 
 // The engine's own objects (the services, the core and its input object, the renderer, the services'
