@@ -12,6 +12,8 @@
 //   handed on, handed back: the object the function gives is handed to each function that takes an
 //            object of its class over (marked owned), with a new owner or with its own holder; then
 //            the holder and the owner are used and deleted.
+// A row that expects a refusal takes only the refusing function's error with the sentence of the
+// object's keeper, naming the owner the row expects: an error for any other reason fails it.
 // The rows of one function run in turn in one process, one CTest test per function, so that the
 // process and the core are set up once per function; an address or undefined-behaviour report fails
 // that function, and the row it happened in is the last one named on the output. What a row does, and
