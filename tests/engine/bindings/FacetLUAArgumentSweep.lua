@@ -180,14 +180,43 @@ recipes.Cubemap = {
 }
 recipes.FixedShader = { make = function() return F.FixedShader() end }
 recipes.Shader = { like = "FixedShader" }
+-- A binding a material holds (bindingMaterials: the binding's material) is drawn with its material,
+-- and deleted with it.
+local bindingMaterials = {}
 recipes.ShaderBinding = {
     make = function(row) return F.Shader_createBinding(row:make("Shader")) end,
     fill = function(row, binding) F.ShaderBinding_addTexture(binding, "sweep", row:make("Texture")) end,
     use = function(row, binding)
-        F.Renderer_applyMaterial(renderer, row:make("Material"), binding, 0)
+        local material = bindingMaterials[binding]
+        if material then recipes.Material.use(row, material) end
+        F.Renderer_applyMaterial(renderer, material or row:make("Material"), binding, 0)
         F.Renderer_clearShader(renderer)
     end,
+    delete = function(binding)
+        local material = bindingMaterials[binding]
+        bindingMaterials[binding] = nil
+        if material then return F.delete_Material(material) end
+        F.delete_ShaderBinding(binding)
+    end,
 }
+-- A GLSL binding, which names its textures, as a game reaches one: the binding of a material of the
+-- game's material file ("SweepLit" in media/sweep), on the shader the sample ships ("Lit" in
+-- media/material), that binds the picture as the texture "sweep". Each call loads the file again: a
+-- new material, whose binding the row deletes with it.
+local shippedShadersLoaded = false
+local function materialFileBinding(row)
+    local resources = F.CoreServices_getResourceManager(services)
+    if not shippedShadersLoaded then
+        F.ResourceManager_addDirResource(resources, "media/material", false)
+        shippedShadersLoaded = true
+    end
+    F.ResourceManager_parseMaterials(resources, "media/sweep", false)
+    local material = F.ResourceManager_getResource(resources, 1, "SweepLit")
+    if material == nil then error("the game's material file gave no material", 0) end
+    local binding = F.Material_getShaderBinding(material, 0)
+    bindingMaterials[binding] = material
+    return binding
+end
 recipes.FixedShaderBinding = {
     make = function(row) return F.FixedShaderBinding(row:make("FixedShader")) end,
     fill = function(row, binding) F.FixedShaderBinding_addTexture(binding, "diffuse", row:make("Texture")) end,
@@ -870,11 +899,19 @@ local function handOnAgain(row, entry, kinds, hasSelf, argument, madeAs, positio
     if heldBy then deleteAs(madeAs, argument) end
 end
 
+-- Holders of result rows that a game has from elsewhere than its class's recipe, because what the
+-- recipe makes gives no result: a binding of the fixed shader names no texture, a GLSL one does.
+local resultHolders = {
+    ShaderBinding_getTexture = materialFileBinding,
+}
+
 -- Makes the function's holder, filled as a game fills it, and calls the function: the holder, its
 -- class and the result, which may not be nil or the holder itself.
 local function resultOf(row, entry, kinds, hasSelf)
     local holder, holderClass
-    if hasSelf then
+    if hasSelf and resultHolders[entry.key] then
+        holder, holderClass = resultHolders[entry.key](row), entry.className
+    elseif hasSelf then
         holder, holderClass = makeObject(row, entry.className)
         local recipe = recipeOf(entry.className)
         if recipe.fill then recipe.fill(row, holder) end
