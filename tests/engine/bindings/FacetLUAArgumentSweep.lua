@@ -4,37 +4,41 @@
 -- holder is what keeps the argument: the function's self; for a constructor, its result; for a static
 -- function, the object it makes, if any.
 --   forward: make the holder and the argument, call the function, delete the argument as a script
---            does (an argument the holder owns: the deletion must be refused with a Lua error), use the
---            holder as a game does, call each of its getters (none may give the deleted argument),
---            delete the holder.
+--            does (an argument the holder owns: the deletion must be refused), use the holder as a
+--            game does, call each of its getters (none may give the deleted argument), delete the
+--            holder.
 --   reverse: the same call; then delete the holder, use the argument, call its getters (none may give
 --            the deleted holder), delete the argument.
 -- The row never hands a deleted object to a function, but for a holder that goes with a result.
 --
 --   second owner, same owner twice: for an argument the holder owns (marked owned), the call hands it
---            to a second holder, or to the same holder again: the call must be refused with a Lua
---            error naming the function, or every holder is used and deleted cleanly.
+--            to a second holder, or to the same holder again: the call must be refused, or every
+--            holder is used and deleted cleanly.
 --   result:  for a function that gives an object of a class with a delete_ function, the result is
---            deleted with that function: a result marked owned must be refused with a Lua error, any
---            other is deleted (or refused with a Lua error). A refused result of a polymorphic class
---            must also be refused by the delete_ of each base its address serves (the class tree's
---            base). Then the holder and the function's arguments are used, the holder's getters
---            called (none may give the deleted result) and the holder deleted. A holder that goes with
---            its result (a screen's record, deleted with its entity) must instead be refused, as
---            deleted, by its functions and its delete_.
+--            deleted with that function: a result marked owned must be refused, any other is deleted
+--            (or refused). A refused result of a polymorphic class must also be refused by the delete_
+--            of each base its address serves (the class tree's base). Then the holder and the
+--            function's arguments are used, the holder's getters called (none may give the deleted
+--            result) and the holder deleted. A holder that goes with its result (a screen's record,
+--            deleted with its entity) must instead be refused, as deleted, by its functions and its
+--            delete_.
 --   handed on, handed back: the result is handed to a function that takes an object of its class
 --            over (marked owned): with a new owner (on), or with the result's own holder as the owner
---            (back). The handover must be refused with a Lua error naming that function, or the holder
---            is deleted and the owner used and deleted cleanly.
+--            (back). The handover must be refused, or the holder is deleted and the owner used and
+--            deleted cleanly.
+-- A refusal is the Lua error of the refusing function with the sentence of the object's keeper, which
+-- names the owner the row expects: the class that took the argument over (the function's class; a
+-- static function's result class), the class whose function gave the result, the owner a held
+-- object came with, or the engine for its own objects. An error for any other reason fails the row.
 --
 -- A recipe says how a script makes a live object of a class (make), how a game uses one (use: on a
 -- screen or in a scene for a few frames, or through its manager) and, where it is not the class's own
--- delete_ function, how a script deletes it. Objects of a held recipe come held by an owner already,
--- so a function that takes one over may refuse it; the row then deletes it as the recipe says. For a
--- result row, fill puts in the holder what a game does, so that its functions have a result to give:
--- a text argument of a result row is "sweep", the name fill gives what it puts in. `like` takes the
--- recipe of a class derived from it. Every object a recipe makes besides the one it returns is kept
--- by the row and deleted at its end.
+-- delete_ function, how a script deletes it. Objects of a held recipe come held by an owner already
+-- (heldBy: its class), so a function that takes one over may refuse it; the row then deletes it as
+-- the recipe says. For a result row, fill puts in the holder what a game does, so that its functions
+-- have a result to give: a text argument of a result row is "sweep", the name fill gives what it puts
+-- in. `like` takes the recipe of a class derived from it. Every object a recipe makes besides the one
+-- it returns is kept by the row and deleted at its end.
 --
 -- Globals from the test: Facetcore, Physics2D, Physics3D, frame() (one frame of the core),
 -- manifest (every function of the three tables) and classTree (the generated class tree).
@@ -176,14 +180,43 @@ recipes.Cubemap = {
 }
 recipes.FixedShader = { make = function() return F.FixedShader() end }
 recipes.Shader = { like = "FixedShader" }
+-- A binding a material holds (bindingMaterials: the binding's material) is drawn with its material,
+-- and deleted with it.
+local bindingMaterials = {}
 recipes.ShaderBinding = {
     make = function(row) return F.Shader_createBinding(row:make("Shader")) end,
     fill = function(row, binding) F.ShaderBinding_addTexture(binding, "sweep", row:make("Texture")) end,
     use = function(row, binding)
-        F.Renderer_applyMaterial(renderer, row:make("Material"), binding, 0)
+        local material = bindingMaterials[binding]
+        if material then recipes.Material.use(row, material) end
+        F.Renderer_applyMaterial(renderer, material or row:make("Material"), binding, 0)
         F.Renderer_clearShader(renderer)
     end,
+    delete = function(binding)
+        local material = bindingMaterials[binding]
+        bindingMaterials[binding] = nil
+        if material then return F.delete_Material(material) end
+        F.delete_ShaderBinding(binding)
+    end,
 }
+-- A GLSL binding, which names its textures, as a game reaches one: the binding of a material of the
+-- game's material file ("SweepLit" in media/sweep), on the shader the sample ships ("Lit" in
+-- media/material), that binds the picture as the texture "sweep". Each call loads the file again: a
+-- new material, whose binding the row deletes with it.
+local shippedShadersLoaded = false
+local function materialFileBinding(row)
+    local resources = F.CoreServices_getResourceManager(services)
+    if not shippedShadersLoaded then
+        F.ResourceManager_addDirResource(resources, "media/material", false)
+        shippedShadersLoaded = true
+    end
+    F.ResourceManager_parseMaterials(resources, "media/sweep", false)
+    local material = F.ResourceManager_getResource(resources, 1, "SweepLit")
+    if material == nil then error("the game's material file gave no material", 0) end
+    local binding = F.Material_getShaderBinding(material, 0)
+    bindingMaterials[binding] = material
+    return binding
+end
 recipes.FixedShaderBinding = {
     make = function(row) return F.FixedShaderBinding(row:make("FixedShader")) end,
     fill = function(row, binding) F.FixedShaderBinding_addTexture(binding, "diffuse", row:make("Texture")) end,
@@ -231,7 +264,7 @@ recipes.Mesh = {
 -- from that mesh, and deletes it by deleting the mesh.
 local bufferMeshes = {}
 recipes.VertexBuffer = {
-    held = true,
+    heldBy = "Mesh",
     make = function(row)
         local mesh = recipes.Mesh.make(row)
         recipes.Mesh.fill(row, mesh)
@@ -725,26 +758,89 @@ end
 -- The Lua error of a function given the address of an object its owner deleted.
 local kDeleted = "the object was deleted"
 
--- Raises the row's error when message is not the Lua error of the function key.
-local function refusedBy(key, message)
-    if not tostring(message):find(key, 1, true) then
-        error("refused without naming " .. key .. ": " .. tostring(message), 0)
+-- The sentence a keeper (LuaHolders.h, LuaHolders.cpp) gives for an object of a class it keeps,
+-- which names the owner; an object of any other class was noted when it was handed to its owner.
+local function heldSentence(what)
+    return function(owner)
+        return "the " .. what .. " belongs to the " .. owner .. " that holds it, which deletes it"
+    end
+end
+local keepers = {
+    Polygon = heldSentence("polygon"),
+    Vertex = heldSentence("vertex"),
+    VertexBuffer = heldSentence("vertex buffer"),
+    ShaderBinding = heldSentence("shader binding"),
+    ShaderRenderTarget = heldSentence("render target"),
+    RenderTargetBinding = heldSentence("render target binding"),
+    Label = heldSentence("label"),
+    Sound = heldSentence("sound"),
+    Mesh = function(owner)
+        return "the mesh belongs to the " .. owner .. " that draws it, which deletes it; to share it, that " ..
+            owner .. " gives it up first with " .. owner .. "_set_ownsMesh(false)"
+    end,
+    ParticleEmitter = function(owner)
+        return "the particle emitter is the emitter part of the " .. owner ..
+            " that holds it, which deletes it with itself; delete that " .. owner .. " instead"
+    end,
+}
+local function handedTo(owner) return "the object belongs to the " .. owner .. " it was handed to, which deletes it" end
+-- The engine's own objects: their owner is the engine's, whichever holder hands them out.
+local engineKeeps = {
+    CoreServices = "the services are the engine's own, which the core deletes with itself",
+    Core = "the core is the engine's own, which the application made and deletes",
+    CoreInput = "the input object belongs to the core, which deletes it",
+    Renderer = "the renderer belongs to the core, which keeps it for the program's whole run",
+    Config = "the configuration store belongs to the services, which keep it for the program's whole run",
+}
+for manager, what in pairs({ Material = "material", Scene = "scene", Screen = "screen", Timer = "timer",
+                             Tween = "tween", Sound = "sound", Resource = "resource", Font = "font" }) do
+    engineKeeps[manager .. "Manager"] = "the " .. what .. " manager belongs to the services, which delete it"
+end
+
+-- The sentence of the keeper of an object of the class (as the refusing function takes it: the
+-- nearest class of its chain that has a keeper) held by owner.
+local function keptSentence(class, owner)
+    for _, c in ipairs(chain(class)) do
+        if engineKeeps[c] then return engineKeeps[c] end
+        if keepers[c] then return keepers[c](owner) end
+    end
+    return handedTo(owner)
+end
+
+-- Raises the row's error unless message is the refusal of the function key for an object of the
+-- class that owner keeps: the Lua error of key with the keeper's sentence (after the position of the
+-- Lua caller, if any). An error for any other reason, a failed argument check or a deleted object
+-- among them, is no such refusal.
+local function refusedAs(key, message, class, owner)
+    local expected = key .. ": " .. keptSentence(class, owner)
+    local text = tostring(message)
+    local before = text:sub(1, #text - #expected)
+    if text:sub(-#expected) ~= expected or not (before == "" or before:match("^[^\n]*:%d+: $")) then
+        error("expected the refusal \"" .. expected .. "\", got: " .. text, 0)
     end
 end
 
--- An argument the holder owns must be refused by its delete_; one the call refused (held by an
--- owner already) is deleted as its recipe says once the holder is gone.
-local function forward(row, entry, holder, holderClass, argument, madeAs, owned, refused)
-    if owned then
+-- The class that takes over the owned arguments of a function (bindgen's owner class): the new object
+-- of a constructor, the result of a static function, else self.
+local function ownerOf(entry)
+    if entry.isStatic then return entry.result:match("^object (%w+)") end
+    return entry.className
+end
+
+-- An argument the holder owns must be refused by its delete_, as kept by owner (the class of its
+-- owner, nil for an argument the holder does not own); one the call refused (held by an owner
+-- already) is deleted as its recipe says once the holder is gone.
+local function forward(row, entry, holder, holderClass, argument, madeAs, owner, refused)
+    if owner then
         local ok, message = pcall(deleteWithBinding, madeAs, argument)
         if ok then error("the script deleted an argument the holder owns", 0) end
-        refusedBy("delete_", message)
+        refusedAs("delete_" .. madeAs, message, madeAs, owner)
     else
         deleteAs(madeAs, argument)
     end
     if holder ~= nil then
         use(row, holderClass, holder)
-        callGetters(holderClass, holder, not owned and argument or nil)
+        callGetters(holderClass, holder, not owner and argument or nil)
         deleteAs(holderClass, holder)
     end
     if refused then deleteAs(madeAs, argument) end
@@ -776,35 +872,46 @@ local function handTo(row, entry, kinds, hasSelf, argument, position)
 end
 
 -- An owned argument handed to a second holder (second) or to its holder again: the call must be
--- refused with a Lua error, or every holder is used and deleted cleanly. The first handover of an
--- argument held already is a second one.
+-- refused with the sentence of the keeper, naming the owner that keeps the argument, or every holder
+-- is used and deleted cleanly. The first handover of an argument held already is a second one.
 local function handOnAgain(row, entry, kinds, hasSelf, argument, madeAs, position, second)
     local holder, holderClass, failed = handTo(row, entry, kinds, hasSelf, argument, position)
-    local held = recipeOf(madeAs).held
-    if failed and not held then error(failed, 0) end
-    if failed then refusedBy(entry.key, failed) end
+    local heldBy = recipeOf(madeAs).heldBy
+    if failed and not heldBy then error(failed, 0) end
+    local class = classOf(kinds[position])
+    if failed then refusedAs(entry.key, failed, class, heldBy) end
+    -- Its first owner keeps it: the one it came held by, else the first holder.
+    local owner = failed and heldBy or ownerOf(entry)
     local holders = { holder }
     if second then
         local other, _, refused = handTo(row, entry, kinds, hasSelf, argument, position)
-        if refused then refusedBy(entry.key, refused) end
+        if refused then refusedAs(entry.key, refused, class, owner) end
         if other ~= nil then table.insert(holders, 1, other) end
     else
         local ok, message = pcall(callFunction, row, entry, kinds, hasSelf, holder, argument, position)
-        if not ok then refusedBy(entry.key, message) end
+        if not ok then refusedAs(entry.key, message, class, owner) end
     end
     for _, h in ipairs(holders) do
         use(row, holderClass, h)
         callGetters(holderClass, h, nil)
     end
     for _, h in ipairs(holders) do deleteAs(holderClass, h) end
-    if held then deleteAs(madeAs, argument) end
+    if heldBy then deleteAs(madeAs, argument) end
 end
+
+-- Holders of result rows that a game has from elsewhere than its class's recipe, because what the
+-- recipe makes gives no result: a binding of the fixed shader names no texture, a GLSL one does.
+local resultHolders = {
+    ShaderBinding_getTexture = materialFileBinding,
+}
 
 -- Makes the function's holder, filled as a game fills it, and calls the function: the holder, its
 -- class and the result, which may not be nil or the holder itself.
 local function resultOf(row, entry, kinds, hasSelf)
     local holder, holderClass
-    if hasSelf then
+    if hasSelf and resultHolders[entry.key] then
+        holder, holderClass = resultHolders[entry.key](row), entry.className
+    elseif hasSelf then
         holder, holderClass = makeObject(row, entry.className)
         local recipe = recipeOf(entry.className)
         if recipe.fill then recipe.fill(row, holder) end
@@ -830,13 +937,14 @@ local function release(row, object)
 end
 
 -- Deletes a result of the class with its class's delete_: gives true when that took it. A result
--- its holder owns must be refused with a Lua error; a refused one, of a polymorphic class, must also
--- be refused by the delete_ of each base its address serves.
-local function deleteResultAs(class, result, owned)
+-- its holder owns must be refused; a refused one, of a polymorphic class, must also be refused by the
+-- delete_ of each base its address serves. Each refusal has the sentence of the result's keeper,
+-- naming owner (the class of the result's holder) or the engine that keeps it.
+local function deleteResultAs(class, result, owned, owner)
     local ok, message = pcall(deleteWithBinding, class, result)
     if ok and owned then error("the script deleted a result its holder owns", 0) end
     if ok then return true end
-    refusedBy("delete_", message)
+    refusedAs("delete_" .. class, message, class, owner)
     if not classTree.classes[class].polymorphic then return false end
     local bases = chain(class)
     for i = 2, #bases do
@@ -847,7 +955,7 @@ local function deleteResultAs(class, result, owned)
             if taken then
                 error("delete_" .. bases[i] .. " deleted a result that delete_" .. class .. " refuses", 0)
             end
-            refusedBy("delete_", refusal)
+            refusedAs("delete_" .. bases[i], refusal, class, owner)
         end
     end
     return false
@@ -860,7 +968,8 @@ local function deleteResult(row, entry, kinds, hasSelf)
     local holder, holderClass, result = resultOf(row, entry, kinds, hasSelf)
     -- A result that is one of the arguments is the row's to delete as the result, and only then.
     release(row, result)
-    local deleted = deleteResultAs(classTree.results[entry.key][1], result, entry.result:match(" %(owned%)"))
+    local deleted =
+        deleteResultAs(classTree.results[entry.key][1], result, entry.result:match(" %(owned%)"), entry.className)
     if holder ~= nil then
         local used, why = pcall(function()
             use(row, holderClass, holder)
@@ -882,8 +991,8 @@ local function deleteResult(row, entry, kinds, hasSelf)
 end
 
 -- The function's result handed to taker, at position among its arguments: with a new owner, or back
--- to its own holder. The handover must be refused with a Lua error naming taker, or the holder is
--- deleted and the owner used and deleted cleanly.
+-- to its own holder. The handover must be refused by taker with the sentence of the result's keeper,
+-- naming the class of its holder, or the holder is deleted and the owner used and deleted cleanly.
 local function handResultOn(row, entry, kinds, hasSelf, taker, position, back)
     local holder, holderClass, result = resultOf(row, entry, kinds, hasSelf)
     local takerKinds, takerHasSelf = kindsOf(taker)
@@ -895,7 +1004,7 @@ local function handResultOn(row, entry, kinds, hasSelf, taker, position, back)
         owner, ownerClass, refused = handTo(row, taker, takerKinds, takerHasSelf, result, position)
     end
     if refused then
-        refusedBy(taker.key, refused)
+        refusedAs(taker.key, refused, classOf(takerKinds[position]), entry.className)
     else
         release(row, result)
     end
@@ -935,11 +1044,13 @@ local function run(key, position, kind, taker)
             local holder, holderClass
             if hasSelf then holder, holderClass = makeObject(row, entry.className) end
             local called, result = pcall(callFunction, row, entry, kinds, hasSelf, holder, argument, position)
-            -- An argument held by an owner already may be refused by a function that takes it over.
+            -- An argument held by an owner already may be refused by a function that takes it over,
+            -- with the sentence of its keeper naming that owner, which keeps it.
             local refused = not called
-            if refused and not (owned and recipeOf(madeAs).held) then error(result, 0) end
+            local heldBy = recipeOf(madeAs).heldBy
+            if refused and not (owned and heldBy) then error(result, 0) end
             if refused then
-                refusedBy(key, result)
+                refusedAs(key, result, argumentClass, heldBy)
                 result = nil
             end
             if entry.family == "constructor" then
@@ -948,7 +1059,8 @@ local function run(key, position, kind, taker)
                 holder, holderClass = result, classTree.results[key][1]
             end
             if kind == "forward" then
-                forward(row, entry, holder, holderClass, argument, madeAs, owned, refused)
+                forward(row, entry, holder, holderClass, argument, madeAs,
+                    owned and (refused and heldBy or ownerOf(entry)) or nil, refused)
             else
                 reverse(row, entry, holder, holderClass, argument, madeAs)
             end

@@ -12,6 +12,8 @@
 //   handed on, handed back: the object the function gives is handed to each function that takes an
 //            object of its class over (marked owned), with a new owner or with its own holder; then
 //            the holder and the owner are used and deleted.
+// A row that expects a refusal takes only the refusing function's error with the sentence of the
+// object's keeper, naming the owner the row expects: an error for any other reason fails it.
 // The rows of one function run in turn in one process, one CTest test per function, so that the
 // process and the core are set up once per function; an address or undefined-behaviour report fails
 // that function, and the row it happened in is the last one named on the output. What a row does, and
@@ -93,8 +95,6 @@ const std::map<std::string, const char*> kResultsGivenNil = {
     {"Scene_getEntityAtScreenPosition", "no scene entity reports a point over it (SceneEntity::testMouseCollision)"},
     {"PhysicsScreenEvent_getFirstEntity", kFromContact},
     {"PhysicsScreenEvent_getSecondEntity", kFromContact},
-    {"ShaderBinding_getTexture", "names a texture of a GLSL binding only; the shader a script makes without shader "
-                                 "files is the fixed one, whose binding names none"},
 };
 
 struct ManifestRow {
@@ -325,7 +325,9 @@ public:
     SweepGame() : harness(FacetTest::CoreOptions{160, 120}) {
         // What the recipes load: a picture (also the default texture), a font, a sound, a skeleton of a
         // root bone and a child with an animation that moves the root, a scene file of a mesh and a
-        // custom entity (both named "sweep"), and nothing else.
+        // custom entity (both named "sweep"), the sample's material folder (its GLSL shader "Lit") and a
+        // material file of the game's own on that shader, which binds the picture as the texture
+        // "sweep"; and nothing else.
         folder.writeFile("picture.png", FacetTest::kOnePixelPng);
         folder.writeFile("default/default.png", FacetTest::kOnePixelPng);
         folder.writeFile("tone.wav", FacetTest::silentWav());
@@ -344,6 +346,20 @@ public:
         folder.writeFile("level.scene", level.bytes);
         std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
         folder.writeFile("mono.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+        for (const char* shipped : {"lit.mat", "lit.vert", "lit.frag"}) {
+            std::ifstream file(std::string(FACET_SAMPLE_MATERIALS "/") + shipped, std::ios::binary);
+            EXPECT_TRUE(file) << "the sample ships no " << shipped;
+            folder.writeFile(std::string("media/material/") + shipped,
+                             std::string(std::istreambuf_iterator<char>(file), {}));
+        }
+        folder.writeFile("media/sweep/sweep.mat", R"(<library>
+  <materials>
+    <material name="SweepLit">
+      <shader name="Lit"><textures><texture name="sweep">picture.png</texture></textures></shader>
+    </material>
+  </materials>
+</library>
+)");
         L = luaL_newstate();
         luaL_openlibs(L);
         luaopen_Facet(L);
