@@ -63,7 +63,8 @@ const char* describeALError(ALenum error) {
 
 } // namespace
 
-Sound::Sound(const String& fileName) : isPositional(false), soundSource(0), sampleLength(-1) {
+Sound::Sound(const String& fileName)
+    : contextSerial(SoundManager::currentSerial()), isPositional(false), soundSource(0), sampleLength(-1) {
     String extension;
     String::size_type dot = fileName.rfind(".");
     if (dot != String::npos) extension = fileName.substr(dot + 1);
@@ -83,7 +84,7 @@ Sound::Sound(const String& fileName) : isPositional(false), soundSource(0), samp
 }
 
 Sound::Sound(const char* data, int size, int channels, int freq, int bps)
-    : isPositional(false), soundSource(0), sampleLength(-1) {
+    : contextSerial(SoundManager::currentSerial()), isPositional(false), soundSource(0), sampleLength(-1) {
     ALuint buffer = loadBytes(data, size, freq, channels, bps);
     soundSource = GenSource(buffer);
     setIsPositional(false);
@@ -91,6 +92,9 @@ Sound::Sound(const char* data, int size, int channels, int freq, int bps)
 
 Sound::~Sound() {
     Logger::log("destroying sound...\n");
+    // Once the context is closed, the source and buffer went with it.
+    SoundContextScope own(contextSerial);
+    if (!own) return;
     // The buffer was made for this source alone; once the source is gone nothing else can play it.
     // A buffer some other source still uses refuses deletion, which is harmless.
     ALint buffer = 0;
@@ -104,30 +108,36 @@ Sound::~Sound() {
 }
 
 void Sound::Play(bool loop) {
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { Play(loop); });
     alSourcei(soundSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcePlay(soundSource);
 }
 
 void Sound::Stop() {
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { Stop(); });
     alSourceStop(soundSource);
 }
 
 bool Sound::isPlaying() {
+    if (!ownContextCurrent()) return throughContext(contextSerial, false, [=] { return isPlaying(); });
     ALint state = 0;
     alGetSourcei(soundSource, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
 }
 
 void Sound::setVolume(double newVolume) {
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { setVolume(newVolume); });
     alSourcef(soundSource, AL_GAIN, static_cast<ALfloat>(newVolume));
 }
 
 void Sound::setPitch(double newPitch) {
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { setPitch(newPitch); });
     alSourcef(soundSource, AL_PITCH, static_cast<ALfloat>(newPitch));
 }
 
 void Sound::setIsPositional(bool positional) {
     isPositional = positional;
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { setIsPositional(positional); });
     if (positional) {
         alSourcei(soundSource, AL_SOURCE_RELATIVE, AL_FALSE);
     } else {
@@ -139,44 +149,59 @@ void Sound::setIsPositional(bool positional) {
 }
 
 void Sound::setSoundPosition(Vector3 position) {
-    if (isPositional) setSourceVector(soundSource, AL_POSITION, position);
+    if (!isPositional) return;
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { setSoundPosition(position); });
+    setSourceVector(soundSource, AL_POSITION, position);
 }
 
 void Sound::setSoundVelocity(Vector3 velocity) {
-    if (isPositional) setSourceVector(soundSource, AL_VELOCITY, velocity);
+    if (!isPositional) return;
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { setSoundVelocity(velocity); });
+    setSourceVector(soundSource, AL_VELOCITY, velocity);
 }
 
 void Sound::setSoundDirection(Vector3 direction) {
-    if (isPositional) setSourceVector(soundSource, AL_DIRECTION, direction);
+    if (!isPositional) return;
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { setSoundDirection(direction); });
+    setSourceVector(soundSource, AL_DIRECTION, direction);
 }
 
 void Sound::setPositionalProperties(double referenceDistance, double maxDistance) {
+    if (!ownContextCurrent())
+        return throughContext(contextSerial,
+                              [&] { setPositionalProperties(referenceDistance, maxDistance); });
     alSourcef(soundSource, AL_REFERENCE_DISTANCE, static_cast<ALfloat>(referenceDistance));
     alSourcef(soundSource, AL_MAX_DISTANCE, static_cast<ALfloat>(maxDistance));
 }
 
 void Sound::setOffset(int offset) {
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { setOffset(offset); });
     alSourcei(soundSource, AL_SAMPLE_OFFSET, offset);
 }
 
 int Sound::getOffset() {
+    if (!ownContextCurrent()) return throughContext(contextSerial, -1, [=] { return getOffset(); });
     ALint offset = -1;
     alGetSourcei(soundSource, AL_SAMPLE_OFFSET, &offset);
     return offset;
 }
 
 double Sound::getPlaybackTime() {
+    if (!ownContextCurrent()) return throughContext(contextSerial, 0.0, [=] { return getPlaybackTime(); });
     ALfloat seconds = 0.0f;
     alGetSourcef(soundSource, AL_SEC_OFFSET, &seconds);
     return seconds;
 }
 
 void Sound::seekTo(double time) {
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { seekTo(time); });
     if (time > getPlaybackDuration()) return;
     alSourcef(soundSource, AL_SEC_OFFSET, static_cast<ALfloat>(time));
 }
 
 double Sound::getPlaybackDuration() {
+    if (!ownContextCurrent())
+        return throughContext(contextSerial, 0.0, [=] { return getPlaybackDuration(); });
     ALint buffer = 0;
     alGetSourcei(soundSource, AL_BUFFER, &buffer);
     if (buffer == 0) return 0.0;
@@ -197,6 +222,9 @@ int Sound::getSampleLength() {
 }
 
 ALuint Sound::loadBytes(const char* data, int size, int freq, int channels, int bps) {
+    if (!ownContextCurrent())
+        return throughContext(contextSerial, ALuint{0},
+                              [&] { return loadBytes(data, size, freq, channels, bps); });
     ALenum format = formatFor(channels, bps);
     sampleLength = -1;
 
@@ -216,6 +244,8 @@ ALuint Sound::loadBytes(const char* data, int size, int freq, int channels, int 
 }
 
 ALuint Sound::loadWAV(const String& fileName) {
+    if (!ownContextCurrent())
+        return throughContext(contextSerial, ALuint{0}, [=] { return loadWAV(fileName); });
     alGetError();
     SoundSamples samples;
     if (!decodeWAV(fileName, samples)) return 0;
@@ -224,6 +254,8 @@ ALuint Sound::loadWAV(const String& fileName) {
 }
 
 ALuint Sound::loadOGG(const String& fileName) {
+    if (!ownContextCurrent())
+        return throughContext(contextSerial, ALuint{0}, [=] { return loadOGG(fileName); });
     SoundSamples samples;
     if (!decodeOGG(fileName, samples)) {
         // A stream that cannot be played still gets its (empty) buffer.
@@ -451,6 +483,7 @@ bool Sound::decodeOGG(const String& fileName, SoundSamples& samples) {
 }
 
 ALuint Sound::GenSource() {
+    if (!ownContextCurrent()) return throughContext(contextSerial, ALuint{0}, [=] { return GenSource(); });
     alGetError();
     ALuint source = 0;
     alGenSources(1, &source);
@@ -466,6 +499,8 @@ ALuint Sound::GenSource() {
 }
 
 ALuint Sound::GenSource(ALuint buffer) {
+    if (!ownContextCurrent())
+        return throughContext(contextSerial, ALuint{0}, [=] { return GenSource(buffer); });
     alGetError();
     ALuint source = GenSource();
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
@@ -474,6 +509,7 @@ ALuint Sound::GenSource(ALuint buffer) {
 }
 
 void Sound::checkALError(const String& operation) {
+    if (!ownContextCurrent()) return throughContext(contextSerial, [=] { checkALError(operation); });
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) soundError(operation + ": " + describeALError(error));
 }

@@ -1,8 +1,11 @@
 // One playable sound: an OpenAL source with one buffer that holds the whole decoded sound, loaded from
 // a RIFF/WAVE PCM or Ogg Vorbis file through the file layer, or from PCM bytes the caller supplies.
 // Used by the sound entities of the screens and scenes and by the scripts. It plays through the
-// context the SoundManager opened; without one every operation is silent and harmless. Nothing here
-// is fatal: failures are logged as "SOUND ERROR: ..." and the sound still exists.
+// context that was current when it was made (that of the newest SoundManager still open, which may be
+// a script's own), and every operation acts on its own source and buffer there whichever context is
+// current. Without a context, or once its manager has closed it, every operation is silent and
+// harmless, its deletion included. Nothing here is fatal: failures are logged as "SOUND ERROR: ..."
+// and the sound still exists.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <AL/al.h>
 #include <ogg/os_types.h>
 
+#include "FacetSoundManager.h"
 #include "FacetString.h"
 #include "FacetVector3.h"
 
@@ -64,8 +68,8 @@ public:
     // Samples of every channel counted; -1 when not counted (8-bit data, failed loads and uploads).
     int getSampleLength();
 
-    // Each returns a new buffer name that the caller attaches; 0 (no buffer) when a WAVE file cannot
-    // be read or holds no playable sound.
+    // Each returns a new buffer name, of the sound's context, that the caller attaches; 0 (no buffer)
+    // when a WAVE file cannot be read or holds no playable sound, or the context is gone.
     ALuint loadBytes(const char* data, int size, int freq, int channels, int bps);
     ALuint loadWAV(const String& fileName);
     ALuint loadOGG(const String& fileName);
@@ -92,9 +96,17 @@ public:
     const char* heldBy = nullptr;
 
 protected:
+    // The serial of the context the sound was made in (SoundManager::currentSerial), in which its
+    // source and buffer have their names.
+    uint64_t contextSerial;
     bool isPositional;
     ALuint soundSource;
     int32_t sampleLength;
+
+private:
+    // Whether that context is current, where the sound's OpenAL names are its own: the one check an
+    // operation makes before it acts when it is (otherwise it runs again with the context current).
+    bool ownContextCurrent() const { return contextSerial == SoundManager::currentSerial(); }
 };
 
 // The Ogg Vorbis decoder's file callbacks over the file layer; the datasource is an OSFILE*. Each

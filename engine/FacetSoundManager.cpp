@@ -22,14 +22,20 @@ void SoundManager::closeAL() {
         alcSuspendContext(context);
         if (alcGetCurrentContext() == context) {
             ALCcontext* previous = nullptr;
+            uint64_t previousSerial = 0;
             const auto& managers = LiveObjects<SoundManager>::all();
             for (auto it = managers.rbegin(); it != managers.rend() && !previous; ++it) {
-                if (*it != this) previous = (*it)->context;
+                if (*it != this && (*it)->context) {
+                    previous = (*it)->context;
+                    previousSerial = (*it)->serial;
+                }
             }
             alcMakeContextCurrent(previous);
+            current = previousSerial;
         }
         alcDestroyContext(context);
         context = nullptr;
+        serial = 0;
     }
     if (device) {
         alcCloseDevice(device);
@@ -77,10 +83,13 @@ void SoundManager::initAL() {
     }
     if (alcGetError(device) != ALC_NO_ERROR) {
         alcMakeContextCurrent(nullptr);
+        current = 0;
         destroyContext();
         closeDevice();
         return;
     }
+    serial = ++lastSerial;
+    current = serial;
 
     alGetError();
     const ALfloat position[] = {0.0f, 0.0f, 0.0f};
@@ -97,11 +106,14 @@ void SoundManager::initAL() {
 }
 
 void SoundManager::setListenerPosition(Vector3 position) {
+    if (serial != current) return throughContext(serial, [=] { setListenerPosition(position); });
     alListener3f(AL_POSITION, static_cast<ALfloat>(position.x), static_cast<ALfloat>(position.y),
                  static_cast<ALfloat>(position.z));
 }
 
 void SoundManager::setListenerOrientation(Vector3 orientation, Vector3 upVector) {
+    if (serial != current)
+        return throughContext(serial, [=] { setListenerOrientation(orientation, upVector); });
     const ALfloat values[] = {static_cast<ALfloat>(orientation.x), static_cast<ALfloat>(orientation.y),
                               static_cast<ALfloat>(orientation.z), static_cast<ALfloat>(upVector.x),
                               static_cast<ALfloat>(upVector.y),    static_cast<ALfloat>(upVector.z)};
@@ -109,7 +121,32 @@ void SoundManager::setListenerOrientation(Vector3 orientation, Vector3 upVector)
 }
 
 void SoundManager::setGlobalVolume(double globalVolume) {
+    if (serial != current) return throughContext(serial, [=] { setGlobalVolume(globalVolume); });
     alListenerf(AL_GAIN, static_cast<ALfloat>(globalVolume));
+}
+
+SoundContextScope::SoundContextScope(uint64_t serial) {
+    if (serial == 0) return;
+    if (serial == SoundManager::current) {
+        open = true;
+        return;
+    }
+    for (SoundManager* manager : LiveObjects<SoundManager>::all()) {
+        if (manager->serial != serial || !manager->context) continue;
+        ALCcontext* current = alcGetCurrentContext();
+        if (!alcMakeContextCurrent(manager->context)) return;
+        previousContext = current;
+        previousSerial = SoundManager::current;
+        SoundManager::current = serial;
+        open = switched = true;
+        return;
+    }
+}
+
+SoundContextScope::~SoundContextScope() {
+    if (!switched) return;
+    alcMakeContextCurrent(previousContext);
+    SoundManager::current = previousSerial;
 }
 
 } // namespace Facet

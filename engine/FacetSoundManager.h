@@ -1,7 +1,15 @@
 // Owns the process's OpenAL device and context and its one listener. The core services create it at
 // start-up so that every Sound made afterwards plays through that context; the sound-listener
 // entities move the listener each frame. Without an audio device the program runs on silently.
+//
+// A script may make managers of its own, each with its own device and context. OpenAL's names of
+// sources and buffers mean something only in the context they were made in, so each sound, and each
+// manager's listener, acts through a SoundContextScope on its own context whichever is current. The
+// engine makes contexts current only through these two classes, which therefore always know which
+// one is.
 #pragma once
+
+#include <cstdint>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -26,18 +34,69 @@ public:
     // Releases the context and the device, once; the destructor does the same. When this manager's
     // context is current, the context of the newest other manager that still has one becomes current
     // again, or none: deleting a manager a script made leaves the game's sound playing through the
-    // services' manager. For a process that ends without deleting the core services: the library then
-    // closes a device it still knows of with a complaint.
+    // services' manager. The sounds made in the context stay silent from then on, their deletion
+    // included. For a process that ends without deleting the core services: the library then closes a
+    // device it still knows of with a complaint.
     void closeAL();
 
+    // Each of the listener functions (this, setListenerOrientation, setGlobalVolume) sets this
+    // manager's own listener whichever context is current, and nothing once its context is closed.
     void setListenerPosition(Vector3 position);
     void setListenerOrientation(Vector3 orientation, Vector3 upVector);
-    // The master volume of every sound (the listener's gain).
+    // The master volume of every sound of this manager (the listener's gain).
     void setGlobalVolume(double globalVolume);
+
+    // The serial of the context that is current, 0 for none. Each context initAL makes takes a serial
+    // no other context of the process ever has, so that a sound made in a context that is closed since
+    // never takes a later one, made perhaps at the same address, for its own.
+    static uint64_t currentSerial() { return current; }
 
 protected:
     ALCdevice* device;
     ALCcontext* context;
+    // The serial of context; 0 without one.
+    uint64_t serial = 0;
+
+private:
+    friend class SoundContextScope;
+    static inline uint64_t current = 0;
+    static inline uint64_t lastSerial = 0;
 };
+
+// For as long as it lives, the context with the given serial is current, so that the OpenAL names made
+// in it mean what they meant; afterwards the context that was current is current again. It reads
+// false, and changes nothing, when no manager has that context open any more (or the serial is 0): the
+// names then mean nothing and must not be used. An operation called every frame compares its serial
+// with currentSerial first, and needs none when they match (throughContext).
+class SoundContextScope {
+public:
+    explicit SoundContextScope(uint64_t serial);
+    ~SoundContextScope();
+    SoundContextScope(const SoundContextScope&) = delete;
+    SoundContextScope& operator=(const SoundContextScope&) = delete;
+
+    explicit operator bool() const { return open; }
+
+private:
+    bool open = false;
+    bool switched = false;
+    ALCcontext* previousContext = nullptr;
+    uint64_t previousSerial = 0;
+};
+
+// An operation of a sound or a manager called while another context is current runs again through
+// this, inside a SoundContextScope of its own context (where it then finds that context current). Once
+// the context is gone the operation does not run and the result is silent. Out of line, so that the
+// common way, with the context current, stays as short as it was.
+template <class Result, class Op>
+[[gnu::noinline]] Result throughContext(uint64_t serial, Result silent, Op op) {
+    SoundContextScope own(serial);
+    return own ? op() : silent;
+}
+
+template <class Op> [[gnu::noinline]] void throughContext(uint64_t serial, Op op) {
+    SoundContextScope own(serial);
+    if (own) op();
+}
 
 } // namespace Facet

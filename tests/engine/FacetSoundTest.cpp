@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -150,6 +151,17 @@ public:
         ALint value = -1;
         alGetSourcei(soundSource, AL_SOURCE_RELATIVE, &value);
         return value == AL_TRUE;
+    }
+    // Read from the context that is current, without the sound's own checks.
+    bool sourcePlaying() const {
+        ALint state = 0;
+        alGetSourcei(soundSource, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING;
+    }
+    float sourceFloat(ALenum parameter) const {
+        ALfloat value = -1;
+        alGetSourcef(soundSource, parameter, &value);
+        return value;
     }
 };
 
@@ -480,6 +492,177 @@ TEST_F(FacetSound, SeekingMovesThePlaybackPositionWithinTheSound) {
 
     sound.Stop();
     EXPECT_FALSE(sound.isPlaying());
+}
+
+namespace {
+
+// The context a manager opened.
+struct ContextOf : SoundManager {
+    static ALCcontext* of(const SoundManager* manager) { return manager->*(&ContextOf::context); }
+};
+
+// Runs read with the context made current, and the one that was current again afterwards. The engine
+// does not see this switch, so read calls OpenAL only.
+template <class Read> auto readIn(ALCcontext* context, Read read) {
+    ALCcontext* current = alcGetCurrentContext();
+    alcMakeContextCurrent(context);
+    auto value = read();
+    alcMakeContextCurrent(current);
+    return value;
+}
+
+} // namespace
+
+// A second manager's context is current, and the first manager's sound has the same source number as
+// the second's: each operation of the first sound changes the first sound only, and leaves the second
+// manager's context current.
+TEST_F(FacetSound, EveryOperationActsOnTheSoundsOwnSourceWhicheverContextIsCurrent) {
+    std::string samples = bytesOf(tone(440, 8000, 16000, 1));
+    const int size = static_cast<int>(samples.size());
+    ProbeSound first(samples.data(), size, 1, 8000, 16);
+    testing::internal::CaptureStderr();
+    auto other = std::make_unique<SoundManager>();
+    ProbeSound second(samples.data(), size / 2, 1, 8000, 16);
+    std::string log = testing::internal::GetCapturedStderr();
+    ALCcontext* firstContext = ContextOf::of(manager.get());
+    ALCcontext* secondContext = ContextOf::of(other.get());
+    ASSERT_EQ(alcGetCurrentContext(), secondContext);
+    SCOPED_TRACE("sources " + std::to_string(first.source()) + " and " + std::to_string(second.source()));
+    second.Play(true);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done; // read in the first sound's context
+    };
+    const Case cases[] = {
+        {"Play", [&] { first.Play(true); }, [&] { return first.sourcePlaying(); }},
+        {"setVolume", [&] { first.setVolume(0.25); }, [&] { return first.sourceFloat(AL_GAIN) == 0.25f; }},
+        {"setIsPositional", [&] { first.setIsPositional(true); }, [&] { return !first.relative(); }},
+        {"setSoundPosition", [&] { first.setSoundPosition(Vector3(1, 2, 3)); },
+         [&] { return first.sourceVector(AL_POSITION) == Vector3(1, 2, 3); }},
+        {"seekTo", [&] { first.seekTo(1.5); }, [&] { return first.sourceFloat(AL_SEC_OFFSET) >= 1.5f; }},
+        {"Stop", [&] { first.Stop(); }, [&] { return !first.sourcePlaying(); }},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(alcGetCurrentContext(), secondContext) << c.name << " left another context current";
+        EXPECT_TRUE(readIn(firstContext, c.done)) << c.name << " did not reach the first sound";
+        // The second sound, read in its own context, is as it was.
+        EXPECT_TRUE(second.sourcePlaying()) << c.name;
+        EXPECT_EQ(second.sourceFloat(AL_GAIN), 1.0f) << c.name;
+        EXPECT_TRUE(second.relative()) << c.name;
+        EXPECT_EQ(second.getPlaybackDuration(), 1.0) << c.name;
+    }
+    // Read from the other context, the first sound answers for itself.
+    EXPECT_EQ(first.getPlaybackDuration(), 2.0);
+    EXPECT_FALSE(first.isPlaying());
+    EXPECT_EQ(alcGetCurrentContext(), secondContext);
+    EXPECT_EQ(log.find("SOUND ERROR"), std::string::npos) << log;
+    testing::internal::CaptureStderr();
+    other.reset();
+    testing::internal::GetCapturedStderr();
+}
+
+// Each of the listener functions of a manager whose context is not current sets that manager's
+// listener, leaves the other's alone and leaves the current context current.
+TEST_F(FacetSound, ListenerFunctionsActOnTheirOwnManagersContext) {
+    testing::internal::CaptureStderr();
+    auto other = std::make_unique<SoundManager>();
+    testing::internal::GetCapturedStderr();
+    ALCcontext* contexts[] = {ContextOf::of(manager.get()), ContextOf::of(other.get())};
+    SoundManager* managers[] = {manager.get(), other.get()};
+    struct Case {
+        const char* name;
+        std::function<void(SoundManager*)> set;
+        std::function<std::vector<float>()> read;
+        std::vector<float> before, after;
+    };
+    auto listener = [](ALenum parameter, int count) {
+        return [parameter, count] {
+            std::vector<float> values(6, -9);
+            alGetListenerfv(parameter, values.data());
+            values.resize(count);
+            return values;
+        };
+    };
+    const Case cases[] = {
+        {"setListenerPosition",
+         [](SoundManager* m) { m->setListenerPosition(Vector3(1, 2, 3)); },
+         listener(AL_POSITION, 3),
+         {0, 0, 0},
+         {1, 2, 3}},
+        {"setListenerOrientation",
+         [](SoundManager* m) { m->setListenerOrientation(Vector3(1, 0, 0), Vector3(0, 0, 1)); },
+         listener(AL_ORIENTATION, 6),
+         {0, 0, -1, 0, 1, 0},
+         {1, 0, 0, 0, 0, 1}},
+        {"setGlobalVolume",
+         [](SoundManager* m) { m->setGlobalVolume(0.5); },
+         listener(AL_GAIN, 1),
+         {1},
+         {0.5}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; i++) {
+            SCOPED_TRACE(std::string(c.name) + (i == 0 ? " of the first manager" : " of the second manager"));
+            c.set(managers[i]);
+            EXPECT_EQ(alcGetCurrentContext(), contexts[1]);
+            EXPECT_EQ(readIn(contexts[i], c.read), c.after);
+            EXPECT_EQ(readIn(contexts[1 - i], c.read), i == 0 ? c.before : c.after);
+        }
+    }
+    testing::internal::CaptureStderr();
+    other.reset();
+    testing::internal::GetCapturedStderr();
+}
+
+// A sound whose manager is gone does nothing, and its deletion nothing, even when a later manager's
+// context (and its first sound) take the addresses and numbers the old ones had.
+TEST_F(FacetSound, ASoundOfAManagerThatIsGoneTouchesNoLaterContext) {
+    std::string samples = bytesOf(tone(440, 8000, 16000, 1));
+    const int size = static_cast<int>(samples.size());
+    Sound game(samples.data(), size, 1, 8000, 16);
+    game.Play(true);
+
+    testing::internal::CaptureStderr();
+    auto gone = std::make_unique<SoundManager>();
+    const void* goneContext = ContextOf::of(gone.get());
+    auto orphan = std::make_unique<ProbeSound>(samples.data(), size / 2, 1, 8000, 16);
+    orphan->Play(true);
+    gone.reset();
+    auto later = std::make_unique<SoundManager>();
+    ProbeSound fresh(samples.data(), size / 4, 1, 8000, 16);
+    fresh.Play(true);
+    SCOPED_TRACE(std::string("the later context ") +
+                 (ContextOf::of(later.get()) == goneContext ? "has" : "does not have") +
+                 " the old one's address; sources " + std::to_string(orphan->source()) + " and " +
+                 std::to_string(fresh.source()));
+
+    orphan->setVolume(0);
+    orphan->setIsPositional(true);
+    orphan->setSoundPosition(Vector3(5, 5, 5));
+    orphan->seekTo(0.45);
+    orphan->Stop();
+    EXPECT_FALSE(orphan->isPlaying());
+    EXPECT_EQ(orphan->getPlaybackDuration(), 0.0);
+    EXPECT_EQ(orphan->getOffset(), -1);
+    orphan.reset();
+    std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(fresh.isPlaying());
+    EXPECT_EQ(fresh.getPlaybackDuration(), 0.5);
+    EXPECT_EQ(fresh.sourceFloat(AL_GAIN), 1.0f);
+    EXPECT_TRUE(fresh.relative());
+    EXPECT_LT(fresh.getPlaybackTime(), 0.4) << "seeked by the old sound";
+    EXPECT_TRUE(game.isPlaying());
+    EXPECT_EQ(game.getPlaybackDuration(), 2.0);
+    EXPECT_EQ(log.find("SOUND ERROR"), std::string::npos) << log;
+
+    testing::internal::CaptureStderr();
+    fresh.Stop();
+    later.reset();
+    testing::internal::GetCapturedStderr();
 }
 
 // Runs only as its own process (CTest does so): the driver must be chosen before OpenAL starts.

@@ -594,3 +594,139 @@ TEST_F(FacetLUADeletionTest, DeletingASoundManagerTheScriptMadeLeavesTheGamesSou
         ASSERT_EQ("", run("F.delete_Sound(before); F.delete_Sound(after)"));
     }
 }
+
+namespace {
+
+// Every order of the deletions.
+std::vector<std::vector<std::string>> everyOrder(const std::vector<std::string>& deletions) {
+    if (deletions.size() <= 1) return {deletions};
+    std::vector<std::vector<std::string>> orders;
+    for (size_t first = 0; first < deletions.size(); first++) {
+        std::vector<std::string> rest = deletions;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(first));
+        for (std::vector<std::string>& order : everyOrder(rest)) {
+            order.insert(order.begin(), deletions[first]);
+            orders.push_back(order);
+        }
+    }
+    return orders;
+}
+
+// The orders in which a script deletes its managers m1..mN and the sounds b1..bN it made under each:
+// every order of them all for one and two managers. For three (each device opened costs OpenAL tens of
+// milliseconds), the managers in every order, twice, with each sound deleted just before its manager or
+// after all of them, the two the other way round; every choice of which sounds go first comes once.
+std::vector<std::vector<std::string>> deletionOrders() {
+    std::vector<std::vector<std::string>> orders = everyOrder({"m1", "b1"});
+    for (const auto& order : everyOrder({"m1", "b1", "m2", "b2"})) orders.push_back(order);
+    int choice = 0;
+    for (const auto& managers : everyOrder({"m1", "m2", "m3"})) {
+        for (int before : {choice, 7 - choice}) {
+            std::vector<std::string> order, after;
+            for (const std::string& manager : managers) {
+                const std::string sound = "b" + manager.substr(1);
+                (before & (1 << (manager[1] - '1')) ? order : after).push_back(sound);
+                order.push_back(manager);
+            }
+            order.insert(order.end(), after.begin(), after.end());
+            orders.push_back(order);
+        }
+        choice++;
+    }
+    return orders;
+}
+
+} // namespace
+
+// The game's sound A plays; the script makes managers and under each a sound of its own (each sound
+// of another length, all looping), then deletes them in some order. After every step each sound left
+// answers for its own source and buffer: playing with its own duration while its manager lives,
+// silent with none once its manager is gone, and every operation of such a sound changes nothing.
+// Stopping and playing each sound while the newest manager's context is current stops and plays that
+// sound alone, and a sound made afterwards plays beside A.
+TEST_F(FacetLUADeletionTest, EachSoundActsOnItsOwnSourceWhicheverManagersComeAndGo) {
+    const std::pair<const char*, double> lengths[] = {{"A", 2.0},   {"b1", 1.5}, {"b2", 1.25},
+                                                      {"b3", 1.75}, {"C", 0.5},  {"D", 0.75}};
+    for (const auto& length : lengths)
+        folder.writeFile(std::string(length.first) + ".wav", FacetTest::silentWav(length.second));
+    ASSERT_EQ("", run(R"(
+        -- name -> {seconds, manager, playing}; managers: name -> alive; the checks that failed.
+        sounds, managers, made, problems = {}, {}, {}, {}
+        function makeManager(name) _G[name] = F.SoundManager(); managers[name] = true end
+        function deleteManager(name) F.delete_SoundManager(_G[name]); managers[name] = false end
+        function makeSound(name, seconds, manager)
+            _G[name] = F.Sound(name .. '.wav')
+            F.Sound_Play(_G[name], true)
+            sounds[name] = {seconds = seconds, manager = manager, playing = true}
+            made[#made + 1] = name
+        end
+        function deleteSound(name) F.delete_Sound(_G[name]); sounds[name] = nil end
+        function stop(name) F.Sound_Stop(_G[name]); sounds[name].playing = false end
+        function play(name) F.Sound_Play(_G[name], true); sounds[name].playing = true end
+        function silenced(name) local m = sounds[name].manager; return m and not managers[m] end
+        function tryEverything(s)
+            F.Sound_Play(s, true); F.Sound_Stop(s); F.Sound_Play(s, false)
+            F.Sound_setVolume(s, 0); F.Sound_setPitch(s, 2); F.Sound_setPositionalProperties(s, 1, 2)
+            F.Sound_setIsPositional(s, true); F.Sound_setSoundPosition(s, up); F.Sound_setSoundVelocity(s, up)
+            F.Sound_setSoundDirection(s, up); F.Sound_setOffset(s, 100); F.Sound_seekTo(s, 0.1)
+            F.Sound_getOffset(s); F.Sound_getPlaybackTime(s); F.Sound_checkALError(s, 'tried')
+        end
+        function check(step)
+            for _, name in ipairs(made) do
+                if sounds[name] and silenced(name) then tryEverything(_G[name]) end
+            end
+            local wrong = {}
+            for _, name in ipairs(made) do
+                local s = sounds[name]
+                if s then
+                    local live = not silenced(name)
+                    local want = ((live and s.playing) and 'playing ' or 'stopped ') .. (live and s.seconds or 0)
+                    local got = (F.Sound_isPlaying(_G[name]) and 'playing ' or 'stopped ') ..
+                                F.Sound_getPlaybackDuration(_G[name])
+                    if got ~= want then wrong[#wrong + 1] = name .. ' ' .. got .. ' instead of ' .. want end
+                end
+            end
+            if #wrong > 0 then problems[#problems + 1] = step .. ': ' .. table.concat(wrong, ', ') end
+        end
+    )"));
+    auto seconds = [&lengths](const std::string& name) {
+        for (const auto& length : lengths) {
+            if (name == length.first) return std::to_string(length.second);
+        }
+        return std::string("0");
+    };
+    for (const std::vector<std::string>& order : deletionOrders()) {
+        std::string name;
+        for (const std::string& step : order) name += step + " ";
+        SCOPED_TRACE("deleted " + name);
+        const size_t count = order.size() / 2;
+        std::string made = "sounds, managers, made, problems = {}, {}, {}, {}; makeSound('A', 2); ";
+        std::string toggled;
+        for (size_t i = 1; i <= count; i++) {
+            const std::string n = std::to_string(i), m = "'m" + n + "'", b = "'b" + n + "'";
+            made += "makeManager(" + m + "); makeSound(" + b + ", " + seconds("b" + n) + ", " + m + "); ";
+            toggled += "stop(" + b + "); check('b" + n + " stopped'); play(" + b + "); ";
+        }
+        // A check that fails is noted and the case goes on, so that it names every step that went wrong.
+        std::string wrong;
+        auto step = [&](const std::string& code) { wrong += run(code); };
+        testing::internal::CaptureStderr();
+        step(made + "check('made')");
+        step("stop('A'); check('A stopped'); play('A'); " + toggled + "check('played')");
+        for (const std::string& deleted : order) {
+            const std::string call = deleted[0] == 'm' ? "deleteManager" : "deleteSound";
+            step(call + "('" + deleted + "'); check('" + deleted + " deleted')");
+        }
+        // A sound made afterwards, one of a manager made afterwards, and that manager deleted.
+        step("makeSound('C', 0.5); check('C made'); makeManager('n'); makeSound('D', 0.75, 'n'); "
+             "check('D made'); deleteManager('n'); check('n deleted'); deleteSound('D'); "
+             "stop('C'); check('C stopped'); deleteSound('C'); check('C deleted')");
+        const std::string log = testing::internal::GetCapturedStderr();
+        step("if #problems > 0 then error(table.concat(problems, '\\n'), 0) end");
+        EXPECT_EQ("", wrong);
+        EXPECT_EQ(std::string::npos, log.find("SOUND ERROR")) << log;
+        // Whatever the order, the next case starts from the game's context alone.
+        ASSERT_EQ("", run("for name, s in pairs(sounds) do F.delete_Sound(_G[name]) end; "
+                          "for name, alive in pairs(managers) do if alive then deleteManager(name) end end"));
+    }
+}
