@@ -126,6 +126,14 @@ protected:
     bool useVertexBuffer;
     // Forgotten once deleted elsewhere, owned or not.
     Watched<Mesh> mesh;
+
+public:
+    // The mesh the binding noted as this scene mesh's (LuaHandovers), beside the mesh so that a getter
+    // called every frame finds its note in the line it reads; the binding clears it when it drops the
+    // note.
+    const void* handoverNoted = nullptr;
+
+protected:
     // Forgotten once deleted elsewhere, owned or not.
     BorrowedTexture texture;
     // Borrowed; forgotten once deleted elsewhere.

@@ -56,6 +56,14 @@ public:
 
 protected:
     Mesh* mesh;
+
+public:
+    // The mesh the binding noted as this screen mesh's (LuaHandovers), beside the mesh so that a getter
+    // called every frame finds its note in the line it reads; the binding clears it when it drops the
+    // note.
+    const void* handoverNoted = nullptr;
+
+protected:
     // Borrowed.
     BorrowedTexture texture;
 };

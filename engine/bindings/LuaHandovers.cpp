@@ -9,22 +9,25 @@ size_t LuaHandovers::mask = 0;
 size_t LuaHandovers::count = 0;
 
 void LuaHandovers::add(const void* object, const void* owner, std::weak_ptr<const void> lifetime,
-                       const char* ownerClass, Owns owns) {
+                       const char* ownerClass, Owns owns, Forget forget) {
     Note* note = find(object);
-    if (!note) {
+    if (note) {
+        dropping(*note);
+    } else {
         if (!notes || 2 * (count + 1) > mask + 1) rebuild();
         size_t slot = slotOf(object, mask);
         while (notes[slot].object) slot = (slot + 1) & mask;
         note = &notes[slot];
         count++;
     }
-    *note = Note{object, owner, std::move(lifetime), ownerClass, owns};
+    *note = Note{object, owner, std::move(lifetime), ownerClass, owns, forget};
 }
 
 const char* LuaHandovers::holderNow(const void* object) {
     Note* note = find(object);
     if (!note) return nullptr;
     if (note->lifetime.expired() || !note->owns(note->owner, object)) {
+        dropping(*note);
         erase(note);
         return nullptr;
     }

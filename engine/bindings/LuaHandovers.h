@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace Facet {
 
@@ -19,14 +21,24 @@ class LuaHandovers {
 public:
     // Notes that owner (an object with a lifetime token and owns(const T*)) took object over. A getter
     // that hands out what its owner owns notes it on every call: a note already there, of the same
-    // live owner, is left as it stands, so that a call in a game's every frame writes nothing.
+    // live owner, is left as it stands, so that a call in a game's every frame writes nothing. An
+    // owner with a handoverNoted member keeps there the object it has a note of, which is cleared
+    // when the note is dropped or taken by another owner: its getters then look up nothing.
     template <class T, class Owner> static void note(Owner* owner, T* object, const char* ownerClass) {
-        if (!owner || !object || noted(owner, object, ownerClass)) return;
-        add(object, owner, owner->getLifetime(), ownerClass, ownsOf<T, Owner>());
+        if (!owner || !object) return;
+        if constexpr (KeepsNoted<Owner>::value) {
+            if (owner->handoverNoted == object) return;
+        }
+        if (!noted(owner, object, ownerClass))
+            add(object, owner, owner->getLifetime(), ownerClass, ownsOf<T, Owner>(), forgetOf<Owner>());
+        if constexpr (KeepsNoted<Owner>::value) owner->handoverNoted = object;
     }
     // Whether the note of object is the one note would write now. The lifetime tells an owner deleted
     // since from a new one at its address.
     template <class T, class Owner> static bool noted(const Owner* owner, const T* object, const char* ownerClass) {
+        if constexpr (KeepsNoted<Owner>::value) {
+            if (owner->handoverNoted == object) return true;
+        }
         const Note* kept = find(object);
         return kept && kept->owner == owner && kept->owns == ownsOf<T, Owner>() && kept->ownerClass == ownerClass &&
                !kept->lifetime.expired();
@@ -38,18 +50,35 @@ public:
 
 private:
     using Owns = bool (*)(const void* owner, const void* object);
+    // Clears a live owner's handoverNoted when its note of the object is dropped; null for owners
+    // without one.
+    using Forget = void (*)(const void* owner, const void* object);
+    template <class Owner, class = void> struct KeepsNoted : std::false_type {};
+    template <class Owner>
+    struct KeepsNoted<Owner, std::void_t<decltype(std::declval<Owner&>().handoverNoted = nullptr)>> : std::true_type {};
+    template <class Owner> static Forget forgetOf() {
+        if constexpr (KeepsNoted<Owner>::value) {
+            return [](const void* who, const void* what) {
+                auto* owner = static_cast<Owner*>(const_cast<void*>(who));
+                if (owner->handoverNoted == what) owner->handoverNoted = nullptr;
+            };
+        } else {
+            return nullptr;
+        }
+    }
     template <class T, class Owner> static Owns ownsOf() {
         return [](const void* who, const void* what) {
             return static_cast<const Owner*>(who)->owns(static_cast<const T*>(what));
         };
     }
-    // One cache line each, so that the check of a getter's note reads one line.
+    // One cache line each, so that a check of a note reads one line.
     struct alignas(64) Note {
         const void* object = nullptr;
         const void* owner = nullptr;
         std::weak_ptr<const void> lifetime;
         const char* ownerClass = nullptr;
         Owns owns = nullptr;
+        Forget forget = nullptr;
     };
 
     // The notes are an open-addressed table, at most half full, probed from the slot the object's
@@ -67,7 +96,11 @@ private:
         }
     }
     static void add(const void* object, const void* owner, std::weak_ptr<const void> lifetime,
-                    const char* ownerClass, Owns owns);
+                    const char* ownerClass, Owns owns, Forget forget);
+    // Tells the note's owner, while it lives, that its note is dropped.
+    static void dropping(const Note& note) {
+        if (note.forget && !note.lifetime.expired()) note.forget(note.owner, note.object);
+    }
     static const char* holderNow(const void* object);
     static void erase(Note* note);
     static void rebuild();

@@ -142,11 +142,11 @@ const char* luaKeptBy(const ParticleEmitter* emitter) {
 }
 
 void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass) {
-    if (!LuaHandovers::noted(owner, mesh, ownerClass) && owner->owns(mesh)) LuaHandovers::note(owner, mesh, ownerClass);
+    if (LuaHandovers::noted(owner, mesh, ownerClass) || owner->owns(mesh)) LuaHandovers::note(owner, mesh, ownerClass);
 }
 
 void luaNoteHandover(SceneMesh* owner, Mesh* mesh, const char* ownerClass) {
-    if (!LuaHandovers::noted(owner, mesh, ownerClass) && owner->owns(mesh)) LuaHandovers::note(owner, mesh, ownerClass);
+    if (LuaHandovers::noted(owner, mesh, ownerClass) || owner->owns(mesh)) LuaHandovers::note(owner, mesh, ownerClass);
 }
 
 const char* luaKeptBy(const Core* core) { return engineKeeps(core); }

@@ -20,12 +20,17 @@ struct Owner {
     bool owns(const Item* item) const { return owned.count(item) != 0; }
 };
 
+// One that keeps the object it has a note of, as the meshes' owners do.
+struct NotingOwner : Owner {
+    const void* handoverNoted = nullptr;
+};
+
 // The notes answer for every object what its last note says, as long as that note's owner lives and
 // owns the object (a note found otherwise is gone for good), while owners take objects, give them
 // up, are deleted and replaced (often at the address of the one before), and the same owner notes the
 // same object again and again, as a getter does. The objects lie a stride apart, as one allocator
 // hands them out, so that their notes collide in the table and leave it from the middle of a run.
-TEST(LuaHandoversTest, TheNotesAnswerWhatTheLastLiveNoteSaysWhateverOwnersDo) {
+template <class Owner> void checkNotesAgainstTheLastLiveNote() {
     constexpr size_t kOwners = 12;
     const char* const classes[] = {"First", "Second"};
     for (const size_t stride : {8u, 64u, 4096u}) {
@@ -82,6 +87,17 @@ TEST(LuaHandoversTest, TheNotesAnswerWhatTheLastLiveNoteSaysWhateverOwnersDo) {
         // Every owner gone: nothing is owned, and the notes are dropped.
         owners.clear();
         for (const Item* item : items) EXPECT_EQ(nullptr, Facet::LuaHandovers::holder(item));
+    }
+}
+
+TEST(LuaHandoversTest, TheNotesAnswerWhatTheLastLiveNoteSaysWhateverOwnersDo) {
+    {
+        SCOPED_TRACE("an owner found by its note");
+        checkNotesAgainstTheLastLiveNote<Owner>();
+    }
+    {
+        SCOPED_TRACE("an owner that keeps what it has a note of");
+        checkNotesAgainstTheLastLiveNote<NotingOwner>();
     }
 }
 
