@@ -279,20 +279,25 @@ private:
     // Every change of the parent link goes through here, so that namedAsParentBy stays counted.
     void linkParent(Entity* parent);
 
-    // Borrowed, and watched: a parent that does not list this entity as its child (a link made with
-    // setParentEntity, or kept by removeChild) may be deleted at any time.
-    Watched<Entity> parentEntity;
     // The entities whose child lists hold this one (normally just the parent), once per occurrence,
     // so that the destructor can take it out of every list that still holds it, and a dying parent can
     // tell its remaining children.
     std::vector<Entity*> listedBy;
+
+    // A link reads the new parent's lifetime and count, and the child's own count and link: the four
+    // lie side by side, from an offset that the members before make a multiple of 16 as the allocator's
+    // addresses are, so that each side of a link mostly reads one cache line, and the parent's is often
+    // the one it read as a child just before.
     Lifetime lifetime;
+    // How many live entities name this one as their parent: none, and this one is nobody's ancestor.
+    unsigned int namedAsParentBy = 0;
+    bool deletionBegun = false;
+    // Borrowed, and watched: a parent that does not list this entity as its child (a link made with
+    // setParentEntity, or kept by removeChild) may be deleted at any time.
+    Watched<Entity> parentEntity;
     // The calls in progress on this entity; ended where its deletion begins.
     friend class Facet::LifeMark;
     LifeMarks lifeMarks;
-    bool deletionBegun = false;
-    // How many live entities name this one as their parent: none, and this one is nobody's ancestor.
-    unsigned int namedAsParentBy = 0;
 };
 
 } // namespace Facet

@@ -123,6 +123,9 @@ public:
     T* get() const { return lifetime.expired() ? nullptr : object; }
     // Whether an object was given and is deleted since.
     bool gone() const { return object && lifetime.expired(); }
+    // Whether it follows that object, alive: the same as get() == candidate for a candidate other than
+    // null, without reading the lifetime unless the addresses agree.
+    bool holds(const T* candidate) const { return candidate && object == candidate && !lifetime.expired(); }
 
 private:
     T* object = nullptr;
