@@ -276,7 +276,9 @@ protected:
 private:
     // The slow part of closesCycleAsChild, for an entity that has children or is named as a parent.
     bool closesCycleThrough(const Entity* entity) const;
-    // Every change of the parent link goes through here, so that namedAsParentBy stays counted.
+    // Every change of the parent link goes through here, so that namedAsParentBy stays counted; only
+    // a deletion ends links without it (the destructor uncounts its own link, and clears its children's
+    // links to it, whose count goes with it).
     void linkParent(Entity* parent);
 
     // The entities whose child lists hold this one (normally just the parent), once per occurrence,
@@ -284,10 +286,11 @@ private:
     // tell its remaining children.
     std::vector<Entity*> listedBy;
 
-    // A link reads the new parent's lifetime and count, and the child's own count and link: the four
-    // lie side by side, from an offset that the members before make a multiple of 16 as the allocator's
-    // addresses are, so that each side of a link mostly reads one cache line, and the parent's is often
-    // the one it read as a child just before.
+    // A link reads the new parent's lifetime and count, and the child's own count and link. They lie
+    // side by side here, where the members before leave an offset that is a multiple of 16, as the
+    // allocator's addresses are: each side of a link then mostly reads one cache line, and in a chain
+    // the parent's is often the line it read as a child just before. A member added before them moves
+    // them off that boundary.
     Lifetime lifetime;
     // How many live entities name this one as their parent: none, and this one is nobody's ancestor.
     unsigned int namedAsParentBy = 0;
