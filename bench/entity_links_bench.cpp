@@ -5,6 +5,10 @@
 //   AddChildAtDepth50: 10,000 Entity_addChild of new entities to the bottom of a chain of 50.
 //   ChainTopDown: a chain of 2,000 built with Entity_addChild, each new entity under the last.
 //   ParentLinkChain: a chain of 2,000 built with Entity_setParentEntity.
+//   ParentLinkLongChain: a chain of 20,000 built with Entity_setParentEntity, more entities than the
+//   caches hold.
+//   SameParentAgain: every link of a chain 2,000 deep, made with Entity_addChild, set again with
+//   Entity_setParentEntity to the parent it has.
 //   ParentLinkAtDepth10: 100,000 Entity_setParentEntity of 1,000 entities, each to the other of two
 //   entities 10 deep in turn.
 //   ChainListedTwice: a chain of 3,000 built top-down whose every entity a second holder lists too.
@@ -104,6 +108,14 @@ void ParentLinkChain(benchmark::State& state) {
     links(state, "e = entities(2000)",
           "local f, e = F.Entity_setParentEntity, e for i = 2, 2000 do f(e[i], e[i - 1]) end", 1999);
 }
+void ParentLinkLongChain(benchmark::State& state) {
+    links(state, "e = entities(20000)",
+          "local f, e = F.Entity_setParentEntity, e for i = 2, 20000 do f(e[i], e[i - 1]) end", 19999);
+}
+void SameParentAgain(benchmark::State& state) {
+    links(state, "c = chain(2000)", "local f, c = F.Entity_setParentEntity, c for i = 2, 2000 do f(c[i], c[i - 1]) end",
+          1999);
+}
 void ParentLinkAtDepth10(benchmark::State& state) {
     links(state, "local c = chain(10) deep = { c[10], entity() } F.Entity_addChild(c[9], deep[2]) kids = entities(1000)",
           "local f, d, k = F.Entity_setParentEntity, deep, kids"
@@ -125,6 +137,8 @@ void ListedByManyThenParent(benchmark::State& state) {
 BENCHMARK(AddChildAtDepth50)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChainTopDown)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParentLinkChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParentLinkLongChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(SameParentAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParentLinkAtDepth10)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChainListedTwice)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListedByManyThenParent)->Unit(benchmark::kMillisecond);

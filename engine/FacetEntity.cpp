@@ -19,7 +19,6 @@ Entity::Entity()
 
 Entity::~Entity() {
     beginDeletion();
-    linkParent(nullptr);
     // Out of every child list that still holds this entity, so that a deleted child is never drawn,
     // updated or hit-tested through its old parent.
     std::vector<Entity*> holders;
@@ -43,9 +42,13 @@ Entity::~Entity() {
         deleteOwned(ownChildren);
     } else {
         for (Entity* child : ownChildren) {
-            if (child && child->getParentEntity() == this) child->linkParent(nullptr);
+            // This entity's own count ends with it: the link alone is cleared.
+            if (child && child->getParentEntity() == this) child->parentEntity.reset();
         }
     }
+    // Last, after every call out of here (a child's deletion may run a script that links this entity
+    // again): the parent it names now counts it no more. The link itself goes with the entity.
+    if (Entity* parent = parentEntity.get()) parent->namedAsParentBy--;
 }
 
 void Entity::beginDeletion() {
@@ -312,6 +315,8 @@ bool Entity::closesCycleThrough(const Entity* entity) const {
 }
 
 bool Entity::setParentEntity(Entity* entity) {
+    // The parent it has already: nothing changes, and a link that changes nothing closes no cycle.
+    if (parentEntity.holds(entity)) return true;
     if (closesCycleAsParent(entity)) {
         Logger::log("Entity: refused a parent that is the entity itself or one of its descendants\n");
         return false;

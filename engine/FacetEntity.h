@@ -276,23 +276,31 @@ protected:
 private:
     // The slow part of closesCycleAsChild, for an entity that has children or is named as a parent.
     bool closesCycleThrough(const Entity* entity) const;
-    // Every change of the parent link goes through here, so that namedAsParentBy stays counted.
+    // Every change of the parent link goes through here, so that namedAsParentBy stays counted; only
+    // a deletion ends links without it (the destructor uncounts its own link, and clears its children's
+    // links to it, whose count goes with it).
     void linkParent(Entity* parent);
 
-    // Borrowed, and watched: a parent that does not list this entity as its child (a link made with
-    // setParentEntity, or kept by removeChild) may be deleted at any time.
-    Watched<Entity> parentEntity;
     // The entities whose child lists hold this one (normally just the parent), once per occurrence,
     // so that the destructor can take it out of every list that still holds it, and a dying parent can
     // tell its remaining children.
     std::vector<Entity*> listedBy;
+
+    // A link reads the new parent's lifetime and count, and the child's own count and link. They lie
+    // side by side here, where the members before leave an offset that is a multiple of 16, as the
+    // allocator's addresses are: each side of a link then mostly reads one cache line, and in a chain
+    // the parent's is often the line it read as a child just before. A member added before them moves
+    // them off that boundary.
     Lifetime lifetime;
+    // How many live entities name this one as their parent: none, and this one is nobody's ancestor.
+    unsigned int namedAsParentBy = 0;
+    bool deletionBegun = false;
+    // Borrowed, and watched: a parent that does not list this entity as its child (a link made with
+    // setParentEntity, or kept by removeChild) may be deleted at any time.
+    Watched<Entity> parentEntity;
     // The calls in progress on this entity; ended where its deletion begins.
     friend class Facet::LifeMark;
     LifeMarks lifeMarks;
-    bool deletionBegun = false;
-    // How many live entities name this one as their parent: none, and this one is nobody's ancestor.
-    unsigned int namedAsParentBy = 0;
 };
 
 } // namespace Facet

@@ -123,6 +123,9 @@ public:
     T* get() const { return lifetime.expired() ? nullptr : object; }
     // Whether an object was given and is deleted since.
     bool gone() const { return object && lifetime.expired(); }
+    // Whether it follows that object, alive: the same as get() == candidate for a candidate other than
+    // null, without reading the lifetime unless the addresses agree.
+    bool holds(const T* candidate) const { return candidate && object == candidate && !lifetime.expired(); }
 
 private:
     T* object = nullptr;
@@ -229,10 +232,16 @@ public:
     }
 
 private:
-    // The first slot to look in: the address's bits mixed by a multiply, masked to the table.
+    // The first slot to look in. The addresses of one 64 KiB region keep their order, one slot for
+    // each 64 bytes, from a start that the region's number mixed by a multiply gives: objects that an
+    // allocator hands out one after another lie in slots near each other, so that deleting them in
+    // that order reads the table forward rather than one random line each, while regions spread over
+    // the whole table. Objects larger than 64 bytes, as the records are, never share a first slot with
+    // another of their region, however densely they lie.
     static size_t slotOf(const void* object, size_t tableMask) {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * UINT64_C(0x9E3779B97F4A7C15)) >> 32) &
-               tableMask;
+        const uintptr_t address = reinterpret_cast<uintptr_t>(object);
+        const size_t region = static_cast<size_t>(((address >> 16) * UINT64_C(0x9E3779B97F4A7C15)) >> 32);
+        return (region + ((address >> 6) & 1023)) & tableMask;
     }
     size_t home(const void* object) const { return slotOf(object, mask); }
     static void place(const void** table, size_t tableMask, const void* object) {

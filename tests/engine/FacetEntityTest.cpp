@@ -577,6 +577,34 @@ TEST(FacetEntityTest, TheCycleChecksAgreeWithAFullWalkWhateverTheLinks) {
     testing::internal::GetCapturedStderr();
 }
 
+// A deletion calls out while it runs (an owned child's deletion may run a script), and the entity
+// being deleted may be linked to another parent meanwhile. The parents it named before and after must
+// both be counted right afterwards: a count left too low would let a link close a cycle.
+TEST(FacetEntityTest, ALinkMadeWhileAnEntityIsDeletedKeepsTheCycleChecksRight) {
+    struct Relinker : Entity {
+        ~Relinker() override { parent->setParentEntity(target); }
+        Entity* parent = nullptr;
+        Entity* target = nullptr;
+    };
+    Entity before, after, later;
+    auto* dying = new Entity();
+    dying->ownsChildren = true;
+    ASSERT_TRUE(dying->setParentEntity(&before));
+    auto* child = new Relinker();
+    child->parent = dying;
+    child->target = &after;
+    dying->addChild(child);
+    delete dying;
+
+    // Now later alone names before as its parent, and nobody names after.
+    ASSERT_TRUE(later.setParentEntity(&before));
+    ASSERT_TRUE(before.closesCycleAsParent(&later));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(before.setParentEntity(&later));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before.getParentEntity(), nullptr);
+}
+
 TEST(FacetEntityTest, ADeletedEntityLeavesItsParentAndItsParentLeavesNoDanglingLinks) {
     StubRenderer renderer;
     MarkedEntity parent(&renderer, "parent");

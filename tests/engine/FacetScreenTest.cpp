@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -671,74 +671,108 @@ std::vector<ScreenEntity*> makeEntities(int count) {
     return entities;
 }
 
-// The seconds the teardown part of one run takes.
-template <typename Teardown> double secondsOf(Teardown teardown) {
-    const auto start = std::chrono::steady_clock::now();
+// The processor time this thread spends on the teardown part of one run: the time a busy machine
+// gives its other work meanwhile is not counted.
+template <typename Teardown> double processorSecondsOf(Teardown teardown) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     teardown();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
+}
+
+// New screens, owning their children or not.
+std::vector<Screen*> makeScreens(int count, bool owning) {
+    std::vector<Screen*> screens(static_cast<size_t>(count));
+    for (Screen*& screen : screens) {
+        screen = new Screen();
+        screen->ownsChildren = owning;
+    }
+    return screens;
+}
+
+// The entities, in their order, in as many equal runs as there are screens, each run on its screen.
+void spread(const std::vector<ScreenEntity*>& entities, const std::vector<Screen*>& screens) {
+    for (size_t i = 0; i < entities.size(); i++) screens[i * screens.size() / entities.size()]->addEntity(entities[i]);
 }
 
 } // namespace
 
-// Each entity on a screen is listened to by it, and leaves its screen's records when deleted: tearing
-// down n of them must cost the same per entity at 4n as at n. Linear work gives a ratio of the times
-// near 4 (up to 7 where the larger set outgrows the caches), a scan of the screen's records per
-// deleted entity one near 16. The best of three runs at each size keeps a busy machine out of the
-// figures.
-TEST_F(ScreenTest, TearingDownManyEntitiesTakesTimeLinearInThem) {
+// Each entity on a screen is listened to by it, and leaves its screen's records when deleted: what
+// tearing one down costs must not grow with the number of entities its screen holds. The same
+// entities, made in the same order, are torn down from one screen and spread over four. Linear work is
+// the same both ways and touches the same memory, which the caches and a busy machine's other work
+// then treat alike; only a teardown that passes over each screen's list more than once finds a quarter
+// of it in the caches more often, and it takes up to 1.5 times as long on the one screen. A scan of the
+// screen's records per deleted entity, four times as long there, makes it nearly four times as long.
+// Each teardown is timed in this thread's processor time, the best of three runs or more. The times at
+// n and 4n entities on one screen are in bench/screen_teardown_bench.cpp and screen_children_bench.cpp.
+TEST_F(ScreenTest, TearingDownEntitiesCostsNoMoreOnOneScreenThanOnFour) {
+    constexpr int kEntities = 8000;
     struct Case {
         const char* name;
-        // Builds n entities on a screen, untimed, and returns the seconds their teardown takes.
+        // Builds the entities on that many screens, untimed, and returns the processor seconds of
+        // their teardown.
         std::function<double(int)> run;
     };
     const std::vector<Case> cases = {
-        {"a screen that owns them deleted",
-         [](int n) {
-             auto* screen = new Screen();
-             screen->ownsChildren = true;
-             for (ScreenEntity* entity : makeEntities(n)) screen->addEntity(entity);
-             return secondsOf([&] { delete screen; });
+        {"screens that own them deleted",
+         [](int screenCount) {
+             std::vector<ScreenEntity*> entities = makeEntities(kEntities);
+             std::vector<Screen*> screens = makeScreens(screenCount, true);
+             spread(entities, screens);
+             return processorSecondsOf([&] {
+                 for (Screen* screen : screens) delete screen;
+             });
          }},
-        {"a screen that does not own them deleted",
-         [](int n) {
-             auto* screen = new Screen();
-             std::vector<ScreenEntity*> entities = makeEntities(n);
-             for (ScreenEntity* entity : entities) screen->addEntity(entity);
-             double seconds = secondsOf([&] { delete screen; });
+        {"screens that do not own them deleted",
+         [](int screenCount) {
+             std::vector<ScreenEntity*> entities = makeEntities(kEntities);
+             std::vector<Screen*> screens = makeScreens(screenCount, false);
+             spread(entities, screens);
+             const double seconds = processorSecondsOf([&] {
+                 for (Screen* screen : screens) delete screen;
+             });
              for (ScreenEntity* entity : entities) delete entity;
              return seconds;
          }},
         {"each deleted, first added first",
-         [](int n) {
-             Screen screen;
-             std::vector<ScreenEntity*> entities = makeEntities(n);
-             for (ScreenEntity* entity : entities) screen.addEntity(entity);
-             return secondsOf([&] {
+         [](int screenCount) {
+             std::vector<ScreenEntity*> entities = makeEntities(kEntities);
+             std::vector<Screen*> screens = makeScreens(screenCount, false);
+             spread(entities, screens);
+             const double seconds = processorSecondsOf([&] {
                  for (ScreenEntity* entity : entities) delete entity;
              });
+             for (Screen* screen : screens) delete screen;
+             return seconds;
          }},
-        {"a screen particle emitter deleted",
-         [](int n) {
-             Screen screen;
-             auto* emitter = new Facet::ScreenParticleEmitter(
-                 "", &screen, Facet::Particle::BILLBOARD_PARTICLE, Facet::ParticleEmitter::CONTINUOUS_EMITTER,
-                 2.0, static_cast<unsigned int>(n), Facet::Vector3(0, 4, 0), Facet::Vector3(0, 1, 0),
-                 Facet::Vector3(2, 1, 2), Facet::Vector3(1, 0, 1));
-             screen.addEntity(emitter);
-             return secondsOf([&] { delete emitter; });
+        {"screen particle emitters deleted",
+         [](int screenCount) {
+             std::vector<Screen*> screens = makeScreens(screenCount, false);
+             std::vector<Facet::ScreenParticleEmitter*> emitters;
+             for (Screen* screen : screens) {
+                 emitters.push_back(new Facet::ScreenParticleEmitter(
+                     "", screen, Facet::Particle::BILLBOARD_PARTICLE, Facet::ParticleEmitter::CONTINUOUS_EMITTER,
+                     2.0, static_cast<unsigned int>(kEntities / screenCount), Facet::Vector3(0, 4, 0),
+                     Facet::Vector3(0, 1, 0), Facet::Vector3(2, 1, 2), Facet::Vector3(1, 0, 1)));
+                 screen->addEntity(emitters.back());
+             }
+             const double seconds = processorSecondsOf([&] {
+                 for (Facet::ScreenParticleEmitter* emitter : emitters) delete emitter;
+             });
+             for (Screen* screen : screens) delete screen;
+             return seconds;
          }},
     };
-    const int n = 20000;
     for (const Case& test : cases) {
-        // The best of three runs or more: on a machine busy with other work, one size alone can be
-        // slowed, and runs go on (up to ten) while the best times are not yet linear.
-        double small = 1e9, large = 1e9;
-        for (int run = 0; run < 10 && (run < 3 || large / small >= 10.0); run++) {
-            small = std::min(small, test.run(n));
-            large = std::min(large, test.run(4 * n));
+        // Runs go on, up to ten, while the best times are not yet within the bound.
+        double one = 1e9, four = 1e9;
+        for (int run = 0; run < 10 && (run < 3 || one >= 2 * four); run++) {
+            one = std::min(one, test.run(1));
+            four = std::min(four, test.run(4));
         }
-        EXPECT_LT(large / small, 10.0) << test.name << ": " << small << " s for " << n << ", " << large
-                                      << " s for " << 4 * n;
+        EXPECT_LT(one, 2 * four) << test.name << ": " << one << " s on one screen, " << four << " s on four";
     }
 }
 
