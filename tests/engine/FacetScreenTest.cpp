@@ -700,14 +700,15 @@ void spread(const std::vector<ScreenEntity*>& entities, const std::vector<Screen
 
 // Each entity on a screen is listened to by it, and leaves its screen's records when deleted: what
 // tearing one down costs must not grow with the number of entities its screen holds. The same
-// entities, made in the same order, are torn down from one screen and spread over four. Linear work is
+// entities, made in the same order, are torn down from one screen and spread over eight. Linear work is
 // the same both ways and touches the same memory, which the caches and a busy machine's other work
-// then treat alike; only a teardown that passes over each screen's list more than once finds a quarter
-// of it in the caches more often, and it takes up to 1.5 times as long on the one screen. A scan of the
-// screen's records per deleted entity, four times as long there, makes it nearly four times as long.
-// Each teardown is timed in this thread's processor time, the best of three runs or more. The times at
-// n and 4n entities on one screen are in bench/screen_teardown_bench.cpp and screen_children_bench.cpp.
-TEST_F(ScreenTest, TearingDownEntitiesCostsNoMoreOnOneScreenThanOnFour) {
+// then treat alike; only a teardown that passes over each screen's list more than once finds an eighth
+// of it in the caches more often, and it takes up to twice as long on the one screen, a little more
+// while other work fills the caches. A scan of the screen's records per deleted entity, eight times
+// as long there, makes it nearly eight times as long. Each teardown is timed in this thread's
+// processor time, the best of three runs or more. The times at n and 4n entities on one screen are in
+// bench/screen_teardown_bench.cpp and screen_children_bench.cpp.
+TEST_F(ScreenTest, TearingDownEntitiesCostsNoMoreOnOneScreenThanOnEight) {
     constexpr int kEntities = 8000;
     struct Case {
         const char* name;
@@ -767,12 +768,12 @@ TEST_F(ScreenTest, TearingDownEntitiesCostsNoMoreOnOneScreenThanOnFour) {
     };
     for (const Case& test : cases) {
         // Runs go on, up to ten, while the best times are not yet within the bound.
-        double one = 1e9, four = 1e9;
-        for (int run = 0; run < 10 && (run < 3 || one >= 2 * four); run++) {
+        double one = 1e9, eight = 1e9;
+        for (int run = 0; run < 10 && (run < 3 || one >= 4 * eight); run++) {
             one = std::min(one, test.run(1));
-            four = std::min(four, test.run(4));
+            eight = std::min(eight, test.run(8));
         }
-        EXPECT_LT(one, 2 * four) << test.name << ": " << one << " s on one screen, " << four << " s on four";
+        EXPECT_LT(one, 4 * eight) << test.name << ": " << one << " s on one screen, " << eight << " s on eight";
     }
 }
 
