@@ -163,6 +163,19 @@ void BM_ReadPositionsFrame(benchmark::State& state) {
     lua_close(L);
 }
 
+// Runs the chunk once per iteration; it makes the given number of calls.
+void runChunk(benchmark::State& state, lua_State* L, const std::string& code, int calls) {
+    if (luaL_loadstring(L, code.c_str()) != 0) std::abort();
+    lua_setglobal(L, "chunk");
+    for (auto _ : state) {
+        lua_getglobal(L, "chunk");
+        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
+    }
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * calls,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // A script reads each polygon of a mesh of 10,000 with Mesh_getPolygon, which the mesh owns.
 void BM_Mesh_getPolygon(benchmark::State& state) {
     constexpr int kPolygons = 10000;
@@ -173,15 +186,7 @@ void BM_Mesh_getPolygon(benchmark::State& state) {
     lua_setglobal(L, "mesh");
     const std::string code = "local get, mesh = Facetcore.Mesh_getPolygon, mesh for i = 0, " +
                              std::to_string(kPolygons - 1) + " do get(mesh, i) end";
-    if (luaL_loadstring(L, code.c_str()) != 0) std::abort();
-    lua_setglobal(L, "readAll");
-    for (auto _ : state) {
-        lua_getglobal(L, "readAll");
-        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
-    }
-    state.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kPolygons,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runChunk(state, L, code, kPolygons);
     lua_close(L);
 }
 
@@ -247,15 +252,7 @@ void readMeshes(benchmark::State& state, const char* getter, std::function<Holde
     const std::string code = std::string("local get, holders = Facetcore.") + getter +
                              ", holders for pass = 1, " + std::to_string(kPasses) +
                              " do for i = 1, #holders do get(holders[i]) end end";
-    if (luaL_loadstring(L, code.c_str()) != 0) std::abort();
-    lua_setglobal(L, "readAll");
-    for (auto _ : state) {
-        lua_getglobal(L, "readAll");
-        if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
-    }
-    state.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kHolders * kPasses,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runChunk(state, L, code, kHolders * kPasses);
     lua_close(L);
 }
 

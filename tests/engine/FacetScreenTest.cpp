@@ -671,14 +671,12 @@ std::vector<ScreenEntity*> makeEntities(int count) {
     return entities;
 }
 
-// The processor time this thread spends on the teardown part of one run: the time a busy machine
+// The processor time the process spends on the teardown part of one run: the time a busy machine
 // gives its other work meanwhile is not counted.
 template <typename Teardown> double processorSecondsOf(Teardown teardown) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const std::clock_t start = std::clock();
     teardown();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 // New screens, owning their children or not.
@@ -705,7 +703,7 @@ void spread(const std::vector<ScreenEntity*>& entities, const std::vector<Screen
 // then treat alike; only a teardown that passes over each screen's list more than once finds an eighth
 // of it in the caches more often, and it takes up to twice as long on the one screen, a little more
 // while other work fills the caches. A scan of the screen's records per deleted entity, eight times
-// as long there, makes it nearly eight times as long. Each teardown is timed in this thread's
+// as long there, makes it nearly eight times as long. Each teardown is timed in the process's
 // processor time, the best of three runs or more. The times at n and 4n entities on one screen are in
 // bench/screen_teardown_bench.cpp and screen_children_bench.cpp.
 TEST_F(ScreenTest, TearingDownEntitiesCostsNoMoreOnOneScreenThanOnEight) {
