@@ -136,6 +136,9 @@ public:
     bool closesCycleAsParent(const Entity* entity) const {
         return entity && (entity == this || (namedAsParentBy != 0 && entity->isSelfOrAncestor(this)));
     }
+    // How many live entities name this one as their parent; while none does, both checks above answer
+    // without a walk.
+    unsigned int getNamedAsParentCount() const { return namedAsParentBy; }
     // Of this entity and its ancestors below ancestor, the first whose parent link its parent's child
     // list does not hold (setParentEntity made it, or removeChild kept it); null when every link is
     // held. Says which link a refused addEntity would have closed into a cycle.

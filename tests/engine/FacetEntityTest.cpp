@@ -605,6 +605,70 @@ TEST(FacetEntityTest, ALinkMadeWhileAnEntityIsDeletedKeepsTheCycleChecksRight) {
     EXPECT_EQ(before.getParentEntity(), nullptr);
 }
 
+// Each entity that names a parent counts once with it, and a deleted one counts no more, however the
+// link was made and whoever deletes it: a count left behind would make every later cycle check of that
+// parent walk.
+TEST(FacetEntityTest, ADeletedEntityNoLongerCountsAsNamingItsParent) {
+    Entity* owner = nullptr;
+    const struct {
+        const char* name;
+        std::function<void(Entity& parent, Entity* child)> link;
+        std::function<void(Entity* child)> drop;
+    } cases[] = {
+        {"setParentEntity", [](Entity& parent, Entity* child) { child->setParentEntity(&parent); },
+         [](Entity* child) { delete child; }},
+        {"addChild", [](Entity& parent, Entity* child) { parent.addChild(child); },
+         [](Entity* child) { delete child; }},
+        {"addChild then removeChild, which keeps the link",
+         [](Entity& parent, Entity* child) {
+             parent.addChild(child);
+             parent.removeChild(child);
+         },
+         [](Entity* child) { delete child; }},
+        {"listed by an owning entity that deletes it",
+         [&owner](Entity& parent, Entity* child) {
+             owner = new Entity();
+             owner->ownsChildren = true;
+             owner->addChild(child);
+             child->setParentEntity(&parent);
+         },
+         [&owner](Entity*) { delete owner; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity parent;
+        auto* first = new Entity();
+        auto* second = new Entity();
+        c.link(parent, first);
+        second->setParentEntity(&parent);
+        EXPECT_EQ(parent.getNamedAsParentCount(), 2u);
+        c.drop(first);
+        EXPECT_EQ(parent.getNamedAsParentCount(), 1u);
+        delete second;
+        EXPECT_EQ(parent.getNamedAsParentCount(), 0u);
+    }
+}
+
+// A parent deleted and a new entity made at its address: the child's old link names the address but
+// not the new entity, so linking the child to the new one must link it.
+TEST(FacetEntityTest, ANewEntityAtADeletedParentsAddressCanBeLinkedAsParent) {
+    alignas(Entity) unsigned char place[sizeof(Entity)];
+    auto* gone = new (place) Entity();
+    Entity child;
+    ASSERT_TRUE(child.setParentEntity(gone));
+    gone->~Entity();
+    EXPECT_EQ(child.getParentEntity(), nullptr);
+
+    auto* fresh = new (place) Entity();
+    ASSERT_EQ(static_cast<void*>(fresh), static_cast<void*>(gone));
+    EXPECT_TRUE(child.setParentEntity(fresh));
+    EXPECT_EQ(child.getParentEntity(), fresh);
+    EXPECT_EQ(fresh->getNamedAsParentCount(), 1u);
+    child.setParentEntity(nullptr);
+    EXPECT_EQ(fresh->getNamedAsParentCount(), 0u);
+    fresh->~Entity();
+}
+
 TEST(FacetEntityTest, ADeletedEntityLeavesItsParentAndItsParentLeavesNoDanglingLinks) {
     StubRenderer renderer;
     MarkedEntity parent(&renderer, "parent");
