@@ -5,7 +5,9 @@
 // a script that reads every polygon of a mesh of 10,000, a script that deletes 10,000 shapes, with
 // and without tweens running on some of them, a script that reads the mesh of each of 1,000 scene
 // primitives and screen meshes again and again, and one that deletes 100,000 dispatchers and handlers
-// it made through their base classes' delete_.
+// it made through their base classes' delete_. Every one runs in a game: the core services with their
+// managers (on a renderer that draws nothing) and the sample's first room drawn on a screen, since some
+// checks of the library (the engine's own objects, the tweens) read what the services hold.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -18,9 +20,14 @@
 #include "FacetMesh.h"
 #include "FacetPolygon.h"
 #include "FacetScenePrimitive.h"
+#include "FacetScreen.h"
 #include "FacetScreenMesh.h"
 #include "FacetScreenEntity.h"
+#include "FacetTemplateApp.h"
 #include "FacetVector3.h"
+#include "StubRenderer.h"
+#include "TestCore.h"
+#include "svgloader.h"
 
 extern "C" int luaopen_Facet(lua_State* L);
 
@@ -28,8 +35,27 @@ namespace {
 
 constexpr int kCalls = 1000000;
 
-// A Lua state with the standard libraries and Facetcore, as a game's.
+// The game the benchmarks run in, made once for the process: the services with every manager, the
+// renderer handed to them, and the sample's first room loaded onto a screen.
+struct Game {
+    Game() {
+        renderer.Resize(1280, 800);
+        core.useRenderer(&renderer);
+        app::surface_width = 1280;
+        app::surface_height = 800;
+        room.ownsChildren = true;
+        svgloader loader(&room);
+        if (!loader.load(FACET_SAMPLE_ROOM)) std::abort();
+    }
+    FacetTest::StubRenderer renderer;
+    FacetTest::TestCore core;
+    Facet::Screen room;
+};
+
+// A Lua state with the standard libraries and Facetcore, as a game's, in the game.
 lua_State* newFacetState() {
+    static Game* game = new Game();
+    (void)game;
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     luaopen_Facet(L);

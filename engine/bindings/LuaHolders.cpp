@@ -40,49 +40,54 @@ const char* heldSentence(const char* what, const char* ownerClass) {
     return sentence.c_str();
 }
 
-// The object as a View sees it, or null when it is not a View.
-template <class View, class T> const View* seenAs(const T* object) {
-    if constexpr (std::is_convertible_v<const T*, const View*>) {
-        return object;
+// Whether object is the engine's object got from get, as a View sees it. Only a class a View can be
+// is compared: for any other the getter is never called and the comparison is no code at all.
+template <class Engines, class View, class Get> bool isEngines(const View* object, Get get) {
+    if constexpr (std::is_convertible_v<const Engines*, const View*>) {
+        const Engines* engines = get();
+        return engines && static_cast<const View*>(engines) == object;
     } else {
-        return nullptr;
+        return false;
     }
 }
 
 // The reason when the object is one of the engine's own: the live services, the core and its input
 // object, the renderer, the services' managers and configuration store. Each is compared by its
-// address as a View sees it (an upcast, no cast at run time): a View that is one of these classes
-// compares with that one object, a base of several with each of them.
+// address as a View sees it (an upcast, no cast at run time), and only those a View can be: a manager's
+// delete_ compares with its one manager, an event handler's with the four engine objects that are
+// event handlers, and nothing is built or read for the others.
 template <class View> const char* engineKeeps(const View* object) {
     CoreServices* services = CoreServices::getExistingInstance();
     if (!services || !object) return nullptr;
-    Core* core = services->getCore();
-    const struct {
-        const View* object;
-        const char* why;
-    } engineObjects[] = {
-        {seenAs<View>(services), "the services are the engine's own, which the core deletes with itself"},
-        {seenAs<View>(core), "the core is the engine's own, which the application made and deletes"},
-        {seenAs<View>(core ? core->getInput() : nullptr), "the input object belongs to the core, which deletes it"},
-        {seenAs<View>(services->getRenderer()),
-         "the renderer belongs to the core, which keeps it for the program's whole run"},
-        {seenAs<View>(services->getConfig()), "the configuration store belongs to the services, which keep "
-                                              "it for the program's whole run"},
-        {seenAs<View>(services->getMaterialManager()),
-         "the material manager belongs to the services, which delete it"},
-        {seenAs<View>(services->getSceneManager()), "the scene manager belongs to the services, which delete it"},
-        {seenAs<View>(services->getScreenManager()),
-         "the screen manager belongs to the services, which delete it"},
-        {seenAs<View>(services->getTimerManager()), "the timer manager belongs to the services, which delete it"},
-        {seenAs<View>(services->getTweenManager()), "the tween manager belongs to the services, which delete it"},
-        {seenAs<View>(services->getSoundManager()), "the sound manager belongs to the services, which delete it"},
-        {seenAs<View>(services->getResourceManager()),
-         "the resource manager belongs to the services, which delete it"},
-        {seenAs<View>(services->getFontManager()), "the font manager belongs to the services, which delete it"},
-    };
-    for (const auto& kept : engineObjects) {
-        if (kept.object == object) return kept.why;
-    }
+    if (isEngines<CoreServices>(object, [&] { return services; }))
+        return "the services are the engine's own, which the core deletes with itself";
+    if (isEngines<Core>(object, [&] { return services->getCore(); }))
+        return "the core is the engine's own, which the application made and deletes";
+    if (isEngines<CoreInput>(object, [&] {
+            Core* core = services->getCore();
+            return core ? core->getInput() : nullptr;
+        }))
+        return "the input object belongs to the core, which deletes it";
+    if (isEngines<Renderer>(object, [&] { return services->getRenderer(); }))
+        return "the renderer belongs to the core, which keeps it for the program's whole run";
+    if (isEngines<Config>(object, [&] { return services->getConfig(); }))
+        return "the configuration store belongs to the services, which keep it for the program's whole run";
+    if (isEngines<MaterialManager>(object, [&] { return services->getMaterialManager(); }))
+        return "the material manager belongs to the services, which delete it";
+    if (isEngines<SceneManager>(object, [&] { return services->getSceneManager(); }))
+        return "the scene manager belongs to the services, which delete it";
+    if (isEngines<ScreenManager>(object, [&] { return services->getScreenManager(); }))
+        return "the screen manager belongs to the services, which delete it";
+    if (isEngines<TimerManager>(object, [&] { return services->getTimerManager(); }))
+        return "the timer manager belongs to the services, which delete it";
+    if (isEngines<TweenManager>(object, [&] { return services->getTweenManager(); }))
+        return "the tween manager belongs to the services, which delete it";
+    if (isEngines<SoundManager>(object, [&] { return services->getSoundManager(); }))
+        return "the sound manager belongs to the services, which delete it";
+    if (isEngines<ResourceManager>(object, [&] { return services->getResourceManager(); }))
+        return "the resource manager belongs to the services, which delete it";
+    if (isEngines<FontManager>(object, [&] { return services->getFontManager(); }))
+        return "the font manager belongs to the services, which delete it";
     return nullptr;
 }
 
