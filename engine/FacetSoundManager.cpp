@@ -45,7 +45,11 @@ void SoundManager::closeAL() {
 
 void SoundManager::initAL() {
     alGetError();
-    if (alcGetCurrentContext()) Logger::log("AL already initialized\n");
+    // Current again if the new context fails once it was made current: the game's sounds play on
+    // and new ones are made in it.
+    ALCcontext* const previousContext = alcGetCurrentContext();
+    const uint64_t previousSerial = current;
+    if (previousContext) Logger::log("AL already initialized\n");
 
     device = alcOpenDevice(nullptr);
     if (!device) {
@@ -76,14 +80,16 @@ void SoundManager::initAL() {
         closeDevice();
         return;
     }
+    // A context the library refuses to make current leaves the current one as it was.
     if (!alcMakeContextCurrent(context)) {
         destroyContext();
         closeDevice();
         return;
     }
     if (alcGetError(device) != ALC_NO_ERROR) {
-        alcMakeContextCurrent(nullptr);
-        current = 0;
+        // Put back first, so that the context released is current nowhere.
+        alcMakeContextCurrent(previousContext);
+        current = previousSerial;
         destroyContext();
         closeDevice();
         return;

@@ -28,8 +28,10 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // Opens the default device, creates a context, makes it current and resets the listener. On
-    // failure whatever was made is released and forgotten; only a missing device is logged.
+    // Opens the default device, creates a context, makes it current and resets the listener; should a
+    // step fail, what it made is released, the manager has no context, and the context that was current
+    // before stays (or is again) current, so that the sounds made in it play on and new ones play.
+    // Only a missing device is logged.
     void initAL();
     // Releases the context and the device, once; the destructor does the same. When this manager's
     // context is current, the context of the newest other manager that still has one becomes current
@@ -50,6 +52,8 @@ public:
     // no other context of the process ever has, so that a sound made in a context that is closed since
     // never takes a later one, made perhaps at the same address, for its own.
     static uint64_t currentSerial() { return current; }
+    // The serial of this manager's context, 0 while it has none (no device, a failed initAL, or closed).
+    uint64_t getSerial() const { return serial; }
 
 protected:
     ALCdevice* device;
