@@ -1,5 +1,6 @@
 #include "FacetSoundManager.h"
 
+#include "FacetCoreServices.h"
 #include "FacetLifetime.h"
 #include "FacetLogger.h"
 
@@ -129,6 +130,13 @@ void SoundManager::setListenerOrientation(Vector3 orientation, Vector3 upVector)
 void SoundManager::setGlobalVolume(double globalVolume) {
     if (serial != current) return throughContext(serial, [=] { setGlobalVolume(globalVolume); });
     alListenerf(AL_GAIN, static_cast<ALfloat>(globalVolume));
+}
+
+uint64_t SoundManager::servicesSerial() {
+    CoreServices* services = CoreServices::getExistingInstance();
+    if (!services) return current;
+    const SoundManager* manager = services->getSoundManager();
+    return manager ? manager->serial : 0;
 }
 
 SoundContextScope::SoundContextScope(uint64_t serial) {

@@ -1,12 +1,16 @@
-// Owns the process's OpenAL device and context and its one listener. The core services create it at
-// start-up so that every Sound made afterwards plays through that context; the sound-listener
-// entities move the listener each frame. Without an audio device the program runs on silently.
+// Owns an OpenAL device and its context, with that context's one listener: the core services make the
+// game's manager at start-up, and a script may make managers of its own. The services' manager's
+// context plays the game's sounds and the sound entities' (ScreenSound, SceneSound), and its listener
+// is the one the listener entities (ScreenSoundListener, SceneSoundListener) move each frame. A manager
+// a script makes is current from its making until it is deleted (or a newer one is made): every plain
+// Sound made meanwhile plays in its context and is heard against its listener, which only the
+// manager's own listener functions move, and stops for good when it is deleted. Without an audio
+// device the program runs on silently.
 //
-// A script may make managers of its own, each with its own device and context. OpenAL's names of
-// sources and buffers mean something only in the context they were made in, so each sound, and each
-// manager's listener, acts through a SoundContextScope on its own context whichever is current. The
-// engine makes contexts current only through these two classes, which therefore always know which
-// one is.
+// Each manager has its own device and context. OpenAL's names of sources and buffers mean something only
+// in the context they were made in, so each sound, and each manager's listener, acts through a
+// SoundContextScope on its own context whichever is current. The engine makes contexts current only
+// through these two classes, which therefore always know which one is.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +58,10 @@ public:
     static uint64_t currentSerial() { return current; }
     // The serial of this manager's context, 0 while it has none (no device, a failed initAL, or closed).
     uint64_t getSerial() const { return serial; }
+    // The serial of the services' manager's context, whose listener the listener entities move: where
+    // the sound entities make their sounds. 0 while that manager has no context; without core services,
+    // the current serial.
+    static uint64_t servicesSerial();
 
 protected:
     ALCdevice* device;
