@@ -178,7 +178,8 @@ public:
     Facet::SceneMesh* normalPlane(double width, double height);
     // The polygon belongs to the new mesh.
     Facet::ScreenMesh* meshFor(Facet::Polygon* polygon);
-    // 16-bit samples of the values, each clamped to -1..1 first.
+    // 16-bit samples of the values, each clamped to -1..1 first, in a Sound like Facetcore.Sound's: it
+    // plays in the context current when it is made (a SoundManager's the script made, while one is).
     Facet::Sound* soundFromValues(NumberArray* values, int channels = 1, int freq = 44100, int bps = 16);
     Facet::Quaternion Squad(double t, const Facet::Quaternion& q0, const Facet::Quaternion& q1,
                             const Facet::Quaternion& q2, const Facet::Quaternion& q3, bool shortestPath);

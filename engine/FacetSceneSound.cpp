@@ -1,10 +1,13 @@
 #include "FacetSceneSound.h"
 
+#include "FacetSoundManager.h"
+
 namespace Facet {
 
 SceneSound::SceneSound(const String& fileName, double referenceDistance, double maxDistance,
                        bool directionalSound)
-    : directionalSound(directionalSound), sound(std::make_unique<Sound>(fileName)) {
+    : directionalSound(directionalSound),
+      sound(std::make_unique<Sound>(fileName, SoundManager::servicesSerial())) {
     sound->heldBy = "SceneSound";
     sound->setIsPositional(true);
     sound->setPositionalProperties(referenceDistance, maxDistance);

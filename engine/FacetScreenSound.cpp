@@ -1,9 +1,11 @@
 #include "FacetScreenSound.h"
 
+#include "FacetSoundManager.h"
+
 namespace Facet {
 
 ScreenSound::ScreenSound(const String& fileName, double referenceDistance, double maxDistance)
-    : sound(std::make_unique<Sound>(fileName)) {
+    : sound(std::make_unique<Sound>(fileName, SoundManager::servicesSerial())) {
     sound->heldBy = "ScreenSound";
     sound->setIsPositional(true);
     sound->setPositionalProperties(referenceDistance, maxDistance);

@@ -63,8 +63,19 @@ const char* describeALError(ALenum error) {
 
 } // namespace
 
-Sound::Sound(const String& fileName)
-    : contextSerial(SoundManager::currentSerial()), isPositional(false), soundSource(0), sampleLength(-1) {
+Sound::Sound(const String& fileName) : Sound(fileName, SoundManager::currentSerial()) {}
+
+Sound::Sound(const String& fileName, uint64_t serial)
+    : contextSerial(serial), isPositional(false), soundSource(0), sampleLength(-1) {
+    if (ownContextCurrent()) {
+        load(fileName);
+    } else {
+        // Once, in that context; in none open the sound stays without a source, silent.
+        throughContext(contextSerial, [&] { load(fileName); });
+    }
+}
+
+void Sound::load(const String& fileName) {
     String extension;
     String::size_type dot = fileName.rfind(".");
     if (dot != String::npos) extension = fileName.substr(dot + 1);

@@ -1,11 +1,17 @@
 // One playable sound: an OpenAL source with one buffer that holds the whole decoded sound, loaded from
 // a RIFF/WAVE PCM or Ogg Vorbis file through the file layer, or from PCM bytes the caller supplies.
-// Used by the sound entities of the screens and scenes and by the scripts. It plays through the
-// context that was current when it was made (that of the newest SoundManager still open, which may be
-// a script's own), and every operation acts on its own source and buffer there whichever context is
-// current. Without a context, or once its manager has closed it, every operation is silent and
-// harmless, its deletion included. Nothing here is fatal: failures are logged as "SOUND ERROR: ..."
-// and the sound still exists.
+// Used by the sound entities of the screens and scenes and by the scripts.
+//
+// A sound plays in the context of one SoundManager and is heard against that manager's listener. The
+// plain constructors take the context that is current when the sound is made: that of the newest
+// manager still open, which is a script's own while the script keeps one it made (no listener entity
+// moves that one's listener; the script does, through the manager), else the services' manager's. The
+// sound entities (ScreenSound, SceneSound) make theirs in the services' manager's context, whose
+// listener the listener entities move, whichever is current. Every operation acts on the sound's own
+// source and buffer in its own context whichever context is current. Without a context, or once its
+// manager has closed it (deleting the manager closes it), the sound is silent: it stops, and every
+// operation does nothing and harms nothing, its deletion included. Nothing here is fatal: failures are
+// logged as "SOUND ERROR: ..." and the sound still exists.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +43,10 @@ public:
     // for Ogg Vorbis; any other extension loads nothing, logs a line naming the file and leaves the
     // source without a buffer.
     Sound(const String& fileName);
+    // The same in the context of that serial (SoundManager::getSerial) whichever is current, where the
+    // sound then acts: the sound entities make theirs so, in the services' manager's context. With the
+    // serial of no open context the sound is silent from the start, as one made without a context is.
+    Sound(const String& fileName, uint64_t contextSerial);
     // The bytes are copied into the buffer; the caller keeps its data.
     Sound(const char* data, int size, int channels, int freq, int bps);
     virtual ~Sound();
@@ -104,6 +114,8 @@ protected:
     int32_t sampleLength;
 
 private:
+    // The file into a new buffer and source, not positional; with the sound's context current.
+    void load(const String& fileName);
     // Whether that context is current, where the sound's OpenAL names are its own: the one check an
     // operation makes before it acts when it is (otherwise it runs again with the context current).
     bool ownContextCurrent() const { return contextSerial == SoundManager::currentSerial(); }

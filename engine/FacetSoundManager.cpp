@@ -1,5 +1,6 @@
 #include "FacetSoundManager.h"
 
+#include "FacetCoreServices.h"
 #include "FacetLifetime.h"
 #include "FacetLogger.h"
 
@@ -45,7 +46,11 @@ void SoundManager::closeAL() {
 
 void SoundManager::initAL() {
     alGetError();
-    if (alcGetCurrentContext()) Logger::log("AL already initialized\n");
+    // Current again if the new context fails once it was made current: the game's sounds play on
+    // and new ones are made in it.
+    ALCcontext* const previousContext = alcGetCurrentContext();
+    const uint64_t previousSerial = current;
+    if (previousContext) Logger::log("AL already initialized\n");
 
     device = alcOpenDevice(nullptr);
     if (!device) {
@@ -76,14 +81,16 @@ void SoundManager::initAL() {
         closeDevice();
         return;
     }
+    // A context the library refuses to make current leaves the current one as it was.
     if (!alcMakeContextCurrent(context)) {
         destroyContext();
         closeDevice();
         return;
     }
     if (alcGetError(device) != ALC_NO_ERROR) {
-        alcMakeContextCurrent(nullptr);
-        current = 0;
+        // Put back first, so that the context released is current nowhere.
+        alcMakeContextCurrent(previousContext);
+        current = previousSerial;
         destroyContext();
         closeDevice();
         return;
@@ -123,6 +130,13 @@ void SoundManager::setListenerOrientation(Vector3 orientation, Vector3 upVector)
 void SoundManager::setGlobalVolume(double globalVolume) {
     if (serial != current) return throughContext(serial, [=] { setGlobalVolume(globalVolume); });
     alListenerf(AL_GAIN, static_cast<ALfloat>(globalVolume));
+}
+
+uint64_t SoundManager::servicesSerial() {
+    CoreServices* services = CoreServices::getExistingInstance();
+    if (!services) return current;
+    const SoundManager* manager = services->getSoundManager();
+    return manager ? manager->serial : 0;
 }
 
 SoundContextScope::SoundContextScope(uint64_t serial) {

@@ -1,12 +1,16 @@
-// Owns the process's OpenAL device and context and its one listener. The core services create it at
-// start-up so that every Sound made afterwards plays through that context; the sound-listener
-// entities move the listener each frame. Without an audio device the program runs on silently.
+// Owns an OpenAL device and its context, with that context's one listener: the core services make the
+// game's manager at start-up, and a script may make managers of its own. The services' manager's
+// context plays the game's sounds and the sound entities' (ScreenSound, SceneSound), and its listener
+// is the one the listener entities (ScreenSoundListener, SceneSoundListener) move each frame. A manager
+// a script makes is current from its making until it is deleted (or a newer one is made): every plain
+// Sound made meanwhile plays in its context and is heard against its listener, which only the
+// manager's own listener functions move, and stops for good when it is deleted. Without an audio
+// device the program runs on silently.
 //
-// A script may make managers of its own, each with its own device and context. OpenAL's names of
-// sources and buffers mean something only in the context they were made in, so each sound, and each
-// manager's listener, acts through a SoundContextScope on its own context whichever is current. The
-// engine makes contexts current only through these two classes, which therefore always know which
-// one is.
+// Each manager has its own device and context. OpenAL's names of sources and buffers mean something only
+// in the context they were made in, so each sound, and each manager's listener, acts through a
+// SoundContextScope on its own context whichever is current. The engine makes contexts current only
+// through these two classes, which therefore always know which one is.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +32,10 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // Opens the default device, creates a context, makes it current and resets the listener. On
-    // failure whatever was made is released and forgotten; only a missing device is logged.
+    // Opens the default device, creates a context, makes it current and resets the listener; should a
+    // step fail, what it made is released, the manager has no context, and the context that was current
+    // before stays (or is again) current, so that the sounds made in it play on and new ones play.
+    // Only a missing device is logged.
     void initAL();
     // Releases the context and the device, once; the destructor does the same. When this manager's
     // context is current, the context of the newest other manager that still has one becomes current
@@ -50,6 +56,12 @@ public:
     // no other context of the process ever has, so that a sound made in a context that is closed since
     // never takes a later one, made perhaps at the same address, for its own.
     static uint64_t currentSerial() { return current; }
+    // The serial of this manager's context, 0 while it has none (no device, a failed initAL, or closed).
+    uint64_t getSerial() const { return serial; }
+    // The serial of the services' manager's context, whose listener the listener entities move: where
+    // the sound entities make their sounds. 0 while that manager has no context; without core services,
+    // the current serial.
+    static uint64_t servicesSerial();
 
 protected:
     ALCdevice* device;

@@ -13,6 +13,7 @@
 #include "FacetCoreServices.h"
 #include "FacetSceneSound.h"
 #include "FacetSceneSoundListener.h"
+#include "FacetSoundManager.h"
 #include "NearMatchers.h"
 #include "SoundProbe.h"
 #include "TestCore.h"
@@ -131,6 +132,40 @@ TEST_F(SceneSoundTest, MissingFileStillGivesASoundThatFollows) {
     entity.setPosition(7, 8, 9);
     entity.Update();
     EXPECT_TRUE(FacetTest::near(sourceVector(entity.getSound(), AL_POSITION), Vector3(7, 8, 9)));
+}
+
+// A scene sound made while a script's own manager is current plays in the services' manager's
+// context, the one whose listener the listener entities move; while that manager has no context the
+// entity's sound is silent, and never put in the script's context.
+TEST_F(SceneSoundTest, SoundIsMadeInTheServicesContextWhicheverManagerIsCurrent) {
+    Facet::SoundManager* services = Facet::CoreServices::getInstance()->getSoundManager();
+    testing::internal::CaptureStderr();
+    auto mine = std::make_unique<Facet::SoundManager>();
+    ASSERT_EQ(Facet::SoundManager::currentSerial(), mine->getSerial());
+    {
+        SceneSound entity("tone.wav", 1, 100, true);
+        EXPECT_EQ(FacetTest::SerialOf::of(entity.getSound()), services->getSerial());
+        EXPECT_EQ(FacetTest::contextOf(entity.getSound()), FacetTest::ContextOf::of(services));
+        EXPECT_EQ(Facet::SoundManager::currentSerial(), mine->getSerial()) << "the script's stays current";
+    }
+
+    services->closeAL();
+    {
+        SceneSound entity("tone.wav", 1, 100, true);
+        Sound* sound = entity.getSound();
+        EXPECT_EQ(FacetTest::SerialOf::of(sound), 0u);
+        EXPECT_EQ(SourceOf::of(sound), 0u);
+        entity.setPosition(5, 5, 5);
+        entity.Update();
+        sound->Play(true);
+        EXPECT_FALSE(sound->isPlaying());
+        mine.reset();
+        entity.Update();
+        sound->Play(true);
+        EXPECT_FALSE(sound->isPlaying());
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("SOUND ERROR"), std::string::npos) << log;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "FacetScreenEntity.h"
 #include "FacetScreenSound.h"
 #include "FacetScreenSoundListener.h"
+#include "FacetSoundManager.h"
 #include "NearMatchers.h"
 #include "SoundProbe.h"
 #include "TestCore.h"
@@ -162,4 +163,59 @@ TEST_F(FacetScreenSound, UnloadableFileStillMovesItsSilentSound) {
     EXPECT_TRUE(FacetTest::near(sourceVector(entity.getSound(), AL_POSITION), Vector3(7, 8, 0)));
     entity.getSound()->Play(false);
     EXPECT_FALSE(entity.getSound()->isPlaying());
+}
+
+// A screen sound made while a script's own manager is current plays in the services' manager's
+// context, the one whose listener the listener entities move; while that manager has no context the
+// entity's sound is silent, and never put in the script's context.
+TEST_F(FacetScreenSound, SoundIsMadeInTheServicesContextWhicheverManagerIsCurrent) {
+    Facet::SoundManager* services = Facet::CoreServices::getInstance()->getSoundManager();
+    testing::internal::CaptureStderr();
+    auto mine = std::make_unique<Facet::SoundManager>();
+    ASSERT_EQ(Facet::SoundManager::currentSerial(), mine->getSerial());
+    {
+        ScreenSound entity("tone.wav", 1, 100);
+        EXPECT_EQ(FacetTest::SerialOf::of(entity.getSound()), services->getSerial());
+        EXPECT_EQ(FacetTest::contextOf(entity.getSound()), FacetTest::ContextOf::of(services));
+        EXPECT_EQ(Facet::SoundManager::currentSerial(), mine->getSerial()) << "the script's stays current";
+    }
+
+    services->closeAL();
+    {
+        ScreenSound entity("tone.wav", 1, 100);
+        const Sound* sound = entity.getSound();
+        EXPECT_EQ(FacetTest::SerialOf::of(sound), 0u);
+        EXPECT_EQ(SourceOf::of(sound), 0u);
+        entity.setPosition(5, 5);
+        entity.Update();
+        entity.getSound()->Play(true);
+        EXPECT_FALSE(entity.getSound()->isPlaying());
+        mine.reset();
+        entity.Update();
+        entity.getSound()->Play(true);
+        EXPECT_FALSE(entity.getSound()->isPlaying());
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("SOUND ERROR"), std::string::npos) << log;
+}
+
+// Without core services a screen sound plays in the context that is current, like any sound.
+TEST(FacetScreenSoundWithoutServices, SoundIsMadeInTheCurrentContext) {
+    if (Facet::CoreServices::getExistingInstance()) GTEST_SKIP() << "core services made in this process";
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    FacetTest::TestFolder folder;
+    folder.writeFile("tone.wav", silentWav());
+    testing::internal::CaptureStderr();
+    auto first = std::make_unique<Facet::SoundManager>();
+    auto second = std::make_unique<Facet::SoundManager>();
+    {
+        ScreenSound entity("tone.wav", 1, 100);
+        EXPECT_EQ(FacetTest::SerialOf::of(entity.getSound()), second->getSerial());
+        EXPECT_TRUE(alIsSource(SourceOf::of(entity.getSound())));
+    }
+    second.reset();
+    first.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("SOUND ERROR"), std::string::npos) << log;
+    EXPECT_EQ(Facet::CoreServices::getExistingInstance(), nullptr);
 }

@@ -494,24 +494,8 @@ TEST_F(FacetSound, SeekingMovesThePlaybackPositionWithinTheSound) {
     EXPECT_FALSE(sound.isPlaying());
 }
 
-namespace {
-
-// The context a manager opened.
-struct ContextOf : SoundManager {
-    static ALCcontext* of(const SoundManager* manager) { return manager->*(&ContextOf::context); }
-};
-
-// Runs read with the context made current, and the one that was current again afterwards. The engine
-// does not see this switch, so read calls OpenAL only.
-template <class Read> auto readIn(ALCcontext* context, Read read) {
-    ALCcontext* current = alcGetCurrentContext();
-    alcMakeContextCurrent(context);
-    auto value = read();
-    alcMakeContextCurrent(current);
-    return value;
-}
-
-} // namespace
+using FacetTest::ContextOf;
+using FacetTest::readIn;
 
 // A second manager's context is current, and the first manager's sound has the same source number as
 // the second's: each operation of the first sound changes the first sound only, and leaves the second

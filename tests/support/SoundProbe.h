@@ -3,6 +3,7 @@
 #pragma once
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "FacetLifetime.h"
 #include "FacetSound.h"
+#include "FacetSoundManager.h"
 #include "FacetVector3.h"
 #include "TestCore.h"
 #include "TestFolder.h"
@@ -37,6 +40,36 @@ inline std::string silentWav(double seconds = 0.1) {
 struct SourceOf : Facet::Sound {
     static ALuint of(const Facet::Sound* sound) { return sound->*(&SourceOf::soundSource); }
 };
+
+// The serial of the context a sound was made in (SoundManager::currentSerial then), 0 for none.
+struct SerialOf : Facet::Sound {
+    static uint64_t of(const Facet::Sound* sound) { return sound->*(&SerialOf::contextSerial); }
+};
+
+// The context a manager opened.
+struct ContextOf : Facet::SoundManager {
+    static ALCcontext* of(const Facet::SoundManager* manager) { return manager->*(&ContextOf::context); }
+};
+
+// The open context a sound acts in: that of the live manager with the sound's serial; null when none
+// has it (the sound is then silent).
+inline ALCcontext* contextOf(const Facet::Sound* sound) {
+    const uint64_t serial = SerialOf::of(sound);
+    for (const Facet::SoundManager* manager : Facet::LiveObjects<Facet::SoundManager>::all()) {
+        if (serial != 0 && manager->getSerial() == serial) return ContextOf::of(manager);
+    }
+    return nullptr;
+}
+
+// Runs read with the context made current, and the one that was current again afterwards. The engine
+// does not see this switch, so read calls OpenAL only.
+template <class Read> auto readIn(ALCcontext* context, Read read) {
+    ALCcontext* current = alcGetCurrentContext();
+    alcMakeContextCurrent(context);
+    auto value = read();
+    alcMakeContextCurrent(current);
+    return value;
+}
 
 // A vector of the sound's source; (-9, -9, -9) when OpenAL gives nothing.
 inline Facet::Vector3 sourceVector(const Facet::Sound* sound, ALenum parameter) {

@@ -15,6 +15,7 @@
 #include "FacetSceneMesh.h"
 #include "FacetVertexBuffer.h"
 #include "LuaLibraryTest.h"
+#include "NearMatchers.h"
 #include "SoundProbe.h"
 #include "TestFolder.h"
 #include "TestImages.h"
@@ -593,6 +594,78 @@ TEST_F(FacetLUADeletionTest, DeletingASoundManagerTheScriptMadeLeavesTheGamesSou
         EXPECT_EQ(16000, number("F.Sound_getSampleLength(after)"));
         ASSERT_EQ("", run("F.delete_Sound(before); F.delete_Sound(after)"));
     }
+}
+
+// A script makes a sound manager of its own, which is current from then on, and under it a screen sound
+// and a scene sound, each beside a listener entity. Read in the sound's own context, the source stands
+// relative to the listener as the sound entity stands relative to the listener entity. Once the script
+// deletes its manager, each entity's sound plays on and is placed the same way, as the pages say: a
+// sound entity's sound plays in the services' manager's context, whose listener the listener entities
+// move, whichever manager was current when it was made.
+TEST_F(FacetLUADeletionTest, SoundEntitiesAreHeardAgainstTheListenerEntityWhicheverManagerWasCurrent) {
+    folder.writeFile("long.wav", FacetTest::silentWav(2.0));
+    testing::internal::CaptureStderr();
+    std::string problems = run(R"(
+        mine = F.SoundManager()
+        screenListener = F.ScreenSoundListener()
+        screenSound = F.ScreenSound('long.wav', 1, 1000)
+        screenHeld = F.ScreenSound_getSound(screenSound)
+        sceneListener = F.SceneSoundListener()
+        sceneSound = F.SceneSound('long.wav', 1, 1000, true)
+        sceneHeld = F.SceneSound_getSound(sceneSound)
+        F.Sound_Play(screenHeld, true)
+        F.Sound_Play(sceneHeld, true)
+        -- Each listener entity moves the one listener: the one updated last, before its sound, places it.
+        function place2D(lx, ly, sx, sy)
+            F.ScreenEntity_setPosition(screenListener, lx, ly)
+            F.ScreenEntity_setPosition(screenSound, sx, sy)
+            F.ScreenSoundListener_Update(screenListener)
+            F.ScreenSound_Update(screenSound)
+        end
+        function place3D(lx, ly, lz, sx, sy, sz)
+            F.Entity_setPosition(sceneListener, lx, ly, lz)
+            F.Entity_setPosition(sceneSound, sx, sy, sz)
+            F.SceneSoundListener_Update(sceneListener)
+            F.SceneSound_Update(sceneSound)
+        end
+    )");
+    const auto* screenHeld = static_cast<const Facet::Sound*>(global("screenHeld"));
+    const auto* sceneHeld = static_cast<const Facet::Sound*>(global("sceneHeld"));
+    // The source's position less the listener's, both read in the sound's own context.
+    auto relative = [](const Facet::Sound* sound) {
+        ALCcontext* context = FacetTest::contextOf(sound);
+        if (!context) return Facet::Vector3(-999, -999, -999);
+        return FacetTest::readIn(context, [sound] {
+            return FacetTest::sourceVector(sound, AL_POSITION) - FacetTest::listenerPosition();
+        });
+    };
+    auto placed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // A 1 x 1 screen entity at the top left stands at its position.
+        problems += run("place2D(100, 50, 130, 10)");
+        EXPECT_TRUE(FacetTest::near(relative(screenHeld), Facet::Vector3(30, -40, 0)));
+        problems += run("place2D(-20, 300, 40, 290)");
+        EXPECT_TRUE(FacetTest::near(relative(screenHeld), Facet::Vector3(60, -10, 0)));
+        problems += run("place3D(1, 2, 3, 4, 6, 3)");
+        EXPECT_TRUE(FacetTest::near(relative(sceneHeld), Facet::Vector3(3, 4, 0)));
+        problems += run("place3D(-5, 0, 2, -5, 1, -10)");
+        EXPECT_TRUE(FacetTest::near(relative(sceneHeld), Facet::Vector3(0, 1, -12)));
+        EXPECT_EQ(1, number("F.Sound_isPlaying(screenHeld) and 1 or 0"));
+        EXPECT_EQ(1, number("F.Sound_isPlaying(sceneHeld) and 1 or 0"));
+        EXPECT_EQ(2.0, number("F.Sound_getPlaybackDuration(screenHeld)"));
+        EXPECT_EQ(2.0, number("F.Sound_getPlaybackDuration(sceneHeld)"));
+    };
+    placed("with the script's manager current");
+    problems += run("F.delete_SoundManager(mine)");
+    placed("after the script deleted its manager");
+    problems += run("F.Sound_Stop(screenHeld); F.Sound_Stop(sceneHeld)");
+    EXPECT_EQ(0, number("F.Sound_isPlaying(screenHeld) and 1 or 0"));
+    problems +=
+        run("F.delete_ScreenSound(screenSound); F.delete_SceneSound(sceneSound); "
+            "F.delete_ScreenSoundListener(screenListener); F.delete_SceneSoundListener(sceneListener)");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", problems);
+    EXPECT_EQ(std::string::npos, log.find("SOUND ERROR")) << log;
 }
 
 namespace {
