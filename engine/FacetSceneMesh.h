@@ -11,8 +11,9 @@
 // owned or not, and a mesh the scene mesh does not own: the scene mesh forgets it, never deletes it
 // again, and draws as without it. The mesh it owns, whether a script handed it over
 // (SceneMeshFromMesh) or the scene mesh made or read it (a primitive, a mesh file, a label), is its own:
-// the binding notes it when SceneMeshFromMesh takes it and when getMesh hands it out, and refuses the
-// script's deletion of it, and another owner's taking it, until ownsMesh is cleared.
+// the binding notes it when SceneMeshFromMesh takes it, when getMesh hands it out and when a script sets
+// ownsMesh again (which it refuses while another owner owns the mesh), and refuses the script's deletion
+// of it, and another owner's taking it, until ownsMesh is cleared.
 #pragma once
 
 #include "FacetLifetime.h"

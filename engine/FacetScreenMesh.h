@@ -4,8 +4,9 @@
 // Ownership: the mesh is owned while ownsMesh is set (the default), and a script must not delete it
 // then; one that clears ownsMesh takes the mesh back and keeps it alive while the screen mesh draws it
 // (a screen mesh does not follow its mesh's lifetime: every image and sprite is one, and each byte
-// it grows by costs in every frame). The texture is borrowed (it belongs to the material manager or to
-// the caller) and forgotten once deleted.
+// it grows by costs in every frame). A script that sets ownsMesh again gives the mesh back to the
+// screen mesh, a takeover that the binding refuses while another owner owns the mesh. The texture is
+// borrowed (it belongs to the material manager or to the caller) and forgotten once deleted.
 #pragma once
 
 #include "FacetScreenEntity.h"

@@ -2,7 +2,8 @@
 // give them back (a box that releases what it keeps, a screen mesh that clears ownsMesh), or where the
 // object has no mark of its own (a vehicle's wheel entities, one of the many classes an entity may be,
 // and its Bullet raycaster): the generated libraries note each one with its owner when the owner takes
-// it (an argument marked `owned` in the declaration table) or hands it out (a result marked `owned`).
+// it (an argument marked `owned` in the declaration table), hands it out (a result marked `owned`) or
+// takes it back (a field setter marked `takes back`, such as a screen mesh's ownsMesh set again).
 // The owner says what it owns now (owns(object)), so an object it deleted, replaced or gave back
 // since, and a new object at the same address, are the script's again; an owner that is gone owns
 // nothing. Other owners that never give an object back mark it in the object instead (LuaHolders.h),

@@ -94,7 +94,8 @@ const char* luaKeptBy(const ParticleEmitter* emitter);
 inline const char* luaKeptBy(const ScreenParticleEmitter*) { return nullptr; }
 inline const char* luaKeptBy(const SceneParticleEmitter*) { return nullptr; }
 
-// A screen or scene mesh that takes a mesh over, or hands out the mesh it owns, notes it.
+// A screen or scene mesh that takes a mesh over or back (ownsMesh set again: a takeover, refused first
+// while another owner owns the mesh), or hands out the mesh it owns, notes it.
 void luaNoteHandover(ScreenMesh* owner, Mesh* mesh, const char* ownerClass);
 void luaNoteHandover(SceneMesh* owner, Mesh* mesh, const char* ownerClass);
 // ---- end of the objects their holder owns ----

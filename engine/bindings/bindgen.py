@@ -41,6 +41,17 @@ says what keeps each class; a class with an owned result must have its own luaKe
 generated source checks at compile time). A row whose page says that the function takes an argument
 over (TAKES_OVER) must mark it: the class tree and the pages are not written otherwise.
 
+Taking back: a boolean field setter that makes its object the owner again of what one of its members
+hands out (a screen mesh's ownsMesh, of the mesh getMesh gives) says so after its result,
+
+    ScreenMesh_set_ownsMesh(boolean) -> none (takes back getMesh)
+
+where getMesh is a member row of the same class whose result its holder owns. Setting the field true
+while it is false is a takeover like an owned argument's: refused, with the keeper's sentence, while
+another owner owns the object, and noted once taken, so that the script's delete_ and a handover to
+a second owner are refused until the field is cleared again. Without an object to take back, or set
+false, or true while true, the setter only writes the field. The manifest's result keeps the mark.
+
 The family of a row follows from its key (see Entry): delete_<Class>, <Class> (constructor),
 <Class>_get_<field>, <Class>_set_<field> (see pair_field_setters for when that is a field setter) and
 <Class>_<member>.
@@ -165,6 +176,12 @@ class Entry:
         self.virtual = bool(match.group("virtual"))
         self.custom = bool(match.group("custom"))
         self.result = match.group("result").strip()
+        # "(takes back <member>)" after a field setter's result: setting the field makes the object the
+        # owner again of what that member gives (see the module's notes).
+        taken = re.match(r"(.*?) \(takes back (\w+)\)$", self.result)
+        self.takes_back = taken.group(2) if taken else None
+        if taken:
+            self.result = taken.group(1)
         # "(owned)" on an object result: the holder, the object the member works on, owns the result.
         self.owned_result = self.result.endswith(" (owned)")
         self.cls = cls
@@ -236,6 +253,10 @@ class Entry:
         """(Lua index, Arg) for every listed argument."""
         first = 2 if self.has_self and self.family != "delete" else 1
         return [(first + i, a) for i, a in enumerate(self.args)]
+
+    def manifest_result(self):
+        """The result as the table writes it, the take-back mark included."""
+        return self.result + (" (takes back %s)" % self.takes_back if self.takes_back else "")
 
     def manifest_args(self):
         kinds = []
@@ -312,6 +333,24 @@ def pair_field_setters(entries, path):
                              % (path, e.line, e.key))
 
 
+def check_take_backs(entries, path):
+    """Gives each row marked "(takes back <member>)" that member's row (taken_from), once setters are
+    paired: only a generated boolean field setter takes back, and only what a member row of its class
+    hands out as a result its holder owns."""
+    rows = {e.key: e for e in entries}
+    for e in entries:
+        if not e.takes_back:
+            continue
+        if e.family != "setter" or e.custom or e.args[0].kind != "boolean":
+            raise SystemExit("%s:%d: %s takes back what %s gives: only a generated boolean field setter takes an "
+                             "object back" % (path, e.line, e.key, e.takes_back))
+        giver = rows.get("%s_%s" % (e.cls.name, e.takes_back))
+        if not giver or giver.family != "member" or not giver.owned_result:
+            raise SystemExit("%s:%d: %s takes back what %s gives: the class has no member row %s_%s whose result "
+                             "its holder owns" % (path, e.line, e.key, e.takes_back, e.cls.name, e.takes_back))
+        e.taken_from = giver
+
+
 def parse(path):
     lib, includes, entries, cls = {}, [], [], None
     with open(path, encoding="utf-8") as f:
@@ -347,6 +386,7 @@ def parse(path):
                 check_any(entry, path)
                 entries.append(entry)
     pair_field_setters(entries, path)
+    check_take_backs(entries, path)
     keys = set()
     for e in entries:
         if e.key in keys:
@@ -441,6 +481,26 @@ def push(entry, expr):
     raise SystemExit("line %d: unknown result kind %r" % (entry.line, r))
 
 
+def take_back(entry, read):
+    """The rest of a take-back setter's body (after self is checked): setting the field true while it is
+    false, with an object to take back, is refused while another owner owns that object and noted once
+    the field is written; anything else only writes the field."""
+    e, giver = entry, entry.taken_from
+    cls = giver.result_owned_class()
+    member = "self->%s" % giver.member if giver.virtual else "self->%s::%s" % (e.cls.cpp, giver.member)
+    return ["    const bool value = %s;" % read,
+            "    if (value && !self->%s) {" % e.member,
+            "        if (auto* taken = %s()) {" % member,
+            "            luaRefuseKept(L, \"%s\", static_cast<const %s*>(taken));" % (e.key, cls),
+            "            self->%s = true;" % e.member,
+            "            luaNoteHandover(self, taken, \"%s\");" % e.cls.name,
+            "            return 0;",
+            "        }",
+            "    }",
+            "    self->%s = value;" % e.member,
+            "    return 0;"]
+
+
 def guarded(lines, key):
     """Wraps the call so that a C++ exception from the engine becomes a Lua error naming the key."""
     out = ["    try {"]
@@ -486,6 +546,8 @@ def body(entry):
         read = {"number": "lua_tonumber(L, 2)", "integer": "luaToInt32(L, 2)",
                 "boolean": "(lua_toboolean(L, 2) != 0)",
                 "string": "luaLooseText(L, 2)"}[kind]
+        if e.takes_back:
+            return lines + take_back(e, read)
         lines.append("    self->%s = %s;" % (e.member, read))
         return lines + ["    return 0;"]
     if e.family == "constructor":
@@ -610,7 +672,7 @@ def generate(lib, includes, entries, out_source, out_manifest, headers=None):
     man.append("inline constexpr %sManifestEntry %sManifest[] = {" % (var, var))
     for e in entries:
         man.append("    {\"%s\", \"%s\", \"%s\", \"%s\", \"%s\", %s}," % (
-            e.key, e.cls.name, e.family, e.manifest_args(), e.result.replace('"', '\\"'),
+            e.key, e.cls.name, e.family, e.manifest_args(), e.manifest_result().replace('"', '\\"'),
             "true" if e.static else "false"))
     man += ["};", "", "} // namespace %s" % ns, ""]
     write_if_changed(out_manifest, "\n".join(man))
@@ -1128,6 +1190,15 @@ def handover_text(entry, decl, deletable):
             else:
                 out.append("The %s owns `%s` from then on and deletes it; handing it over again, to this owner "
                            "or another, raises an error while an owner owns it." % (owner, name))
+    if entry.takes_back:
+        giver = entry.taken_from
+        cls = giver.result_owned_class()
+        refused = ("`delete_%s` of it and handing it to another owner raise" % cls if cls in deletable
+                   else "handing it to another owner raises")
+        out.append("Set to true while false, the %s takes back the object `%s` gives, as a takeover: that raises "
+                   "an error naming the owner while another owner owns the object; once taken back, %s an error "
+                   "until the %s sets the field to false again. Taking back an object nobody owns is allowed."
+                   % (entry.cls.name, giver.key, refused, entry.cls.name))
     if entry.owned_result:
         out.append("The result is not the script's: its owner deletes it, and a script must not. `delete_%s` of "
                    "it raises an error naming the owner while the owner owns it, and so does handing it to another "

@@ -164,6 +164,26 @@ case("a refused delete leaves the table working, and a later delete succeeds", f
     if not ok then error(message, 0) end
 end)
 
+case("a field write that takes a mesh back goes through the owner's refusal", function()
+    -- A shape's mesh, given up and read: a screen mesh takes it over, so the shape may not take it back.
+    local shape = new("ScreenShape", 1, 10, 10)
+    shape:set_ownsMesh(false)
+    local mesh = shape:getMesh()
+    local other = new("ScreenMesh", mesh)
+    local line = lineHere() + 1
+    expectErrorAt(line, "ScreenMesh_set_ownsMesh: the mesh belongs to the ScreenMesh", function() shape:set_ownsMesh(true) end)
+    expectEqual(false, shape:get_ownsMesh(), "the shape's ownsMesh after the refusal")
+    -- Given up by the screen mesh, the mesh is taken back: the shape's own again.
+    other:set_ownsMesh(false)
+    shape:set_ownsMesh(true)
+    line = lineHere() + 1
+    expectErrorAt(line, "delete_Mesh: the mesh belongs to the ScreenMesh", function() mesh:delete() end)
+    line = lineHere() + 1
+    expectErrorAt(line, "ScreenMesh: the mesh belongs to the ScreenMesh", function() new("ScreenMesh", mesh) end)
+    other:delete()
+    shape:delete()
+end)
+
 case("value copies are deleted once: when collected, or by delete", function()
     -- Copies left by the earlier cases go first.
     collectgarbage("collect")

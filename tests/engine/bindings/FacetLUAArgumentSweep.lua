@@ -26,6 +26,13 @@
 --            over (marked owned): with a new owner (on), or with the result's own holder as the owner
 --            (back). The handover must be refused, or the holder is deleted and the owner used and
 --            deleted cleanly.
+--   taken back: for a field setter that makes its holder the owner again of what a member of its class
+--            gives (its result marked "(takes back <member>)"), a new holder gives the object up and
+--            the script reads it. Taken back (the field set), the object must be refused to the
+--            script's delete_ (taken back) and to a function that takes it over (taken back, handed
+--            on); handed to such a function first, its take-back must be refused while that new owner
+--            owns it, and, once that owner gave it up with a take-back setter of its own, be taken back
+--            and refused to the function (taken back from). Every owner is then used and deleted.
 -- A refusal is the Lua error of the refusing function with the sentence of the object's keeper, which
 -- names the owner the row expects: the class that took the argument over (the function's class; a
 -- static function's result class), the class whose function gave the result, the owner a held
@@ -1022,6 +1029,78 @@ local function handResultOn(row, entry, kinds, hasSelf, taker, position, back)
     end
 end
 
+-- The member entry whose object a take-back setter takes back, and the class of that object.
+local function takenBackBy(entry)
+    local giver = byKey[entry.className .. "_" .. entry.result:match("%(takes back (%w+)%)")]
+    return giver, classOf(giver.result)
+end
+
+-- The take-back setter of the class, or of a base its address serves, for objects of the class taken.
+local function takeBackSetterOf(class, taken)
+    for _, c in ipairs(chain(class)) do
+        for _, entry in ipairs(byClass[c] or {}) do
+            if entry.family == "setter" and entry.result:match("%(takes back %w+%)") and
+                select(2, takenBackBy(entry)) == taken then
+                return entry
+            end
+        end
+    end
+end
+
+-- A take-back row (see the opening comment): taker takes the object over at position among its
+-- arguments. An object drawn by two holders is deleted by its owner, which goes last.
+local function takeBack(row, entry, kind, taker, position)
+    local giver, class = takenBackBy(entry)
+    local set = libraries[entry.library][entry.key]
+    local holder, holderClass = makeObject(row, entry.className)
+    set(holder, false)
+    local object = libraries[giver.library][giver.key](holder)
+    if object == nil then error(giver.key .. " gives nil: its holder has nothing to take back", 0) end
+    -- Hands the object to taker, which must refuse it as the holder's.
+    local function refusedToTaker()
+        local takerKinds, takerHasSelf = kindsOf(taker)
+        local other, otherClass, refused = handTo(row, taker, takerKinds, takerHasSelf, object, position)
+        if not refused then error(taker.key .. " took over an object its holder took back", 0) end
+        refusedAs(taker.key, refused, classOf(takerKinds[position]), entry.className)
+        if other ~= nil then deleteAs(otherClass, other) end
+    end
+    if kind == "taken back from" then
+        local takerKinds, takerHasSelf = kindsOf(taker)
+        local owner, ownerClass, failed = handTo(row, taker, takerKinds, takerHasSelf, object, position)
+        if failed then error(failed, 0) end
+        local ok, message = pcall(set, holder, true)
+        if ok then error(entry.key .. " took back an object another owner owns", 0) end
+        refusedAs(entry.key, message, class, ownerOf(taker))
+        local giveUp = takeBackSetterOf(ownerClass, class)
+        if not giveUp then
+            use(row, holderClass, holder)
+            deleteAs(holderClass, holder)
+            holder = nil
+        else
+            libraries[giveUp.library][giveUp.key](owner, false)
+            set(holder, true)
+            refusedToTaker()
+        end
+        use(row, ownerClass, owner)
+        callGetters(ownerClass, owner, nil)
+        deleteAs(ownerClass, owner)
+    else
+        set(holder, true)
+        if kind == "taken back" then
+            local ok, message = pcall(deleteWithBinding, class, object)
+            if ok then error("the script deleted an object its holder took back", 0) end
+            refusedAs("delete_" .. class, message, class, entry.className)
+        else
+            refusedToTaker()
+        end
+    end
+    if holder ~= nil then
+        use(row, holderClass, holder)
+        callGetters(holderClass, holder, nil)
+        deleteAs(holderClass, holder)
+    end
+end
+
 local function run(key, position, kind, taker)
     local entry = byKey[key]
     local kinds, hasSelf = kindsOf(entry)
@@ -1030,6 +1109,8 @@ local function run(key, position, kind, taker)
     if kind == "result" then
         row.text = "sweep"
         deleteResult(row, entry, kinds, hasSelf)
+    elseif kind:match("^taken back") then
+        takeBack(row, entry, kind, byKey[taker], position)
     elseif kind == "handed on" or kind == "handed back" then
         row.text = "sweep"
         handResultOn(row, entry, kinds, hasSelf, byKey[taker], position, kind == "handed back")

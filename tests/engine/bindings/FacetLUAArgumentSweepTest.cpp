@@ -12,6 +12,11 @@
 //   handed on, handed back: the object the function gives is handed to each function that takes an
 //            object of its class over (marked owned), with a new owner or with its own holder; then
 //            the holder and the owner are used and deleted.
+//   taken back: a field setter that makes its holder the owner again of what a member gives (marked
+//            "(takes back <member>)") is set after the holder gave the object up and the script read
+//            it: the script's deletion of the object must be refused; from each function that takes
+//            an object of its class over, the take-back must be refused while that owner owns it,
+//            and (taken back, handed on) a handover to it must be refused once the holder took it back.
 // A row that expects a refusal takes only the refusing function's error with the sentence of the
 // object's keeper, naming the owner the row expects: an error for any other reason fails it.
 // The rows of one function run in turn in one process, one CTest test per function, so that the
@@ -164,7 +169,18 @@ ClassTree readClassTree() {
 }
 
 // What a row does with its function (see the file's opening comment).
-enum class RowKind { Forward, Reverse, SecondOwner, SameOwnerTwice, Result, HandedOn, HandedBack };
+enum class RowKind {
+    Forward,
+    Reverse,
+    SecondOwner,
+    SameOwnerTwice,
+    Result,
+    HandedOn,
+    HandedBack,
+    TakenBack,
+    TakenBackFrom,
+    TakenBackHandedOn
+};
 
 // One row: a function, the position of its argument (1-based, among the arguments after self; 0 for
 // a result row) and what it does. A row that hands the function's result on names the function that
@@ -187,6 +203,9 @@ const char* kindName(RowKind kind) {
     case RowKind::Result: return "result";
     case RowKind::HandedOn: return "handed on";
     case RowKind::HandedBack: return "handed back";
+    case RowKind::TakenBack: return "taken back";
+    case RowKind::TakenBackFrom: return "taken back from";
+    case RowKind::TakenBackHandedOn: return "taken back, handed on";
     }
     return "";
 }
@@ -241,6 +260,21 @@ std::vector<Taker> takers() {
         }
     }
     return all;
+}
+
+// The member a take-back setter's result names ("none (takes back getMesh)"), or "".
+std::string takenBackFrom(const std::string& result) {
+    const std::string mark = "(takes back ";
+    const size_t at = result.find(mark);
+    if (at == std::string::npos) return "";
+    const size_t start = at + mark.size();
+    return result.substr(start, result.find(')', start) - start);
+}
+
+const ManifestRow* manifestRow(const std::string& key) {
+    for (const ManifestRow& row : manifests())
+        if (row.key == key) return &row;
+    return nullptr;
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& name) {
@@ -308,6 +342,25 @@ std::vector<SweepFunction> sweepFunctions() {
                     rows.push_back({taker.argument, RowKind::HandedBack, row.key + "_back_to_" + suffix,
                                     takerSkipped, key});
             }
+        }
+        // A take-back: the object the named member gives, taken back by its holder (the setter's self)
+        // and refused to every function that takes an object of its class over, and the other way round.
+        const std::string member = row.family == "setter" ? takenBackFrom(row.result) : "";
+        if (const ManifestRow* giver = member.empty() ? nullptr : manifestRow(row.className + "_" + member)) {
+            const std::string taken = objectClass(giver->result);
+            if (deletable.count(taken)) rows.push_back({0, RowKind::TakenBack, row.key + "_taken_back", functionSkipped, ""});
+            const std::vector<std::string> served = tree.chain(taken);
+            for (const Taker& taker : owners) {
+                if (!contains(served, taker.className)) continue;
+                const std::string& key = taker.function->key;
+                std::string suffix = key + (taker.owned > 1 ? "_arg" + std::to_string(taker.argument) : "");
+                const char* takerSkipped = functionSkipped ? functionSkipped : find(kSkippedFunctions, key);
+                rows.push_back({taker.argument, RowKind::TakenBackFrom, row.key + "_from_" + suffix, takerSkipped, key});
+                rows.push_back(
+                    {taker.argument, RowKind::TakenBackHandedOn, row.key + "_then_to_" + suffix, takerSkipped, key});
+            }
+        } else if (!member.empty()) {
+            ADD_FAILURE() << row.key << " takes back what " << member << " gives, which is no row of its class";
         }
         if (!rows.empty()) functions.push_back({&row, rows});
     }

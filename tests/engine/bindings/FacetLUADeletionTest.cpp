@@ -509,6 +509,134 @@ TEST_F(FacetLUADeletionTest, AMeshReadAgainIsRefusedForTheOwnerItHasNow) {
     EXPECT_EQ("", run("F.delete_SceneMesh(gone)"));
 }
 
+// A screen or scene mesh that sets ownsMesh again takes its mesh back, a takeover like any other: refused,
+// naming the owner, while another owner owns the mesh; otherwise noted, so that the script's deletion of
+// the mesh and its handover to a second owner are refused until the owner gives it up again. Each case
+// would end with two owners deleting one mesh if the refused step were taken.
+TEST_F(FacetLUADeletionTest, AMeshTakenBackIsATakeover) {
+    // hold leads up to the refused step; refused is one line; done deletes what is left, once each.
+    struct Case {
+        const char* name;
+        const char* hold;
+        const char* refused;
+        const char* owner;
+        const char* done;
+    };
+    const char* const shapeTakesBack =
+        "holder = F.ScreenShape(1, 10, 10); F.ScreenMesh_set_ownsMesh(holder, false); "
+        "mesh = F.ScreenMesh_getMesh(holder); F.ScreenMesh_set_ownsMesh(holder, true)";
+    const char* const primitiveTakesBack =
+        "holder = F.ScenePrimitive(0, 1, 1, 1); F.SceneMesh_set_ownsMesh(holder, false); "
+        "mesh = F.SceneMesh_getMesh(holder); F.SceneMesh_set_ownsMesh(holder, true)";
+    const Case cases[] = {
+        // 1. Given up, read, taken back: a second owner is refused.
+        {"a shape's mesh, to a screen mesh", shapeTakesBack, "other = F.ScreenMesh(mesh)", "ScreenMesh",
+         "F.delete_ScreenShape(holder)"},
+        {"a shape's mesh, to a scene mesh", shapeTakesBack, "other = F.SceneMesh_SceneMeshFromMesh(mesh)",
+         "ScreenMesh", "F.delete_ScreenShape(holder)"},
+        {"a primitive's mesh, to a screen mesh", primitiveTakesBack, "other = F.ScreenMesh(mesh)", "SceneMesh",
+         "F.delete_ScenePrimitive(holder)"},
+        // 2. Handed to T, which gives it up; S takes it back with no read since.
+        {"screen meshes, taken back after the second gave it up",
+         "mesh = F.Mesh(0); s = F.ScreenMesh(mesh); F.ScreenMesh_set_ownsMesh(s, false); t = F.ScreenMesh(mesh); "
+         "F.ScreenMesh_set_ownsMesh(t, false); F.ScreenMesh_set_ownsMesh(s, true)",
+         "other = F.ScreenMesh(mesh)", "ScreenMesh", "F.delete_ScreenMesh(t); F.delete_ScreenMesh(s)"},
+        {"scene meshes, taken back after the second gave it up",
+         "mesh = F.Mesh(0); s = F.SceneMesh_SceneMeshFromMesh(mesh); F.SceneMesh_set_ownsMesh(s, false); "
+         "t = F.SceneMesh_SceneMeshFromMesh(mesh); F.SceneMesh_set_ownsMesh(t, false); "
+         "F.SceneMesh_set_ownsMesh(s, true)",
+         "other = F.SceneMesh_SceneMeshFromMesh(mesh)", "SceneMesh", "F.delete_SceneMesh(t); F.delete_SceneMesh(s)"},
+        // 3. Taken back while the second owner owns it: the field stays cleared.
+        {"screen meshes, taken back from the second",
+         "mesh = F.Mesh(0); s = F.ScreenMesh(mesh); F.ScreenMesh_set_ownsMesh(s, false); t = F.ScreenMesh(mesh)",
+         "F.ScreenMesh_set_ownsMesh(s, true)", "ScreenMesh",
+         "assert(not F.ScreenMesh_get_ownsMesh(s)); F.delete_ScreenMesh(s); F.delete_ScreenMesh(t)"},
+        {"scene meshes, taken back from the second",
+         "mesh = F.Mesh(0); s = F.SceneMesh_SceneMeshFromMesh(mesh); F.SceneMesh_set_ownsMesh(s, false); "
+         "t = F.SceneMesh_SceneMeshFromMesh(mesh)",
+         "F.SceneMesh_set_ownsMesh(s, true)", "SceneMesh",
+         "assert(not F.SceneMesh_get_ownsMesh(s)); F.delete_SceneMesh(t); F.delete_SceneMesh(s)"},
+        {"a screen mesh's mesh, taken back from a scene mesh",
+         "mesh = F.Mesh(0); s = F.ScreenMesh(mesh); F.ScreenMesh_set_ownsMesh(s, false); "
+         "t = F.SceneMesh_SceneMeshFromMesh(mesh)",
+         "F.ScreenMesh_set_ownsMesh(s, true)", "SceneMesh",
+         "assert(not F.ScreenMesh_get_ownsMesh(s)); F.delete_ScreenMesh(s); F.delete_SceneMesh(t)"},
+        {"a primitive's mesh, taken back from a screen mesh",
+         "holder = F.ScenePrimitive(0, 1, 1, 1); F.SceneMesh_set_ownsMesh(holder, false); "
+         "mesh = F.SceneMesh_getMesh(holder); t = F.ScreenMesh(mesh)",
+         "F.SceneMesh_set_ownsMesh(holder, true)", "ScreenMesh",
+         "assert(not F.SceneMesh_get_ownsMesh(holder)); F.delete_ScenePrimitive(holder); F.delete_ScreenMesh(t)"},
+        // 4. Given up, read, taken back: the script's deletion and a second scene mesh are refused.
+        {"a primitive's mesh, deleted", primitiveTakesBack, "F.delete_Mesh(mesh)", "SceneMesh",
+         "F.delete_ScenePrimitive(holder)"},
+        {"a primitive's mesh, to a scene mesh", primitiveTakesBack, "other = F.SceneMesh_SceneMeshFromMesh(mesh)",
+         "SceneMesh", "F.delete_ScenePrimitive(holder)"},
+        {"a shape's mesh, deleted", shapeTakesBack, "F.delete_Mesh(mesh)", "ScreenMesh",
+         "F.delete_ScreenShape(holder)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ("", run("other = nil"));
+        ASSERT_EQ("", run(c.hold));
+        const std::string refused = c.refused;
+        const size_t name = refused.find("F.") + 2;
+        const std::string key = refused.substr(name, refused.find('(') - name);
+        const std::string owner = c.owner;
+        // The error names the script's line (after the chunk's name, which Lua shortens).
+        const std::string error = run(c.refused);
+        const size_t line = error.find("\"]:1: ");
+        EXPECT_EQ(key + ": the mesh belongs to the " + owner + " that draws it, which deletes it; to share it, that " +
+                      owner + " gives it up first with " + owner + "_set_ownsMesh(false)",
+                  line == std::string::npos ? error : error.substr(line + 6));
+        EXPECT_EQ(1, number("other == nil and 1 or 0")) << "a second owner was made";
+        // The owners draw on; each mesh is deleted once, by its owner.
+        ASSERT_EQ("", run("frame()"));
+        EXPECT_EQ("", run(c.done));
+    }
+}
+
+// Taking back a mesh that nobody owns is allowed, and the owner deletes it from then on; once it gives
+// the mesh up again, the mesh is the script's to delete or to hand over. Set to false, set again while
+// set, or with no mesh, ownsMesh is only written.
+TEST_F(FacetLUADeletionTest, AMeshNobodyOwnsIsTakenBack) {
+    // Each case leaves no mesh for the script to delete: the owners delete what they own.
+    const char* const cases[] = {
+        // Given up and taken back, never read.
+        "holder = F.ScreenShape(1, 10, 10); F.ScreenMesh_set_ownsMesh(holder, false); "
+        "F.ScreenMesh_set_ownsMesh(holder, true); F.ScreenMesh_set_ownsMesh(holder, true); frame(); "
+        "F.delete_ScreenShape(holder)",
+        "holder = F.ScenePrimitive(0, 1, 1, 1); F.SceneMesh_set_ownsMesh(holder, false); "
+        "F.SceneMesh_set_ownsMesh(holder, true); F.SceneMesh_set_ownsMesh(holder, true); frame(); "
+        "F.delete_ScenePrimitive(holder)",
+        // Read, given up, taken back, given up again: the script deletes it, and the owner then draws nothing.
+        "holder = F.ScenePrimitive(0, 1, 1, 1); mesh = F.SceneMesh_getMesh(holder); "
+        "F.SceneMesh_set_ownsMesh(holder, false); F.SceneMesh_set_ownsMesh(holder, true); "
+        "F.SceneMesh_set_ownsMesh(holder, false); F.SceneMesh_set_ownsMesh(holder, false); F.delete_Mesh(mesh); "
+        "assert(F.SceneMesh_getMesh(holder) == nil); F.SceneMesh_set_ownsMesh(holder, true); frame(); "
+        "F.delete_ScenePrimitive(holder)",
+        "holder = F.ScreenShape(1, 10, 10); mesh = F.ScreenMesh_getMesh(holder); "
+        "F.ScreenMesh_set_ownsMesh(holder, false); F.ScreenMesh_set_ownsMesh(holder, true); "
+        "F.ScreenMesh_set_ownsMesh(holder, false); other = F.ScreenMesh(mesh); F.delete_ScreenShape(holder); "
+        "F.delete_ScreenMesh(other)",
+        // Handed on to a second owner, which gave it up and is gone: the first takes it back.
+        "mesh = F.Mesh(0); s = F.ScreenMesh(mesh); F.ScreenMesh_set_ownsMesh(s, false); t = F.ScreenMesh(mesh); "
+        "F.ScreenMesh_set_ownsMesh(t, false); F.delete_ScreenMesh(t); F.ScreenMesh_set_ownsMesh(s, true); frame(); "
+        "F.delete_ScreenMesh(s)",
+        "mesh = F.Mesh(0); s = F.SceneMesh_SceneMeshFromMesh(mesh); F.SceneMesh_set_ownsMesh(s, false); "
+        "t = F.ScreenMesh(mesh); F.ScreenMesh_set_ownsMesh(t, false); F.delete_ScreenMesh(t); "
+        "F.SceneMesh_set_ownsMesh(s, true); frame(); F.delete_SceneMesh(s)",
+        // A second owner that took it deleted it with itself: the first draws nothing, and has nothing to
+        // take back.
+        "mesh = F.Mesh(0); s = F.SceneMesh_SceneMeshFromMesh(mesh); F.SceneMesh_set_ownsMesh(s, false); "
+        "t = F.SceneMesh_SceneMeshFromMesh(mesh); F.delete_SceneMesh(t); F.SceneMesh_set_ownsMesh(s, true); "
+        "assert(F.SceneMesh_getMesh(s) == nil and F.SceneMesh_get_ownsMesh(s)); frame(); F.delete_SceneMesh(s)",
+    };
+    for (const char* code : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ("", run(code));
+    }
+}
+
 // The engine's own objects (the services, the core and its input object, the renderer, the services'
 // managers and configuration store) are refused to a script's deletion while they run the game; a
 // manager the script made itself is the script's.

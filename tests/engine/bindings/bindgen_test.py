@@ -53,6 +53,17 @@ class Rules(unittest.TestCase):
              "line 3: only a generated member whose result"),
             ("", ":2: unknown class option pending",
              "library Lib opener=o prefix=p\nclass Thing header=Thing.h pending\n"),
+            # A take-back mark: on a generated boolean field setter, naming a member with an owned result.
+            ("Thing_wheel() -> object Wheel (owned)\nThing_get_n() -> number\nThing_set_n(number) -> none "
+             "(takes back wheel)\n", ":5: Thing_set_n takes back what wheel gives: only a generated boolean field"),
+            ("Thing_wheel() -> object Wheel (owned)\nThing_set_on(boolean) -> none (takes back wheel)\n",
+             ":4: Thing_set_on takes back what wheel gives: only a generated boolean field"),
+            ("Thing_wheel() -> object Wheel (owned)\nThing_get_on() -> boolean\nThing_set_on(boolean) -> none "
+             "(takes back wheel) custom\n", ":5: Thing_set_on takes back what wheel gives: only a generated boolean"),
+            ("Thing_get_on() -> boolean\nThing_set_on(boolean) -> none (takes back wheel)\n",
+             ":4: Thing_set_on takes back what wheel gives: the class has no member row Thing_wheel whose result"),
+            ("Thing_wheel() -> object Wheel\nThing_get_on() -> boolean\nThing_set_on(boolean) -> none "
+             "(takes back wheel)\n", ":5: Thing_set_on takes back what wheel gives: the class has no member row"),
         ]:
             with self.subTest(rows=rows, header=header):
                 self.refused(rows, message, *header)
@@ -132,6 +143,44 @@ class Rules(unittest.TestCase):
             self.assertIn("- `Thing_boxFor(self, arg1: object Wheel (owned by result))` → object Box: The Box owns "
                           "`arg1` from then on and deletes it; handing it over again, to this owner or another, "
                           "raises an error while an owner owns it.\n", f.read())
+
+    def test_a_take_back_is_refused_while_owned_and_noted_once_taken(self):
+        # Checked with the keeper before the field is written, noted after; set false, set again while
+        # set, or with nothing to take back, the field is only written. The manifest keeps the mark for
+        # the sweep; the page says the refusals.
+        lib, includes, entries = self.parse("Thing_get_owns() -> boolean\n"
+                                            "Thing_set_owns(boolean) -> none (takes back wheel)\n"
+                                            "Thing_wheel() -> object Wheel (owned)\n")
+        self.assertEqual(("setter", "none", "wheel"), (entries[1].family, entries[1].result, entries[1].takes_back))
+        folder = tempfile.mkdtemp()
+        source, manifest = os.path.join(folder, "Lib.cpp"), os.path.join(folder, "LibManifest.h")
+        bindgen.generate(dict(lib, name="Lib"), includes, entries, source, manifest)
+        with open(source, encoding="utf-8") as f:
+            code = f.read()
+        self.assertIn("    luaRefuseDeleted(L, 1, \"Thing_set_owns\", self);\n"
+                      "    const bool value = (lua_toboolean(L, 2) != 0);\n"
+                      "    if (value && !self->owns) {\n"
+                      "        if (auto* taken = self->Thing::wheel()) {\n"
+                      "            luaRefuseKept(L, \"Thing_set_owns\", static_cast<const Wheel*>(taken));\n"
+                      "            self->owns = true;\n"
+                      "            luaNoteHandover(self, taken, \"Thing\");\n"
+                      "            return 0;\n"
+                      "        }\n"
+                      "    }\n"
+                      "    self->owns = value;\n"
+                      "    return 0;\n", code)
+        with open(manifest, encoding="utf-8") as f:
+            self.assertIn('{"Thing_set_owns", "Thing", "setter", "self,boolean", "none (takes back wheel)", false},',
+                          f.read())
+        page = os.path.join(folder, "Lib.md")
+        bindgen.write_docs(os.path.join(folder, "Lib.bindings"), lib, entries, bindgen.Headers([]), set(), page,
+                           False, {"Wheel"})
+        with open(page, encoding="utf-8") as f:
+            self.assertIn("- `Thing_set_owns(self, arg1: boolean)` → none: Sets the field `owns`. Set to true while "
+                          "false, the Thing takes back the object `Thing_wheel` gives, as a takeover: that raises an "
+                          "error naming the owner while another owner owns the object; once taken back, "
+                          "`delete_Wheel` of it and handing it to another owner raise an error until the Thing sets "
+                          "the field to false again. Taking back an object nobody owns is allowed.\n", f.read())
 
     def test_a_page_that_says_a_function_takes_an_argument_over_needs_the_mark(self):
         for rows, said in [
