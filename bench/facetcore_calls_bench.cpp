@@ -4,10 +4,11 @@
 // reads the x of 3,000 entities' positions four times through the field getter, without allocating,
 // a script that reads every polygon of a mesh of 10,000, a script that deletes 10,000 shapes, with
 // and without tweens running on some of them, a script that reads the mesh of each of 1,000 scene
-// primitives and screen meshes again and again, and one that deletes 100,000 dispatchers and handlers
-// it made through their base classes' delete_. Every one runs in a game: the core services with their
-// managers (on a renderer that draws nothing) and the sample's first room drawn on a screen, since some
-// checks of the library (the engine's own objects, the tweens) read what the services hold.
+// primitives and screen meshes again and again, one that deletes 100,000 dispatchers and handlers it
+// made through their base classes' delete_, and one that deletes 100,000 meshes it made. Every one
+// runs in a game: the core services with their managers (on a renderer that draws nothing) and the
+// sample's first room drawn on a screen, since some checks of the library (the engine's own objects,
+// the tweens) read what the services hold.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -325,6 +326,11 @@ void BM_DeleteDispatchers(benchmark::State& state) {
 void BM_DeleteHandlers(benchmark::State& state) {
     deleteThroughBase(state, "F.EventHandler({})", "delete_EventHandler");
 }
+// The class's own delete_, of meshes the script made: asked of its keeper (the engine's shared quad,
+// the handover notes).
+void BM_DeleteMeshes(benchmark::State& state) {
+    deleteThroughBase(state, "F.Mesh(0)", "delete_Mesh");
+}
 
 BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vector3_set)->Unit(benchmark::kMillisecond);
@@ -343,5 +349,6 @@ BENCHMARK(BM_SceneMesh_getMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenMesh_getMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteDispatchers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteHandlers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteMeshes)->Unit(benchmark::kMillisecond);
 
 } // namespace

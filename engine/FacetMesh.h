@@ -4,8 +4,8 @@
 // reads and writes the binary mesh file that scene files also embed.
 //
 // Ownership: the polygons and the vertex buffer are owned; a script must not delete one it reads
-// with getPolygon or getVertexBuffer. A script may delete a mesh it reaches: whoever borrows one
-// follows it by its lifetime token.
+// with getPolygon or getVertexBuffer. A script may delete a mesh it reaches, but for the billboard
+// particles' shared quad (keptByEngine): whoever borrows one follows it by its lifetime token.
 #pragma once
 
 #include <cstdint>
@@ -121,6 +121,10 @@ public:
     // Owned.
     VertexBuffer* vertexBuffer;
     bool usesVertexBuffer;
+    // Set on the one mesh the engine makes and shares for the program's whole run, the billboard
+    // particles' quad: nothing may delete it, so the binding refuses a script's deletion of it and its
+    // handover to an owner.
+    bool keptByEngine = false;
     int32_t meshType;
     // Owned.
     std::vector<Polygon*> polygons;

@@ -21,6 +21,7 @@ constexpr int kTriangleMesh = 1;
 Mesh* billboardMesh() {
     static Mesh* const mesh = [] {
         Mesh* quad = new Mesh(kQuadMesh);
+        quad->keptByEngine = true;
         Polygon* polygon = new Polygon();
         polygon->addVertex(0, 1, 0, 0, 0);
         polygon->addVertex(1, 1, 0, 1, 0);

@@ -126,6 +126,9 @@ const char* luaKeptBy(const Sound* sound) {
 }
 
 const char* luaKeptBy(const Mesh* mesh) {
+    if (mesh->keptByEngine)
+        return "the mesh is the quad every billboard particle draws, which the engine keeps for the "
+               "program's whole run";
     const char* owner = LuaHandovers::holder(mesh);
     if (!owner) return nullptr;
     static std::string sentence;

@@ -637,6 +637,33 @@ TEST_F(FacetLUADeletionTest, AMeshNobodyOwnsIsTakenBack) {
     }
 }
 
+// Every billboard particle draws the one quad the engine keeps for the program's whole run, which a
+// script reaches through a particle body's getMesh: no script may delete it or hand it to an owner, the
+// body's own take-back included, and billboard emitters made later still draw it.
+TEST_F(FacetLUADeletionTest, TheBillboardQuadIsNoScriptsToDeleteOrHandOver) {
+    ASSERT_EQ("", run(R"(scene = F.Scene()
+                         emitter = F.SceneParticleEmitter("none", scene, 0, 0, 1, 10, up, zero, zero, zero)
+                         body = F.Scene_getEntity(scene, 0)
+                         quad = F.SceneMesh_getMesh(body))"));
+    const char* const refused[] = {"F.delete_Mesh(quad)", "F.SceneMesh_set_ownsMesh(body, true)",
+                                   "other = F.ScreenMesh(quad)", "other = F.SceneMesh_SceneMeshFromMesh(quad)"};
+    for (const std::string step : refused) {
+        SCOPED_TRACE(step);
+        const size_t name = step.find("F.") + 2;
+        const std::string key = step.substr(name, step.find('(') - name);
+        EXPECT_EQ("[string \"" + step + "\"]:1: " + key +
+                      ": the mesh is the quad every billboard particle draws, which the engine keeps for the "
+                      "program's whole run",
+                  run(step));
+        EXPECT_EQ(1, number("other == nil and not F.SceneMesh_get_ownsMesh(body) and 1 or 0"));
+        EXPECT_EQ("", run("frame()"));
+    }
+    EXPECT_EQ("", run(R"(F.delete_SceneParticleEmitter(emitter)
+                         emitter = F.SceneParticleEmitter("none", scene, 0, 0, 1, 10, up, zero, zero, zero)
+                         assert(F.SceneMesh_getMesh(F.Scene_getEntity(scene, 0)) == quad)
+                         frame(); F.delete_SceneParticleEmitter(emitter); F.delete_Scene(scene))"));
+}
+
 // The engine's own objects (the services, the core and its input object, the renderer, the services'
 // managers and configuration store) are refused to a script's deletion while they run the game; a
 // manager the script made itself is the script's.
